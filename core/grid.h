@@ -1,0 +1,46 @@
+/*
+ * The sea grid: an nx by ny Mercator raster of water depths with the masks derived
+ * from it and the coastal stations, read once from tsunami_data.bin into g_grid.
+ *
+ * Cells are addressed by grid index y * nx + x; x grows eastward, y grows northward
+ * (row 0 is the southern edge, column nx - 1 the eastern edge). Every array is a
+ * zero-filled allocation owned by the grid; per-cell arrays hold nx * ny entries
+ * (sizes in 64-bit arithmetic), per-station arrays station_count entries.
+ * Station i is shown to users as station number i + 1.
+ */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TsunamiGrid {
+    uint32_t nx = 0;
+    uint32_t ny = 0;
+    uint32_t station_count = 0;
+    float *depth_m = nullptr;          // water depth as read; > 0 water, <= 0 or NaN dry
+    float *solver_depth_m = nullptr;   // depth the solver uses, clamped 1..7000 (mask rebuild)
+    uint8_t *base_land = nullptr;      // 1 where the file says dry; never changes after loading
+    uint8_t *land = nullptr;           // effective land mask
+    uint8_t *solid = nullptr;          // solver wall mask
+    int8_t *land_override = nullptr;   // 1 forced land, 0 forced water, -1 none
+    int32_t *station_cell = nullptr;
+    int32_t *station_sample_cell = nullptr;
+    int32_t *station_zone = nullptr;
+    uint8_t *station_flag = nullptr;   // 0 disabled, 1 station from the file, 2 virtual station
+    uint8_t *east_open = nullptr;      // last-column cells of the open eastern boundary
+};
+
+extern TsunamiGrid g_grid;
+
+inline uint64_t grid_cell_count(const TsunamiGrid *grid) {
+    return (uint64_t)grid->nx * (uint64_t)grid->ny;
+}
+
+// Core error exits: the only fatal failures of the program.
+[[noreturn]] void tsunami_fatal(const char *message);
+[[noreturn]] void tsunami_fatal_errno(const char *message);
+void *tsunami_xcalloc(size_t count, size_t size);
+
+TsunamiGrid load_grid_data(const char *path);
+void free_grid_data(TsunamiGrid *grid);
+float visible_effective_depth_m(const TsunamiGrid *grid, int64_t cell);

@@ -1,0 +1,31 @@
+# Sourced by ./run and ./test: installs the Debian packages the project builds and tests with.
+# As root it installs what is missing with apt-get; otherwise it prints the one command to run.
+TSUNAMI_PACKAGES="cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev googletest \
+libbenchmark-dev libnetcdf-dev netcdf-bin nlohmann-json3-dev libpng-dev zlib1g-dev \
+fonts-noto-cjk fonts-liberation"
+
+tsunami_ensure_deps() {
+  local missing=""
+  for p in $TSUNAMI_PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing="$missing $p"
+    fi
+  done
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Install them with:"
+    echo "  sudo apt-get install -y$missing"
+    exit 1
+  fi
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || exit 1
+  apt-get install -y -qq $missing || exit 1
+}
+
+# tsunami_build DIR [cmake options...]: configure once, then build everything.
+tsunami_build() {
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || exit 1
+  cmake --build "$dir" -j "$(nproc)" || exit 1
+}
