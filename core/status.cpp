@@ -1,0 +1,18 @@
+/*
+ * Status line storage and formatting; see core/status.h.
+ */
+#include "core/status.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+char g_status[STATUS_CAPACITY] = "Ready. Use the panel buttons or open Settings.";
+StatusListener g_status_listener = nullptr;
+
+void set_status(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(g_status, sizeof g_status, format, args);
+    va_end(args);
+    if (g_status_listener) g_status_listener(g_status);
+}
