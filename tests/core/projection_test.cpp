@@ -1,0 +1,62 @@
+// Grid geometry: the inverse (row/column to degrees) against the forward float mapping,
+// and the landmarks that the rest of the program relies on.
+#include "core/projection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(Projection, ReferenceRowAndColumn) {
+    EXPECT_NEAR(projection_lat_deg_at_row(270.0), 35.91, 0.01);
+    EXPECT_DOUBLE_EQ(projection_lon_deg_at_col(425.0), 135.79684);
+    EXPECT_NEAR(projection_cell_km_at_row(270.0), 4.63344, 5e-5);
+    // Map top named in the information panel, and the default grid's extent.
+    EXPECT_NEAR(projection_lat_deg_at_row(539.0), 46.29, 0.02);
+    EXPECT_NEAR(projection_lat_deg_at_row(0.0), 23.9, 0.1);
+    EXPECT_NEAR(projection_lon_deg_at_col(0.0), 113.9, 0.1);
+    EXPECT_NEAR(projection_lon_deg_at_col(849.0), 157.7, 0.1);
+}
+
+TEST(Projection, InverseAndForwardAgreeToAFractionOfACell) {
+    for (double y = -50.0; y <= 1200.0; y += 37.25)
+        for (double x = -30.0; x <= 2000.0; x += 53.5) {
+            double lat = projection_lat_deg_at_row(y);
+            double lon = projection_lon_deg_at_col(x);
+            ProjectionPoint p = projection_point_from_lat_lon((float)lat, (float)lon);
+            EXPECT_NEAR(p.fx, x, 0.01) << x << "," << y;
+            EXPECT_NEAR(p.fy, y, 0.01) << x << "," << y;
+            EXPECT_NEAR(projection_row_at_lat_deg(lat), y, 1e-9);
+            EXPECT_NEAR(projection_col_at_lon_deg(lon), x, 1e-9);
+        }
+}
+
+TEST(Projection, CellsOfKnownPlaces) {
+    struct Case {
+        float lat, lon;
+        int32_t x, y;
+    };
+    // The eastern mouth of the Kanmon Strait (the cell the wave step damps), Niijima
+    // of the Izu islands, and the reference point itself.
+    const Case cases[] = {{34.0f, 131.0f, 332, 225}, {34.377f, 139.257f, 492, 233}, {35.91f, 135.79684f, 425, 270}};
+    for (const Case &c : cases) {
+        int32_t ix, iy;
+        int64_t cell;
+        ASSERT_TRUE(projection_cell_from_lat_lon(c.lat, c.lon, 850, 540, &ix, &iy, &cell));
+        EXPECT_EQ(ix, c.x);
+        EXPECT_EQ(iy, c.y);
+        EXPECT_EQ(cell, (int64_t)c.y * 850 + c.x);
+    }
+}
+
+TEST(Projection, OutsideAndPolarPoints) {
+    int32_t ix, iy;
+    int64_t cell;
+    EXPECT_FALSE(projection_cell_from_lat_lon(20.0f, 135.0f, 850, 540, &ix, &iy, &cell));
+    EXPECT_EQ(cell, -1);
+    EXPECT_FALSE(projection_cell_from_lat_lon(NAN, 135.0f, 850, 540, &ix, &iy, &cell));
+    // A smaller grid keeps the anchoring: it is the south-western part of the default.
+    EXPECT_TRUE(projection_cell_from_lat_lon(34.0f, 131.0f, 400, 300, &ix, &iy, &cell));
+    EXPECT_EQ(ix, 332);
+    EXPECT_EQ(projection_point_from_lat_lon(89.0f, 135.0f).fy, projection_point_from_lat_lon(85.0f, 135.0f).fy);
+    EXPECT_EQ(projection_point_from_lat_lon(-89.0f, 135.0f).fy, projection_point_from_lat_lon(-84.0f, 135.0f).fy);
+}
