@@ -1,0 +1,208 @@
+/*
+ * Loading the sea grid from tsunami_data.bin, freeing it, the core's fatal exits and
+ * the depth accessor used by the report link.
+ *
+ * The file is little-endian: a 16-byte magic, nx, ny and the station count as unsigned
+ * 32-bit values, then the depths (float per cell), a land mask we read and throw away
+ * (our own masks are derived from the depths), the station grid indices and the
+ * station zone ids (signed 32-bit per station). Each array is read with one call and
+ * byte-swapped afterwards on a big-endian host. Every failure ends the process with a
+ * fixed message and exit code 1: without a grid there is nothing to show.
+ */
+#include "core/grid.h"
+
+#include "core/masks.h"
+#include "core/zones.h"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+TsunamiGrid g_grid;
+
+static const char GRID_MAGIC[] = "TSUNAMI_SIM_V1";
+static constexpr size_t GRID_MAGIC_CHECKED = 14;   // bytes 14 and 15 are not checked
+static constexpr uint32_t GRID_MAX_SIDE = 10000;
+static constexpr uint64_t GRID_HEADER_BYTES = 28;
+
+void tsunami_fatal(const char *message) {
+    fprintf(stderr, "Error: %s\n", message);
+    fflush(stderr);
+    exit(1);
+}
+
+void tsunami_fatal_errno(const char *message) {
+    const char *reason = strerror(errno);
+    fprintf(stderr, "Error: %s: %s\n", message, reason);
+    fflush(stderr);
+    exit(1);
+}
+
+void *tsunami_xcalloc(size_t count, size_t size) {
+    // calloc(0, ...) may legally return null; an empty array is not an allocation failure.
+    void *p = calloc(count ? count : 1, size ? size : 1);
+    if (!p) tsunami_fatal("out of memory");
+    return p;
+}
+
+static void swap_words_from_little_endian(void *data, uint64_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        (void)data;
+        (void)count;
+    } else {
+        uint32_t *w = static_cast<uint32_t *>(data);
+        for (uint64_t i = 0; i < count; i++) w[i] = __builtin_bswap32(w[i]);
+    }
+}
+
+static bool read_u32_le(FILE *f, uint32_t *out) {
+    unsigned char b[4];
+    if (fread(b, 1, 4, f) != 4) return false;
+    *out = (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+    return true;
+}
+
+// One fread for the whole array; true when every byte arrived.
+static bool read_array(FILE *f, void *dst, uint64_t bytes) {
+    if (bytes == 0) return true;
+    return fread(dst, 1, (size_t)bytes, f) == (size_t)bytes;
+}
+
+// Step 8 and 9 of loading: which stations are real, and which rows of the eastern
+// column are open ocean rather than a wall.
+static void derive_station_flags_and_east_boundary(TsunamiGrid *grid) {
+    const uint64_t n = grid_cell_count(grid);
+    const int64_t nx = grid->nx;
+    for (uint32_t i = 0; i < grid->station_count; i++) {
+        const int32_t cell = grid->station_cell[i];
+        const bool valid = cell >= 0 && (uint64_t)cell < n;
+        // A station outside every forecast zone on the eastern edge marks the open
+        // ocean boundary; it is not a station.
+        bool boundary_marker = false;
+        if (valid) {
+            const int64_t x = cell % nx;
+            boundary_marker = grid->station_zone[i] == FORECAST_ZONE_OUTSIDE && x >= nx - 2;
+        }
+        if (valid && !boundary_marker) {
+            grid->station_flag[i] = 1;
+        } else {
+            grid->station_flag[i] = 0;
+            if (valid) {
+                const int64_t y = cell / nx;
+                grid->east_open[(uint64_t)y * (uint64_t)nx + (uint64_t)(nx - 1)] = 1;
+            }
+        }
+    }
+
+    // Spread the open rows: a single pass from the south, reading marks it has just
+    // written, so everything from two rows below the first marked row to the northern
+    // edge opens; the last two rows are always open.
+    const int64_t ny = grid->ny;
+    auto east = [&](int64_t y) -> uint8_t & {
+        return grid->east_open[(uint64_t)y * (uint64_t)nx + (uint64_t)(nx - 1)];
+    };
+    for (int64_t y = 0; y < ny; y++) {
+        bool open = y + 2 >= ny;
+        for (int64_t r = y - 2; r <= y + 2 && !open; r++) {
+            if (r >= 0 && r < ny && east(r)) open = true;
+        }
+        if (open) east(y) = 1;
+    }
+}
+
+TsunamiGrid load_grid_data(const char *path) {
+    FILE *f = fopen(path, "rb");
+    if (!f) tsunami_fatal_errno("could not open data file");
+
+    char magic[16];
+    if (fread(magic, 1, sizeof magic, f) != sizeof magic) tsunami_fatal("data file is truncated");
+    if (memcmp(magic, GRID_MAGIC, GRID_MAGIC_CHECKED) != 0)
+        tsunami_fatal("data file magic does not match TSUNAMI_SIM_V1");
+
+    TsunamiGrid grid;
+    if (!read_u32_le(f, &grid.nx) || !read_u32_le(f, &grid.ny) || !read_u32_le(f, &grid.station_count))
+        tsunami_fatal("data file header is truncated");
+    if (grid.nx < 1 || grid.nx > GRID_MAX_SIDE || grid.ny < 1 || grid.ny > GRID_MAX_SIDE)
+        tsunami_fatal("invalid grid dimensions in data file");
+
+    const uint64_t n = grid_cell_count(&grid);
+    const uint64_t c = grid.station_count;
+    const uint64_t body_bytes = 5 * n + 8 * c;
+
+    // The station count is not limited by the format; a damaged count must not make
+    // us reserve gigabytes for a file that cannot hold them. A regular file that is
+    // too short is truncated no matter what we allocate.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
+        (uint64_t)st.st_size < GRID_HEADER_BYTES + body_bytes)
+        tsunami_fatal("data file body is truncated");
+
+    grid.depth_m = static_cast<float *>(tsunami_xcalloc(n, sizeof(float)));
+    grid.solver_depth_m = static_cast<float *>(tsunami_xcalloc(n, sizeof(float)));
+    grid.base_land = static_cast<uint8_t *>(tsunami_xcalloc(n, 1));
+    grid.land = static_cast<uint8_t *>(tsunami_xcalloc(n, 1));
+    grid.solid = static_cast<uint8_t *>(tsunami_xcalloc(n, 1));
+    grid.land_override = static_cast<int8_t *>(tsunami_xcalloc(n, 1));
+    grid.station_cell = static_cast<int32_t *>(tsunami_xcalloc(c, sizeof(int32_t)));
+    grid.station_sample_cell = static_cast<int32_t *>(tsunami_xcalloc(c, sizeof(int32_t)));
+    grid.station_zone = static_cast<int32_t *>(tsunami_xcalloc(c, sizeof(int32_t)));
+    grid.station_flag = static_cast<uint8_t *>(tsunami_xcalloc(c, 1));
+    grid.east_open = static_cast<uint8_t *>(tsunami_xcalloc(n, 1));
+    uint8_t *file_mask = static_cast<uint8_t *>(tsunami_xcalloc(n, 1));
+
+    const bool body_ok = read_array(f, grid.depth_m, 4 * n) &&
+                         read_array(f, file_mask, n) &&
+                         read_array(f, grid.station_cell, 4 * c) &&
+                         read_array(f, grid.station_zone, 4 * c);
+    free(file_mask);
+    if (!body_ok) tsunami_fatal("data file body is truncated");
+    swap_words_from_little_endian(grid.depth_m, n);
+    swap_words_from_little_endian(grid.station_cell, c);
+    swap_words_from_little_endian(grid.station_zone, c);
+
+    repair_station_zones(grid.station_zone, grid.station_cell, grid.station_count, grid.nx, grid.ny);
+    derive_station_flags_and_east_boundary(&grid);
+
+    for (uint64_t i = 0; i < n; i++) {
+        // "Not above zero" on purpose: a NaN depth is dry as well.
+        grid.base_land[i] = !(grid.depth_m[i] > 0.0f) ? 1 : 0;
+        grid.land[i] = grid.base_land[i];
+        grid.land_override[i] = -1;
+    }
+
+    rebuild_land_mask_from_coast_stations(&grid);
+    rebuild_solid_mask(&grid, 0);
+
+    fclose(f);
+    return grid;
+}
+
+void free_grid_data(TsunamiGrid *grid) {
+    if (!grid) return;
+    free(grid->depth_m);
+    free(grid->solver_depth_m);
+    free(grid->base_land);
+    free(grid->land);
+    free(grid->solid);
+    free(grid->land_override);
+    free(grid->station_cell);
+    free(grid->station_sample_cell);
+    free(grid->station_zone);
+    free(grid->station_flag);
+    free(grid->east_open);
+    *grid = TsunamiGrid{};
+}
+
+float visible_effective_depth_m(const TsunamiGrid *grid, int64_t cell) {
+    if (!grid || cell < 0 || (uint64_t)cell >= grid_cell_count(grid)) return 1.0f;
+    const float *depths = grid->solver_depth_m ? grid->solver_depth_m : grid->depth_m;
+    if (!depths) return 1.0f;
+    float d = depths[cell];
+    if (!(d >= 1.0f)) d = 1.0f;   // also catches a NaN raw depth
+    if (d > 7000.0f) d = 7000.0f;
+    return d;
+}
