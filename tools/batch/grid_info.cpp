@@ -1,0 +1,37 @@
+/*
+ * Counts and prints the --info summary; see grid_info.h.
+ */
+#include "tools/batch/grid_info.h"
+
+#include <cinttypes>
+
+GridInfoCounts count_grid_info(const TsunamiGrid *grid) {
+    GridInfoCounts c;
+    c.cells = grid_cell_count(grid);
+    c.stations = grid->station_count;
+    for (uint32_t i = 0; i < grid->station_count; i++) {
+        switch (grid->station_flag[i]) {
+        case 0: c.stations_disabled++; break;
+        case 1: c.stations_enabled++; break;
+        default: c.stations_virtual++; break;
+        }
+    }
+    for (uint32_t y = 0; y < grid->ny; y++)
+        if (grid->east_open[(uint64_t)y * grid->nx + (grid->nx - 1)]) c.east_open_rows++;
+    for (uint64_t i = 0; i < c.cells; i++) {
+        c.land_cells += grid->land[i] ? 1 : 0;
+        c.solid_cells += grid->solid[i] ? 1 : 0;
+    }
+    return c;
+}
+
+void print_grid_info(FILE *out, const char *data_file, const TsunamiGrid *grid) {
+    const GridInfoCounts c = count_grid_info(grid);
+    fprintf(out, "data file: %s\n", data_file);
+    fprintf(out, "grid: %" PRIu32 " x %" PRIu32 " cells (%" PRIu64 ")\n", grid->nx, grid->ny, c.cells);
+    fprintf(out, "stations: %" PRIu32 " (enabled %" PRIu32 ", disabled %" PRIu32 ")\n", c.stations,
+            c.stations_enabled + c.stations_virtual, c.stations_disabled);
+    fprintf(out, "open eastern rows: %" PRIu32 " of %" PRIu32 "\n", c.east_open_rows, grid->ny);
+    fprintf(out, "land cells: %" PRIu64 "\n", c.land_cells);
+    fprintf(out, "solid cells: %" PRIu64 "\n", c.solid_cells);
+}
