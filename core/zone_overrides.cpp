@@ -1,0 +1,52 @@
+/*
+ * Station zone override tables; see core/zone_overrides.h.
+ */
+#include "core/zone_overrides.h"
+
+#include "core/grid.h"
+#include "core/zones.h"
+
+#include <cstring>
+
+int g_station_zone_override_id[STATION_ZONE_OVERRIDE_CAPACITY];
+char g_station_zone_override_name[STATION_ZONE_OVERRIDE_CAPACITY][STATION_ZONE_OVERRIDE_NAME_BYTES];
+int g_station_zone_override_initialized = 0;
+
+void station_zone_override_init() {
+    if (g_station_zone_override_initialized) return;
+    for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) {
+        g_station_zone_override_id[i] = -1;
+        g_station_zone_override_name[i][0] = '\0';
+    }
+    g_station_zone_override_initialized = 1;
+}
+
+int station_zone_override_id(int i) {
+    if (i < 0 || i >= STATION_ZONE_OVERRIDE_CAPACITY) return 0;
+    station_zone_override_init();
+    return g_station_zone_override_id[i] > 0 ? g_station_zone_override_id[i] : 0;
+}
+
+void station_zone_override_set(int i, int zone_id, const char *name) {
+    if (i < 0 || i >= STATION_ZONE_OVERRIDE_CAPACITY) return;
+    station_zone_override_init();
+    g_station_zone_override_id[i] = zone_id;
+    char *dst = g_station_zone_override_name[i];
+    size_t n = name ? strnlen(name, STATION_ZONE_OVERRIDE_NAME_BYTES - 1) : 0;
+    if (n) memcpy(dst, name, n);
+    dst[n] = '\0';
+}
+
+const char *station_zone_name_for_display(int i) {
+    if (i >= 0 && i < STATION_ZONE_OVERRIDE_CAPACITY) {
+        station_zone_override_init();
+        if (g_station_zone_override_id[i] > 0) {
+            if (g_station_zone_override_name[i][0]) return g_station_zone_override_name[i];
+            return forecast_zone_name_from_id(g_station_zone_override_id[i]);
+        }
+    }
+    if (i < 0) return "unknown";
+    if ((unsigned)i < g_grid.station_count && g_grid.station_zone)
+        return forecast_zone_name_from_id(g_grid.station_zone[i]);
+    return "unknown";
+}

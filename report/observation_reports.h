@@ -1,0 +1,86 @@
+/*
+ * Observation reports: the sea level at each catalogue point, the detection of first
+ * arrivals, the five-minute resends, and the queue of events waiting for their release
+ * on the external clock. Also the per-tick entry point of the whole report link and the
+ * reset of all its state.
+ *
+ * A point's life: no arrival -> arrival detected (first rise to +0.05 m; a drawdown
+ * never counts) -> first-arrival event due at the next five-minute mark -> one height
+ * update at every later five-minute mark of model time -> until a reset.
+ * Records copy what they report when queued and are written at most once.
+ */
+#pragma once
+
+#include "report/observation_catalogue.h"
+
+#include <cstdint>
+
+constexpr int QORVA_MAX_OBSERVATION_EVENTS = 16384;
+constexpr int QORVA_REPORT_BUCKET_S = 300;
+
+enum QorvaReportKind : int32_t {
+    QORVA_REPORT_FIRST_ARRIVAL = 1,
+    QORVA_REPORT_HEIGHT_UPDATE = 2,
+};
+
+struct ObservationEvent {
+    int32_t obs_index0;
+    int32_t report_bucket_s;
+    int32_t observed_time_s;
+    float raw_live_m;
+    float raw_peak_m;
+    int32_t live_dm;
+    int32_t peak_dm;
+    int32_t rise;
+    int32_t peak_updated;
+    int32_t peak_delta_dm;
+    int32_t report_kind;
+    char obs_id[32];
+    char name[96];
+    char agency[48];
+    float lat, lon;
+    int32_t sim_station_no;
+    int32_t sample_cell;
+    int32_t grid_x, grid_y;
+    int32_t sample_grid_cell, sample_grid_x, sample_grid_y;
+    int32_t virtual_coast_cell;
+    float mapped_depth_m;
+    int32_t preferred_zone_id;
+    int32_t forecast_zone_id;
+    uint8_t sent;
+};
+
+extern int32_t g_qorva_observation_arrival_s[QORVA_MAX_OBSERVATION_POINTS];
+extern float g_qorva_observation_peak_m[QORVA_MAX_OBSERVATION_POINTS];
+extern uint8_t g_qorva_observation_first_queued[QORVA_MAX_OBSERVATION_POINTS];
+extern int32_t g_qorva_observation_last_queued_peak_dm[QORVA_MAX_OBSERVATION_POINTS];
+extern int32_t g_qorva_observation_last_queued_live_dm[QORVA_MAX_OBSERVATION_POINTS];
+
+extern ObservationEvent g_qorva_observation_event_queue[QORVA_MAX_OBSERVATION_EVENTS];
+extern int g_qorva_observation_event_count;
+
+extern int g_qorva_next_warning_check_h;
+
+// Signed sea level (m) at entry index now, as the peer is told it.
+float qorva_observation_live_signed_m(int index);
+
+// Detects arrivals and queues the events that are due, for every entry.
+void qorva_cache_computed_observation_arrivals();
+
+// Appends one event; 1 when appended, 0 when refused (bad index or bucket, full queue,
+// nothing to report, or a duplicate of a record of the same bucket).
+int qorva_queue_observation_report(int index, int bucket_s, int observed_s, float live_m, float peak_m,
+                                   int kind);
+
+// Decimetre rounding: sign(v) * round(|v| * 10), at least 1 in size from 0.05 m on.
+int32_t qorva_live_decimetres(float live_m);
+int32_t qorva_peak_decimetres(float peak_m);
+
+// The zone's name as written in reports (katakana for the Korean zones).
+const char *qorva_zone_tts_name_from_id(int zone_id);
+
+// Every timer tick and after every step: detection, due releases, warning checks.
+void qorva_export_tick();
+
+// Clears all report state, empties the outbox and stops the external clock.
+void qorva_reset_export_state();

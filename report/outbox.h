@@ -1,0 +1,38 @@
+/*
+ * The peer's outbox: a JSON-lines file beside the executable that the peer warning
+ * system reads while this program appends to it. A packet is one line; it is written in
+ * one open/append/close cycle so a reader never sees a line in the making stay broken:
+ * when any write or the close fails, the file is cut back to its length before the packet.
+ */
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+extern std::filesystem::path g_qorva_outbox_path_buf;
+
+// Fills g_qorva_outbox_path_buf when empty: "qorva_ws_outbox.jsonl" in the executable's
+// directory, or in the current directory when the executable's path is unknown.
+void qorva_outbox_path();
+// Puts the outbox somewhere else (the batch runner's --out directory).
+void qorva_set_outbox_path(const std::filesystem::path &path);
+
+// Writes text as a JSON string, quotes included; null writes "".
+void qorva_json_escape(FILE *out, const char *text);
+void qorva_json_escape_append(std::string &out, const char *text);
+
+// printf-style append to a packet being built.
+void qorva_append_format(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Appends ,"key":"value" with the value escaped.
+void qorva_append_key_string(std::string &out, const char *key, const char *value);
+
+// "%d日 %02d:%02d": day, hour and minute of a model second, the minute rounded.
+std::string qorva_time_text(int t);
+
+// Appends one complete packet (ending in a line feed) to the outbox. Returns false and
+// leaves the file as it was when it cannot be opened or written completely.
+bool qorva_outbox_append_packet(const std::string &packet);
+
+// Empties the outbox (creates it when missing). Failures are ignored.
+void qorva_outbox_truncate();

@@ -1,0 +1,36 @@
+/*
+ * What the peer report link reads from the program around it.
+ *
+ * The report link sits beside the renderer and the editors, above the core: it may not
+ * reach up into the driver or the window code. The few things it needs from there (the
+ * model clock, the land/sea display inversion, the clocks that pace the releases, the
+ * executable's path) are handed to it here. The desktop
+ * program fills g_qorva_host at start-up; the batch runner and the tests fill it their way.
+ * Every member may be left empty: the defaults are model time 0, no inversion, the
+ * standard steady clock and no executable path.
+ */
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+struct QorvaHost {
+    const int *model_time_s = nullptr;            // the driver's model clock (g_time_s)
+    const int *invert_landsea_display = nullptr;  // the scene's land/sea inversion toggle
+    // Clocks for the wall-clock pacing of releases. A null member uses std::chrono::steady_clock.
+    uint64_t (*tick_ms)() = nullptr;                     // monotonic milliseconds
+    bool (*perf_counter)(int64_t *counts) = nullptr;     // monotonic high-resolution counter
+    bool (*perf_frequency)(int64_t *per_second) = nullptr;
+    // Full path of the running executable (empty when unknown); the outbox sits beside it.
+    std::filesystem::path (*program_path)() = nullptr;
+};
+
+extern QorvaHost g_qorva_host;
+
+inline int qorva_model_time_s() {
+    return g_qorva_host.model_time_s ? *g_qorva_host.model_time_s : 0;
+}
+
+inline bool qorva_landsea_inverted() {
+    return g_qorva_host.invert_landsea_display && *g_qorva_host.invert_landsea_display != 0;
+}

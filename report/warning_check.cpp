@@ -1,0 +1,295 @@
+/*
+ * Warning checks: observed and forecast tables per zone, the wave-zone map, the
+ * upgrade-only decision and the "warning_check" line.
+ */
+#include "report/warning_check.h"
+
+#include "core/grid.h"
+#include "core/sim.h"
+#include "core/zone_overrides.h"
+#include "core/stations.h"
+#include "report/observation_catalogue.h"
+#include "report/observation_reports.h"
+#include "report/outbox.h"
+#include "report/report_clock.h"
+#include "report/report_host.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int32_t *g_qorva_wave_zone_map = nullptr;
+uint64_t g_qorva_wave_zone_map_cells = 0;
+
+int32_t g_qorva_last_sent_observed_rank[QORVA_ZONE_TABLE_SIZE];
+int32_t g_qorva_last_sent_observed_active[QORVA_ZONE_TABLE_SIZE];
+int32_t g_qorva_last_sent_forecast_rank[QORVA_ZONE_TABLE_SIZE];
+int32_t g_qorva_last_sent_forecast_active[QORVA_ZONE_TABLE_SIZE];
+int32_t g_qorva_last_sent_forecast_arrival_5min_s[QORVA_ZONE_TABLE_SIZE];
+int32_t g_qorva_last_sent_observed_arrival_5min_s[QORVA_ZONE_TABLE_SIZE];
+
+namespace {
+
+constexpr int ZONE_WORK_SIZE = 1000;  // zone ids 1..999 are aggregated
+
+struct ZoneTables {
+    float observed_max[ZONE_WORK_SIZE];
+    float forecast_max[ZONE_WORK_SIZE];
+    int32_t observed_arrival[ZONE_WORK_SIZE];
+    int32_t forecast_arrival[ZONE_WORK_SIZE];
+    uint8_t changed[QORVA_ZONE_TABLE_SIZE];
+};
+
+bool zone_aggregated(int z) {
+    return z >= 1 && z <= 999 && z != 67;
+}
+
+bool zone_reported(int z) {
+    return z >= 1 && z <= 93 && z != 67;
+}
+
+int station_zone_of(uint32_t s) {
+    int o = s < 12000 ? station_zone_override_id((int)s) : 0;
+    if (o > 0) return o;
+    return g_grid.station_zone ? g_grid.station_zone[s] : 0;
+}
+
+void earlier_arrival(int32_t &slot, int32_t t) {
+    if (t > 0 && (slot == 0 || t < slot)) slot = t;
+}
+
+void build_wave_zone_map() {
+    uint64_t n = grid_cell_count(&g_grid);
+    if (g_qorva_wave_zone_map && g_qorva_wave_zone_map_cells == n) {
+        memset(g_qorva_wave_zone_map, 0, n * sizeof(int32_t));
+    } else {
+        qorva_free_wave_zone_map();
+        g_qorva_wave_zone_map = (int32_t *)calloc(n, sizeof(int32_t));
+        if (!g_qorva_wave_zone_map) return;
+        g_qorva_wave_zone_map_cells = n;
+    }
+    int32_t *map = g_qorva_wave_zone_map;
+    std::vector<int32_t> queue;
+    queue.reserve(n);
+    auto seed = [&](int64_t cell, int zone) {
+        if (cell < 0 || (uint64_t)cell >= n || map[cell] != 0) return;
+        map[cell] = zone;
+        queue.push_back((int32_t)cell);
+    };
+    for (uint32_t s = 0; s < g_grid.station_count; s++) {
+        if (!station_is_enabled(&g_grid, (int)s)) continue;
+        int z = station_zone_of(s);
+        if (zone_reported(z)) seed(g_grid.station_cell[s], z);
+    }
+    for (int i = 0; i < g_qorva_observation_point_count; i++) {
+        const ObservationPoint &p = g_qorva_observation_points[i];
+        if (zone_reported(p.preferred_zone_id)) seed(p.sample_cell, p.preferred_zone_id);
+    }
+    int nx = (int)g_grid.nx, ny = (int)g_grid.ny;
+    for (size_t head = 0; head < queue.size(); head++) {
+        int32_t c = queue[head];
+        int x = c % nx, y = c / nx;
+        int zone = map[c];
+        auto spread = [&](int xx, int yy) {
+            if (xx < 0 || xx >= nx || yy < 0 || yy >= ny) return;
+            int32_t cc = yy * nx + xx;
+            if (map[cc] != 0) return;
+            map[cc] = zone;
+            queue.push_back(cc);
+        };
+        spread(x + 1, y);
+        spread(x - 1, y);
+        spread(x, y + 1);
+        spread(x, y - 1);
+    }
+}
+
+void fill_observed(ZoneTables &t) {
+    for (uint32_t s = 0; s < g_grid.station_count; s++) {
+        if (!station_is_enabled(&g_grid, (int)s)) continue;
+        int z = station_zone_of(s);
+        if (!zone_aggregated(z)) continue;
+        if (g_sim.station_peak[s] > t.observed_max[z]) t.observed_max[z] = g_sim.station_peak[s];
+        if (g_sim.station_arrival) earlier_arrival(t.observed_arrival[z], g_sim.station_arrival[s]);
+    }
+    for (int i = 0; i < g_qorva_observation_point_count; i++) {
+        int z = qorva_observation_zone_id_for_export(i);
+        if (!zone_aggregated(z)) continue;
+        const ObservationPoint &p = g_qorva_observation_points[i];
+        float level = qorva_observation_live_signed_m(i);
+        float positive = level > 0.0f ? level : 0.0f;
+        if (p.sample_cell == -1 && p.sim_station_no >= 1 && (uint32_t)p.sim_station_no <= g_grid.station_count) {
+            float sp = g_sim.station_peak[p.sim_station_no - 1];
+            if (sp > positive) positive = sp;
+        }
+        if (positive > g_qorva_observation_peak_m[i]) g_qorva_observation_peak_m[i] = positive;
+        if (g_qorva_observation_peak_m[i] > t.observed_max[z]) t.observed_max[z] = g_qorva_observation_peak_m[i];
+        earlier_arrival(t.observed_arrival[z], g_qorva_observation_arrival_s[i]);
+    }
+}
+
+void fill_forecast(ZoneTables &t) {
+    if (!g_qorva_wave_zone_map || !g_sim.max) return;
+    uint64_t n = grid_cell_count(&g_grid);
+    if (g_qorva_wave_zone_map_cells < n) n = g_qorva_wave_zone_map_cells;
+    bool inverted = qorva_landsea_inverted();
+    for (uint64_t c = 0; c < n; c++) {
+        int z = g_qorva_wave_zone_map[c];
+        if (!zone_aggregated(z)) continue;
+        if (g_grid.east_open && c < g_sim.grid_cells && g_grid.east_open[c]) continue;
+        bool sea = inverted ? g_grid.land[c] != 0 : g_grid.land[c] == 0;
+        if (!sea) continue;
+        float m = g_sim.max[g_grid.nx + c];
+        if (m > t.forecast_max[z]) t.forecast_max[z] = m;
+        if (g_sim.arrival) earlier_arrival(t.forecast_arrival[z], g_sim.arrival[g_grid.nx + c]);
+    }
+}
+
+std::string arrival_time_text(int five_min_s) {
+    return five_min_s > 0 ? qorva_time_text(five_min_s) : std::string("0");
+}
+
+}  // namespace
+
+QorvaHeightClass qorva_height_class(float h) {
+    if (h < 0.05f) return {0, "0m", false};
+    if (h == 0.05f) return {1, "0.05m", false};
+    if (h <= 0.2f) return {1, "0.2m", true};
+    float step;
+    int rank;
+    if (h <= 1.0f) { step = 1.0f; rank = 2; }
+    else if (h <= 3.0f) { step = 3.0f; rank = 3; }
+    else if (h <= 5.0f) { step = 5.0f; rank = 4; }
+    else if (h <= 10.0f) { step = 10.0f; rank = 5; }
+    else return {6, "10m+", true};
+    char buf[16];
+    snprintf(buf, sizeof buf, "%.0fm", (double)step);
+    return {rank, buf, true};
+}
+
+int qorva_arrival_5min_s(int a) {
+    return a > 0 ? (a + 299) / 300 * 300 : 0;
+}
+
+void qorva_clear_last_sent_state() {
+    memset(g_qorva_last_sent_observed_rank, 0, sizeof g_qorva_last_sent_observed_rank);
+    memset(g_qorva_last_sent_observed_active, 0, sizeof g_qorva_last_sent_observed_active);
+    memset(g_qorva_last_sent_forecast_rank, 0, sizeof g_qorva_last_sent_forecast_rank);
+    memset(g_qorva_last_sent_forecast_active, 0, sizeof g_qorva_last_sent_forecast_active);
+    memset(g_qorva_last_sent_forecast_arrival_5min_s, 0, sizeof g_qorva_last_sent_forecast_arrival_5min_s);
+    memset(g_qorva_last_sent_observed_arrival_5min_s, 0, sizeof g_qorva_last_sent_observed_arrival_5min_s);
+}
+
+void qorva_free_wave_zone_map() {
+    free(g_qorva_wave_zone_map);
+    g_qorva_wave_zone_map = nullptr;
+    g_qorva_wave_zone_map_cells = 0;
+}
+
+void qorva_export_snapshot(int h, int s) {
+    if (!g_grid.station_zone || !g_sim.station_peak) return;
+    qorva_load_observation_points();
+    int now = qorva_model_time_s();
+    if (s < 0) s = now;
+
+    static ZoneTables t;
+    memset(&t, 0, sizeof t);
+    fill_observed(t);
+    if (g_grid.station_cell && grid_cell_count(&g_grid) > 0) build_wave_zone_map();
+    fill_forecast(t);
+
+    int changed_count = 0;
+    for (int z = 1; z <= 93; z++) {
+        if (z == 67) continue;
+        float f = t.forecast_max[z];
+        if (f <= 0.05f) continue;
+        int r = qorva_height_class(f).rank;
+        int t5 = qorva_arrival_5min_s(t.forecast_arrival[z]);
+        bool changed;
+        if (!g_qorva_last_sent_forecast_active[z]) changed = true;
+        else if (g_qorva_last_sent_forecast_rank[z] < r) changed = true;
+        else if (g_qorva_last_sent_forecast_rank[z] > r) changed = false;
+        else changed = t5 != 0 && t5 != g_qorva_last_sent_forecast_arrival_5min_s[z];
+        t.changed[z] = changed;
+        changed_count += changed;
+    }
+    if (changed_count == 0) return;
+
+    int effective = h > 0 ? h * 3600 : s;
+    int64_t sync = qorva_sync_time_raw_s();
+    if (sync < 0) sync = 0;
+
+    std::string out = "{\"schema\":1,\"type\":\"qorva.tsunami\"";
+    qorva_append_key_string(out, "kind", "warning_check");
+    qorva_append_format(out, ",\"sim_s\":%d,\"completed_h\":%d", s, h);
+    qorva_append_format(out, ",\"computed_model_s\":%d", now);
+    qorva_append_format(out, ",\"real_sync_time_s\":%d", (int)sync);
+    qorva_append_format(out, ",\"calc_start_delay_s\":%d", g_qorva_calc_start_delay_s);
+    qorva_append_format(out, ",\"effective_time_s\":%d", effective);
+    qorva_append_key_string(out, "effective_time", qorva_time_text(effective).c_str());
+    qorva_append_key_string(out, "timer_rule",
+                      "3-hour warning_check through 36h; upgrade-only mode; transmit only forecast "
+                      "advisory-or-higher upgrade changes");
+    qorva_append_key_string(out, "bulletin_class", "forecast_warning_check");
+    out += ",\"event_driven\":false,\"is_3hour_check\":true";
+    qorva_append_key_string(out, "origin_time", "1日 00:00");
+    qorva_append_key_string(out, "issue_time", qorva_time_text(s).c_str());
+    qorva_append_key_string(out, "forecast_height_rule", "ceil 0.05/0.2/1/3/5/10/10+; omit below 0.05m");
+    out += ",\"arrival_round_min\":5";
+    qorva_append_format(out, ",\"changed_zone_count\":%d", changed_count);
+    out += ",\"advisory_update_only\":true,\"upgrade_only\":true,\"check_interval_h\":3,"
+           "\"forecast_until_h\":36,\"zone_forecast_included\":true,\"zones\":[";
+
+    bool first = true;
+    for (int z = 1; z <= 93; z++) {
+        if (z == 67) continue;
+        float o = t.observed_max[z], f = t.forecast_max[z];
+        QorvaHeightClass oc = qorva_height_class(o), fc = qorva_height_class(f);
+        int fa = t.forecast_arrival[z], fa5 = qorva_arrival_5min_s(fa);
+        int oa = t.observed_arrival[z], oa5 = qorva_arrival_5min_s(oa);
+        if (!first) out += ',';
+        first = false;
+        qorva_append_format(out, "{\"zone\":%d,\"name\":", z);
+        qorva_json_escape_append(out, qorva_zone_tts_name_from_id(z));
+        qorva_append_key_string(out, "height_step", oc.label.c_str());
+        qorva_append_format(out, ",\"height_rank\":%d", oc.rank);
+        qorva_append_key_string(out, "forecast_height_step", fc.label.c_str());
+        qorva_append_format(out, ",\"forecast_height_rank\":%d", fc.rank);
+        qorva_append_format(out, ",\"forecast_raw_max_m\":%.3f", (double)f);
+        qorva_append_format(out, ",\"forecast_first_arrival_s\":%d,\"forecast_first_arrival_5min_s\":%d", fa, fa5);
+        qorva_append_key_string(out, "forecast_first_arrival_time", arrival_time_text(fa5).c_str());
+        qorva_append_key_string(out, "forecast_basis", "wavefield_zone_map");
+        qorva_append_key_string(out, "decision_mode", "upgrade_only");
+        qorva_append_format(out, ",\"update_changed\":%s", t.changed[z] ? "true" : "false");
+        qorva_append_key_string(out, "upgrade_decision", fc.rank >= 2 ? "upgrade_or_keep_to_height" : "none");
+        out += ",\"upgrade_effective_s\":0";
+        qorva_append_key_string(out, "downgrade_decision", "none");
+        qorva_append_format(out, ",\"downgrade_effective_s\":%d", effective);
+        qorva_append_key_string(out, "warning_decision", "none");
+        qorva_append_format(out, ",\"decision_effective_s\":%d", effective);
+        qorva_append_format(out, ",\"raw_max_m\":%.3f,\"observed_raw_max_m\":%.3f", (double)o, (double)o);
+        qorva_append_key_string(out, "observed_height_step", oc.label.c_str());
+        qorva_append_format(out, ",\"observed_height_rank\":%d", oc.rank);
+        qorva_append_format(out, ",\"first_arrival_s\":%d,\"first_arrival_5min_s\":%d", oa, oa5);
+        qorva_append_key_string(out, "first_arrival_time", arrival_time_text(oa5).c_str());
+        qorva_append_key_string(out, "downgrade_basis", "observation_points");
+        out += '}';
+    }
+    out += "]}\n";
+
+    if (!qorva_outbox_append_packet(out)) return;
+
+    for (int z = 1; z <= 93; z++) {
+        if (z == 67) continue;
+        QorvaHeightClass oc = qorva_height_class(t.observed_max[z]);
+        QorvaHeightClass fc = qorva_height_class(t.forecast_max[z]);
+        g_qorva_last_sent_observed_rank[z] = oc.rank;
+        g_qorva_last_sent_observed_active[z] = oc.active;
+        g_qorva_last_sent_forecast_rank[z] = fc.rank;
+        g_qorva_last_sent_forecast_active[z] = fc.active;
+        g_qorva_last_sent_forecast_arrival_5min_s[z] = qorva_arrival_5min_s(t.forecast_arrival[z]);
+        g_qorva_last_sent_observed_arrival_5min_s[z] = qorva_arrival_5min_s(t.observed_arrival[z]);
+    }
+}
