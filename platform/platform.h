@@ -13,11 +13,22 @@
  *
  * Colours are 0x00RRGGBB throughout; pixel buffers are 32-bit top-down rows.
  * All texts are UTF-8.
+ *
+ * Order of events: messages are delivered synchronously, one at a time. A service that
+ * changes something a procedure listens to (creating a window, setting an edit's text,
+ * destroying a window) delivers its messages before it returns, as the classic desktop
+ * APIs do; timers never fire inside another handler.
+ *
+ * Start-up: the program calls plat_init with its command line first thing; it takes
+ * the platform's own options out (--script FILE), so argv then holds only the
+ * program's arguments. plat_run_message_loop runs the script instead of waiting for
+ * the user when one was given (scripted mode, see the end of this file).
  */
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +41,7 @@ using PlatWindow = int;             // 0 = none
 constexpr PlatWindow PLAT_NO_WINDOW = 0;
 
 enum PlatVirtualKey : int {
+    PLAT_VK_LBUTTON = 0x01,   // for plat_key_is_down: left mouse button held
     PLAT_VK_BACK = 0x08,
     PLAT_VK_TAB = 0x09,
     PLAT_VK_RETURN = 0x0D,
@@ -63,6 +75,7 @@ enum class PlatMsgType {
     Create,       // window exists, controls may be created
     Destroy,      // window is going away
     Close,        // user asked to close; the procedure decides (plat_destroy_window)
+                  // Destroy of a window comes after the Destroy of the windows it owns
     Size,         // width, height = new client size
     Paint,        // canvas = drawing target of the client area (already off-screen if asked)
     EraseBackground,
@@ -97,10 +110,12 @@ struct PlatMsg {
     int wheel_notches = 0;       // MouseWheel
     bool shift = false;          // modifier state at the time of the event
     bool ctrl = false;
+    bool lbutton = false;        // mouse messages: left button held after this event
     PlatCanvas *canvas = nullptr;  // Paint
 };
 
-// Returns 0 when the message was handled.
+// Returns 0 when the message was handled. Unhandled (non-zero) Close destroys the window,
+// as the default handling of a close box does; every other unhandled message is dropped.
 using PlatWndProc = long (*)(PlatWindow window, const PlatMsg &msg);
 
 // ---------------------------------------------------------------------------
@@ -142,13 +157,33 @@ public:
     // Transparent text with its top-left corner at (x, y).
     virtual void text_out(int x, int y, const std::string &utf8, uint32_t rgb) = 0;
     virtual int text_width(const std::string &utf8) = 0;
+
+    // The one-transfer copy of double buffering: src (an off-screen canvas from
+    // plat_create_offscreen_canvas) lands with its top-left at (x, y).
+    virtual void copy_from(const PlatCanvas &src, int x, int y) = 0;
+    // 0x00RRGGBB at (x, y), 0 outside. Meant for tests and screenshots.
+    virtual uint32_t pixel(int x, int y) const = 0;
 };
+
+// An off-screen bitmap of width by height pixels, black, of the same kind as the
+// paint target (so it can be copied onto it). Null when it cannot be made.
+std::unique_ptr<PlatCanvas> plat_create_offscreen_canvas(int width, int height);
 
 // ---------------------------------------------------------------------------
 // Windows and controls
 // ---------------------------------------------------------------------------
 
 enum class PlatControlKind { Button, Static, Edit, EditMultiline };
+
+// Look of a control; combine with |. Buttons and labels ignore the edit flags.
+enum PlatControlStyle : unsigned {
+    PLAT_STYLE_DEFAULT = 0,
+    PLAT_STYLE_BORDER = 1u << 0,        // edits: framed box
+    PLAT_STYLE_HSCROLL = 1u << 1,       // single-line edits: text scrolls sideways instead of stopping
+    PLAT_STYLE_CENTER = 1u << 2,        // labels and edits: text centred
+    PLAT_STYLE_WANT_RETURN = 1u << 3,   // multi-line edits: Enter makes a new line
+    PLAT_STYLE_HIDDEN = 1u << 4,        // created invisible (plat_show_control shows it)
+};
 
 struct PlatWindowSpec {
     std::string class_name;
@@ -160,8 +195,10 @@ struct PlatWindowSpec {
 };
 
 // Returns PLAT_NO_WINDOW on failure. Create is delivered before this returns.
-PlatWindow plat_create_window(const PlatWindowSpec &spec, PlatWndProc proc);
+PlatWindow plat_create_window(const PlatWindowSpec &desc, PlatWndProc proc);
 void plat_show_window(PlatWindow window);
+// Shows the window and brings it to the front with the keyboard focus.
+void plat_raise_window(PlatWindow window);
 void plat_destroy_window(PlatWindow window);
 bool plat_window_exists(PlatWindow window);
 void plat_set_window_title(PlatWindow window, const std::string &title);
@@ -170,22 +207,37 @@ void plat_invalidate(PlatWindow window);
 // Asks whether paint goes through an off-screen bitmap copied in one transfer.
 void plat_set_double_buffered(PlatWindow window, bool enabled);
 
+// Controls are visible when created (unless PLAT_STYLE_HIDDEN) and use the control font
+// (plat_set_control_font) when one was set. Ids are unique within their parent; creating
+// an id twice fails. Labels may have id 0 when nobody addresses them (any number of them).
 bool plat_create_control(PlatWindow parent, PlatControlKind kind, int id, const std::string &text,
-                         int x, int y, int w, int h);
+                         int x, int y, int w, int h, unsigned style = PLAT_STYLE_DEFAULT);
+bool plat_control_exists(PlatWindow parent, int id);
+void plat_destroy_control(PlatWindow parent, int id);
+void plat_destroy_all_controls(PlatWindow parent);   // a page switch: every child goes
+// Font of every control created afterwards (and of the existing ones): face, pixel height, weight.
+void plat_set_control_font(const std::string &face, int pixel_height, int weight);
 void plat_move_control(PlatWindow parent, int id, int x, int y, int w, int h);
+// Setting an edit's text notifies the parent (Command, PLAT_NOTIFY_EDIT_CHANGED) like typing does.
 void plat_set_control_text(PlatWindow parent, int id, const std::string &text);
 std::string plat_get_control_text(PlatWindow parent, int id);
 void plat_show_control(PlatWindow parent, int id, bool visible);
 void plat_enable_control(PlatWindow parent, int id, bool enabled);
 void plat_set_focus(PlatWindow window, int control_id);   // control_id 0: the window itself
 int plat_focused_control(PlatWindow window);              // 0 when the window itself or nothing
+// Edit colours are asked for: the parent receives EditColor for an edit whenever the edit is
+// about to be drawn anew (created, typed into, plat_invalidate_control) and answers with
+// plat_set_edit_colors; an edit whose request is unanswered keeps the colours it had.
 void plat_set_edit_colors(PlatWindow parent, int id, uint32_t text_rgb, uint32_t background_rgb);
+void plat_invalidate_control(PlatWindow parent, int id);
 
 // ---------------------------------------------------------------------------
 // Input state, capture, timers
 // ---------------------------------------------------------------------------
 
-bool plat_key_is_down(int virtual_key);   // Shift / Ctrl state now
+bool plat_key_is_down(int virtual_key);   // Shift / Ctrl / left button state now
+// While captured, mouse messages keep going to the window, also outside it. Releasing is
+// silent; CaptureLost arrives only when the window system takes the capture away.
 void plat_set_capture(PlatWindow window);
 void plat_release_capture();
 PlatWindow plat_capture_window();
@@ -236,7 +288,13 @@ int64_t plat_perf_frequency();               // counts per second
 bool plat_font_family_exists(const std::string &face);
 std::string plat_default_font_family();
 
-// Runs until plat_quit; returns its code.
+// First call of the program. Takes the platform's own options out of argv (argc shrinks):
+// "--script FILE" selects the scripted mode. Returns false, after a message on the error
+// stream, when such an option is malformed (the program then exits with 1).
+bool plat_init(int &argc, char **argv);
+
+// Runs until plat_quit; returns its code. In scripted mode it runs the script instead
+// and returns 0 when the script ends (or on quit), as if the main window had been closed.
 int plat_run_message_loop();
 void plat_quit(int exit_code);
 
@@ -253,3 +311,52 @@ bool plat_has_display();
 void plat_render_text_rgb24(uint8_t *rgb, int width, int height, int x, int y, const std::string &utf8,
                             const std::string &face, int pixel_height, int weight, uint32_t rgb_color);
 int plat_measure_text(const std::string &utf8, const std::string &face, int pixel_height, int weight);
+
+// ---------------------------------------------------------------------------
+// Scripted mode
+// ---------------------------------------------------------------------------
+//
+// `tsunami_gui [DATA_FILE] --script FILE` runs the real program on Qt's offscreen
+// platform: no window appears and timers do not run by themselves. FILE is executed line
+// by line by plat_run_message_loop; "#" starts a comment. Standard output gets
+// "status: TEXT" for every status change (through plat_script_note_status), "box: TITLE | TEXT"
+// for every message box and "dialog: TITLE" for every file dialog.
+//
+//   tick [N]                      N ticks of timer 1 of the main window (default 1)
+//   resize W H                    client size of the main window (1280 x 760 at start)
+//   window main|settings|zone|quickff   addressed window of click, type, focus, key, screenshot
+//   key NAME [+shift] [+ctrl]     key down and up in the addressed window
+//   shiftup                       the key-up of Shift alone
+//   move X Y | down X Y [+shift] [+ctrl] | up X Y | wheel X Y N [+ctrl]
+//                                 mouse in client pixels of the main window; "@GX,GY" in
+//                                 place of "X Y" is the screen centre of grid cell (GX, GY)
+//   click ID | type ID TEXT | focus ID   controls of the addressed window
+//   answer PATH | answer cancel   result of the next file dialog (unanswered: cancelled)
+//   reply ok|yes|no|cancel        button of the next message box (unanswered: its default)
+//   clock +S                      program clocks advance by S seconds (fractions allowed)
+//   screenshot PATH               client area of the addressed window as PNG
+//   quit
+//
+// The program's clocks stand still in scripted mode except for "clock". Modifiers named on
+// a command are held for that command only. A malformed line or an unknown window is
+// reported on the error stream with its line number and makes the run end with exit code 1.
+
+bool plat_script_mode();
+
+// Prints "status: TEXT" in scripted mode, nothing otherwise. Fits core's g_status_listener.
+void plat_script_note_status(const char *text);
+
+// Maps grid cell (gx, gy) to the client pixel of its screen centre under the current view;
+// false when the cell is not on screen. Set by the program for "@GX,GY".
+using PlatGridToScreenFn = bool (*)(int gx, int gy, int *screen_x, int *screen_y);
+void plat_set_grid_to_screen_callback(PlatGridToScreenFn fn);
+
+// Window names of the "window" command. The program's window classes are known already
+// ("TsunamiGuiWindowClass" main, "TsunamiSettingsWindow" settings, "TsunamiZoneAssignWindow"
+// zone, "QuickFiniteFaultEditor" quickff); this adds or changes a name -> class entry.
+void plat_register_script_window_name(const std::string &name, const std::string &class_name);
+
+// Key names of the script language: "A".."Z", "0".."9", "Space", "Enter", "Esc", "Tab",
+// "Up", "Down", "Left", "Right", "PageUp", "PageDown", "Delete", "Backspace", "Plus",
+// "Minus", "Comma", "Period", "LBracket", "RBracket" (case-insensitive); 0 when unknown.
+int plat_script_key_code(const std::string &name);
