@@ -1,0 +1,32 @@
+/*
+ * The max-wave image: one pixel per grid cell showing the largest positive wave each
+ * sea cell has seen, in screen orientation, written as a PNG.
+ *
+ * The image uses the wave colour scale and, in the arrival-contour layer mode, the
+ * same contour lightening as the screen; it ignores the overlay opacity, the
+ * bathymetry shading, the coast colours and every marker, so it shows the result and
+ * not the display settings of the moment.
+ */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// RGB24 pixels (nx * ny * 3 bytes, top row first) of the current simulation under the
+// current flips, land/sea inversion, colour scale and layer mode. Empty without a grid.
+std::vector<uint8_t> max_wave_image_rgb24();
+
+// Builds the image and writes it to path; true when the whole file was written.
+bool write_max_wave_png(const std::string &path);
+
+// The same with the program's start-up display state (flips, inversion, layer mode,
+// wave coefficient and built-in colour scale), whatever the display settings are now.
+// The batch runner writes its max_wave.png with this.
+bool write_max_wave_png_default_display(const std::string &path);
+
+// Asks for a file name and writes the image; reports the outcome in the status line
+// and repaints the window. Cancel does nothing.
+void save_max_wave_png_dialog(PlatWindow window);

@@ -1,0 +1,136 @@
+/*
+ * Scene state and the frame order; the layers live in the other scene_*.cpp files.
+ *
+ * A frame is drawn back to front: background, base map with the wave layer as one
+ * stretched image, station markers, source markers, the placement preview and the
+ * information panel. Transmit-only render leaves out the wave layer and every station
+ * marker, which keeps a frame cheap while the report link runs at wall-clock pace.
+ */
+#include "render/scene.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "render/viewport.h"
+
+uint32_t *g_pixels = nullptr;
+uint32_t *g_base_pixels = nullptr;
+std::string g_text_font_face;
+
+int g_show_bathymetry = 0;
+int g_invert_landsea_display = 0;
+int g_wave_layer_mode = 0;
+float g_wave_overlay_alpha = 0.0f;
+int g_show_coast_height_markers = 0;
+int g_coast_marker_use_peak = 1;
+int g_coast_marker_use_zone_max = 0;
+int g_show_time_series_markers = 0;
+int g_show_source_markers = 1;
+int g_double_buffer_enabled = 1;
+
+int g_base_cache_valid = 0;
+int g_base_cache_flip_x = -1;
+int g_base_cache_flip_y = -1;
+int g_base_cache_bathy = -1;
+int g_base_cache_invert = -1;
+
+int g_mouse_screen_x = -1, g_mouse_screen_y = -1;
+int g_mouse_grid_x = -1, g_mouse_grid_y = -1;
+int g_hover_station_i = -1;
+
+SceneRunState (*g_scene_run_state)() = nullptr;
+int (*g_scene_station_zone_override)(int station) = nullptr;
+std::string (*g_scene_station_zone_name)(int station) = nullptr;
+void (*g_scene_node_tune_view)(SceneNodeTuneView *out) = nullptr;
+void (*g_scene_quick_ff_preview)(SceneQuickFFPreview *out) = nullptr;
+
+void scene_alloc_pixel_buffers(const TsunamiGrid *grid) {
+    scene_free_pixel_buffers();
+    size_t cells = (size_t)grid_cell_count(grid);
+    if (cells == 0) return;
+    g_pixels = (uint32_t *)tsunami_xcalloc(cells, sizeof(uint32_t));
+    g_base_pixels = (uint32_t *)tsunami_xcalloc(cells, sizeof(uint32_t));
+    g_base_cache_valid = 0;
+}
+
+void scene_free_pixel_buffers() {
+    free(g_pixels);
+    free(g_base_pixels);
+    g_pixels = nullptr;
+    g_base_pixels = nullptr;
+    g_base_cache_valid = 0;
+}
+
+void scene_invalidate_base_cache() { g_base_cache_valid = 0; }
+
+void set_wave_overlay_alpha(float alpha) {
+    if (!(alpha >= 0.0f)) alpha = 0.0f;
+    if (alpha > 1.0f) alpha = 1.0f;
+    g_wave_overlay_alpha = alpha;
+}
+
+const char *wave_layer_mode_name(int mode) {
+    if (mode == 1) return "max positive wave";
+    if (mode == 2) return "max wave + 1m-eq arrival";
+    return "live waves";
+}
+
+void scene_enter_transmit_only_display() {
+    g_wave_overlay_alpha = 0.0f;
+    g_show_coast_height_markers = 0;
+    g_show_time_series_markers = 0;
+    g_base_cache_valid = 0;
+}
+
+SceneRunState scene_run_state() {
+    return g_scene_run_state ? g_scene_run_state() : SceneRunState{};
+}
+
+int scene_station_zone_id(int station) {
+    if (station < 0 || (uint32_t)station >= g_grid.station_count) return 0;
+    if (g_scene_station_zone_override && station < 12000) {
+        int assigned = g_scene_station_zone_override(station);
+        if (assigned > 0) return assigned;
+    }
+    return g_grid.station_zone ? g_grid.station_zone[station] : 0;
+}
+
+void draw_scene_for_client(PlatCanvas *canvas, int client_w, int client_h) {
+    SceneRunState run = scene_run_state();
+
+    canvas->fill_rect(0, 0, client_w, client_h, 0x121216);
+    compute_viewport_for_client(client_w, client_h);
+
+    bool have_map = g_pixels && g_base_pixels && g_grid.nx > 0 && g_grid.ny > 0 && g_grid.land;
+    if (have_map) {
+        scene_rebuild_base_map_if_needed();
+        std::copy(g_base_pixels, g_base_pixels + grid_cell_count(&g_grid), g_pixels);
+        if (!run.transmit_mode && g_wave_overlay_alpha > 0.001f) scene_draw_wave_layer();
+        canvas->stretch_pixels(g_pixels, (int)g_grid.nx, (int)g_grid.ny, g_view_x, g_view_y, g_view_w,
+                               g_view_h);
+    }
+
+    if (!run.transmit_mode) {
+        draw_coast_height_markers(canvas);
+        draw_time_series_rings(canvas);
+        draw_hover_station_box(canvas);
+        draw_hover_station_tooltip_in_client(canvas, client_w, client_h);
+    }
+    if (g_show_source_markers) {
+        draw_source_markers(canvas);
+        draw_node_tune_overlays(canvas);
+    }
+    draw_quick_ff_preview(canvas);
+    draw_info_panel(canvas, client_w, client_h);
+}
+
+void draw_scene_to_hdc(PlatCanvas *canvas, PlatWindow window) {
+    if (!canvas) return;
+    int w = 0, h = 0;
+    plat_client_size(window, &w, &h);
+    if (w <= 0 || h <= 0) {
+        w = canvas->width();
+        h = canvas->height();
+    }
+    draw_scene_for_client(canvas, w, h);
+}

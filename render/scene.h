@@ -1,0 +1,172 @@
+/*
+ * The main window's picture: map, wave layer, markers and information panel.
+ *
+ * draw_scene_to_hdc paints one whole frame onto a drawing target of the client size.
+ * The map is one nx by ny image (g_pixels, a pixel per grid cell, 0x00RRGGBB, top row
+ * first) stretched onto the view rectangle: each frame starts as a copy of the cached
+ * base map (g_base_pixels: land, coast and sea, rebuilt only when a flip, the
+ * bathymetry shading or the land/sea inversion changed, or g_base_cache_valid was
+ * cleared) and receives the wave layer. Markers and the panel are drawn on top with
+ * shapes and text.
+ *
+ * The scene reads state owned by modules above it (the driver's clock and run state,
+ * the assigned station zones, node tune and the finite-fault placement) through the
+ * provider hooks below, which the application sets at start-up. A hook left null reads
+ * as that feature's start state, so the renderer, the batch runner and the tests work
+ * without the application. The scene changes nothing but the base-map cache (and the
+ * fault width it makes valid for the placement preview).
+ */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/grid.h"
+#include "core/sim.h"
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------------------
+// Pixel buffers and text font
+// ---------------------------------------------------------------------------
+
+extern uint32_t *g_pixels;        // frame image, nx * ny
+extern uint32_t *g_base_pixels;   // cached base map, nx * ny
+// Allocates both buffers zero-filled for the grid (out of memory is fatal); frees any
+// earlier buffers first and invalidates the base-map cache. Without buffers the scene
+// draws no map.
+void scene_alloc_pixel_buffers(const TsunamiGrid *grid);
+void scene_free_pixel_buffers();
+
+// Face of the panel font, chosen at start-up; empty means the target's current font.
+extern std::string g_text_font_face;
+constexpr int SCENE_TEXT_FONT_PX = 16;
+constexpr int SCENE_TEXT_LINE_PX = 20;
+
+// ---------------------------------------------------------------------------
+// Display settings (changed by the main window's keys and the settings window)
+// ---------------------------------------------------------------------------
+
+extern int g_show_bathymetry;            // base map shaded by depth instead of one sea colour
+extern int g_invert_landsea_display;     // paint the other land-mask value as sea
+extern int g_wave_layer_mode;            // 0 live, 1 max positive, 2 max with arrival contours
+extern float g_wave_overlay_alpha;       // opacity of the wave layer, 0..1
+extern int g_show_coast_height_markers;
+extern int g_coast_marker_use_peak;      // peak so far (else the live level)
+extern int g_coast_marker_use_zone_max;  // maximum peak of the station's zone
+extern int g_show_time_series_markers;   // rings around time-series stations
+extern int g_show_source_markers;
+extern int g_double_buffer_enabled;      // paint through an off-screen bitmap
+
+// Base-map cache: the keys it was built with (-1 before the first build).
+extern int g_base_cache_valid;
+extern int g_base_cache_flip_x;
+extern int g_base_cache_flip_y;
+extern int g_base_cache_bathy;
+extern int g_base_cache_invert;
+
+void scene_invalidate_base_cache();
+// Stores the opacity clamped to [0, 1].
+void set_wave_overlay_alpha(float alpha);
+// "live waves", "max positive wave", "max wave + 1m-eq arrival".
+const char *wave_layer_mode_name(int mode);
+// Transmit-only render switched on: no wave opacity, coastal markers or station rings,
+// and the base map is rebuilt.
+void scene_enter_transmit_only_display();
+
+// ---------------------------------------------------------------------------
+// Mouse and hover state (kept by the main window's mouse handling)
+// ---------------------------------------------------------------------------
+
+extern int g_mouse_screen_x, g_mouse_screen_y;   // -1 when outside the map
+extern int g_mouse_grid_x, g_mouse_grid_y;       // -1 when outside the map
+extern int g_hover_station_i;                    // -1 when none
+
+// The enabled station whose marker centre is nearest to client point (x, y) within
+// marker_half_size(4) + 8 pixels (later stations win ties), or -1.
+int find_hover_station_at_screen(int x, int y);
+
+// ---------------------------------------------------------------------------
+// Providers of state owned above the renderer
+// ---------------------------------------------------------------------------
+
+struct SceneRunState {
+    int running = 0;
+    int time_s = 0;
+    int steps_per_frame = 4;
+    int transmit_mode = 1;     // transmit-only render: no wave layer, no station markers
+};
+extern SceneRunState (*g_scene_run_state)();
+
+// Zone id assigned to a station by the user (> 0), or <= 0 for none.
+extern int (*g_scene_station_zone_override)(int station);
+// Zone name shown for a station; null hook: the name of the grid's zone id.
+extern std::string (*g_scene_station_zone_name)(int station);
+
+struct SceneNodeTuneView {
+    int mode = 0;
+    const uint8_t *selected = nullptr;   // one flag per source node
+    size_t selected_capacity = 0;
+    int selected_source_i = -1;          // primary node
+    int box_select_active = 0;
+    int box_start_x = 0, box_start_y = 0, box_cur_x = 0, box_cur_y = 0;
+};
+extern void (*g_scene_node_tune_view)(SceneNodeTuneView *out);
+
+struct SceneQuickFFCell {
+    int active = 0;
+    float rel_s = 0.0f, rel_d = 0.0f;   // position relative to the reference cell, in cells
+    float slip_m = 0.0f;
+    float dip_deg = 0.0f;
+};
+struct SceneQuickFFPreview {
+    int place_mode = 0;
+    std::vector<SceneQuickFFCell> cells;
+    double epicenter_s = 0.0, epicenter_d = 0.0;   // rupture start, in rel_s / rel_d units
+    float (*layout_width_cells)(float km_per_cell) = nullptr;   // down-dip spacing
+};
+extern void (*g_scene_quick_ff_preview)(SceneQuickFFPreview *out);
+
+SceneRunState scene_run_state();
+int scene_station_zone_id(int station);          // assigned zone, else the grid's, else 0
+std::string scene_station_zone_name(int station);
+
+// ---------------------------------------------------------------------------
+// Frame and layers
+// ---------------------------------------------------------------------------
+
+void draw_scene_to_hdc(PlatCanvas *canvas, PlatWindow window);
+// Same frame for a target of a known client size (tests, benchmarks, screenshots).
+void draw_scene_for_client(PlatCanvas *canvas, int client_w, int client_h);
+
+// A cell counts as sea on screen when its land flag equals the inversion setting.
+inline bool scene_cell_is_sea_like(const TsunamiGrid *grid, uint64_t cell) {
+    return (grid->land[cell] != 0) == (g_invert_landsea_display != 0);
+}
+
+void scene_rebuild_base_map_if_needed();
+void scene_draw_wave_layer();
+// 0 none, 1 ten-minute line, 2 half-hour line, 3 hour line.
+int arrival_contour_for_grid_cell(int x, int y);
+// Wave colour lightened towards the contour colour of the given level.
+uint32_t arrival_contour_blend(uint32_t rgb, int level);
+
+void draw_coast_height_markers(PlatCanvas *canvas);
+void draw_time_series_rings(PlatCanvas *canvas);
+void draw_hover_station_box(PlatCanvas *canvas);
+void draw_hover_station_tooltip(PlatCanvas *canvas, PlatWindow window);
+void draw_hover_station_tooltip_in_client(PlatCanvas *canvas, int client_w, int client_h);
+// Top-left corner of the 315 x 150 popup for a mouse position.
+void hover_popup_origin(int client_w, int client_h, int mouse_x, int mouse_y, int *x, int *y);
+void draw_source_markers(PlatCanvas *canvas);
+void draw_node_tune_overlays(PlatCanvas *canvas);
+void draw_quick_ff_preview(PlatCanvas *canvas);
+void draw_info_panel(PlatCanvas *canvas, int client_w, int client_h);
+
+// One line of text at (x, *y) in the panel font; *y grows by 20.
+void draw_text_line(PlatCanvas *canvas, int x, int *y, const std::string &text, uint32_t rgb);
+// g_status wrapped to 296 pixels, 20 pixels per line.
+void draw_text_wrapped(PlatCanvas *canvas, int x, int *y, uint32_t rgb);
+// The wrapping of one text into lines no wider than max_width (exposed for tests).
+std::vector<std::string> scene_wrap_text(PlatCanvas *canvas, const std::string &text, int max_width);

@@ -1,0 +1,213 @@
+/*
+ * The map image: base map (land, coast, sea), the wave layer and the arrival contours.
+ *
+ * Buffer pixel (px, py) shows grid cell x = (flip x ? nx - 1 - px : px),
+ * y = (flip y ? ny - 1 - py : py), so the image is already in screen orientation and
+ * one stretch puts it on the window. The base map depends only on the masks, depths
+ * and display keys and is cached; the wave layer is redrawn into the copy each frame.
+ */
+#include "render/scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/colors.h"
+#include "render/viewport.h"
+
+static constexpr uint32_t SEA_RGB = 0x112c58;
+static constexpr uint32_t COAST_LAND_RGB = 0xd6c474;
+static constexpr uint32_t INLAND_RGB = 0xb2a25e;
+static constexpr uint32_t SHALLOW_LAND_BELOW_ZERO_RGB = 0x1a7c56;
+
+static uint32_t rgb_of(int r, int g, int b) { return ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b; }
+
+// trunc of a single-precision channel value, into 0..255 (NaN gives 0).
+static int channel_of(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return 255;
+    return (int)v;
+}
+
+static uint32_t bathymetry_rgb(float d) {
+    if (d < 0.0f) return SHALLOW_LAND_BELOW_ZERO_RGB;
+    float t = (d < 7000.0f ? d : 7000.0f) / 7000.0f;
+    if (std::isnan(t)) t = 0.0f;
+    float u = 1.0f - t;
+    float r = u * 18.0f;
+    r = r + 8.0f;
+    float g = u * 82.0f;
+    g = g + 42.0f;
+    float b = t * 128.0f;
+    b = b + 86.0f;
+    return rgb_of(channel_of(r), channel_of(g), channel_of(b));
+}
+
+static bool base_cache_current() {
+    return g_base_cache_valid && g_base_cache_flip_x == g_display_flip_x && g_base_cache_flip_y == g_display_flip_y &&
+           g_base_cache_bathy == g_show_bathymetry && g_base_cache_invert == g_invert_landsea_display;
+}
+
+void scene_rebuild_base_map_if_needed() {
+    if (base_cache_current()) return;
+    const TsunamiGrid &g = g_grid;
+    const int nx = (int)g.nx, ny = (int)g.ny;
+    if (g_base_pixels && g.land && nx > 0 && ny > 0) {
+        for (int py = 0; py < ny; py++) {
+            int y = g_display_flip_y ? ny - 1 - py : py;
+            uint32_t *row = g_base_pixels + (size_t)py * nx;
+            for (int px = 0; px < nx; px++) {
+                int x = g_display_flip_x ? nx - 1 - px : px;
+                uint64_t cell = (uint64_t)y * nx + x;
+                if (scene_cell_is_sea_like(&g, cell)) {
+                    row[px] = g_show_bathymetry && g.depth_m ? bathymetry_rgb(g.depth_m[cell]) : SEA_RGB;
+                    continue;
+                }
+                bool coast = (x > 0 && scene_cell_is_sea_like(&g, cell - 1)) ||
+                             (x + 1 < nx && scene_cell_is_sea_like(&g, cell + 1)) ||
+                             (y > 0 && scene_cell_is_sea_like(&g, cell - nx)) ||
+                             (y + 1 < ny && scene_cell_is_sea_like(&g, cell + nx));
+                row[px] = coast ? COAST_LAND_RGB : INLAND_RGB;
+            }
+        }
+    }
+    g_base_cache_flip_x = g_display_flip_x;
+    g_base_cache_flip_y = g_display_flip_y;
+    g_base_cache_bathy = g_show_bathymetry;
+    g_base_cache_invert = g_invert_landsea_display;
+    g_base_cache_valid = 1;
+}
+
+// The simulation belongs to this grid (its statistics arrays are indexed nx + cell).
+static bool sim_matches_grid() {
+    return g_sim.nx == g_grid.nx && g_sim.ny == g_grid.ny && g_grid.nx > 0 && g_grid.ny > 0;
+}
+
+struct ContourTint {
+    float m;        // 1 - a
+    float k[3];     // a * w per channel
+};
+
+// Weights and light colours of the hour, half-hour and ten-minute lines. Both
+// constants are single-precision results: 0.82f * 255.0f is 209.09999 (0x43511999), and
+// that last bit decides some channels.
+static ContourTint contour_tint(int level) {
+    float a;
+    float w[3];
+    if (level == 3) {
+        a = 0.82f; w[0] = 255.0f; w[1] = 255.0f; w[2] = 255.0f;
+    } else if (level == 2) {
+        a = 0.55f; w[0] = 245.0f; w[1] = 250.0f; w[2] = 255.0f;
+    } else {
+        a = 0.28f; w[0] = 215.0f; w[1] = 235.0f; w[2] = 255.0f;
+    }
+    ContourTint t;
+    t.m = 1.0f - a;
+    for (int i = 0; i < 3; i++) t.k[i] = a * w[i];
+    return t;
+}
+
+uint32_t arrival_contour_blend(uint32_t rgb, int level) {
+    if (level < 1 || level > 3) return rgb;
+    ContourTint t = contour_tint(level);
+    int c[3] = {(int)((rgb >> 16) & 0xff), (int)((rgb >> 8) & 0xff), (int)(rgb & 0xff)};
+    for (int i = 0; i < 3; i++) {
+        float v = (float)c[i] * t.m;
+        v = v + t.k[i];
+        v = v + 0.5f;
+        c[i] = channel_of(v);
+    }
+    return rgb_of(c[0], c[1], c[2]);
+}
+
+static bool contour_cell_counts(const TsunamiGrid &g, uint64_t cell) {
+    if (g.east_open && g.east_open[cell]) return false;
+    return scene_cell_is_sea_like(&g, cell);
+}
+
+static bool near_multiple(int t, int period) {
+    int r = t % period;
+    return std::min(r, period - r) <= 30;
+}
+
+int arrival_contour_for_grid_cell(int x, int y) {
+    const TsunamiGrid &g = g_grid;
+    if (!g_sim.arrival || !sim_matches_grid() || !g.land) return 0;
+    const int nx = (int)g.nx, ny = (int)g.ny;
+    if (x < 0 || y < 0 || x >= nx || y >= ny) return 0;
+    uint64_t cell = (uint64_t)y * nx + x;
+    if (!contour_cell_counts(g, cell)) return 0;
+    const int32_t *arrival = g_sim.arrival + nx;
+    int t = arrival[cell];
+    if (t < 1) return 0;
+    if (near_multiple(t, 3600)) return 3;
+    if (near_multiple(t, 1800)) return 2;
+    if (near_multiple(t, 600)) return 1;
+
+    // Between the lines: a cell on the edge of a ten-minute band draws the line there.
+    int band = t / 600;
+    const int nbx[4] = {x + 1, x - 1, x, x};
+    const int nby[4] = {y, y, y + 1, y - 1};
+    for (int i = 0; i < 4; i++) {
+        if (nbx[i] < 0 || nby[i] < 0 || nbx[i] >= nx || nby[i] >= ny) continue;
+        uint64_t n = (uint64_t)nby[i] * nx + nbx[i];
+        if (!contour_cell_counts(g, n)) continue;
+        int tn = arrival[n];
+        if (tn < 1) continue;
+        int other = tn / 600;
+        if (other == band) continue;
+        if (band % 6 == 0 || other % 6 == 0) return 3;
+        if (band % 3 == 0) return 2;
+        if (other % 3 == 0) return 2;
+        return 1;
+    }
+    return 0;
+}
+
+// base * (1 - alpha) + wave * alpha per channel, single precision.
+static uint32_t blend_rgb(uint32_t base, uint32_t wave, float alpha, float keep) {
+    int out[3];
+    for (int i = 0; i < 3; i++) {
+        int shift = 16 - 8 * i;
+        float b = (float)((base >> shift) & 0xff);
+        float w = (float)((wave >> shift) & 0xff);
+        float v = b * keep;
+        float wv = w * alpha;
+        v = v + wv;
+        v = v + 0.5f;
+        out[i] = channel_of(v);
+    }
+    return rgb_of(out[0], out[1], out[2]);
+}
+
+void scene_draw_wave_layer() {
+    const TsunamiGrid &g = g_grid;
+    if (!g_pixels || !g.land || !sim_matches_grid()) return;
+    const int nx = (int)g.nx, ny = (int)g.ny;
+    const int mode = g_wave_layer_mode;
+    const float *field = mode == 0 ? g_sim.cur : g_sim.max;
+    if (!field) return;
+    field += nx;   // statistics arrays keep one spare row before the grid
+    const float alpha = g_wave_overlay_alpha;
+    const bool replace = alpha >= 0.999f;
+    const float keep = 1.0f - alpha;
+
+    for (int py = 0; py < ny; py++) {
+        int y = g_display_flip_y ? ny - 1 - py : py;
+        uint32_t *row = g_pixels + (size_t)py * nx;
+        for (int px = 0; px < nx; px++) {
+            int x = g_display_flip_x ? nx - 1 - px : px;
+            uint64_t cell = (uint64_t)y * nx + x;
+            if (!scene_cell_is_sea_like(&g, cell)) continue;
+            if (g.east_open && g.east_open[cell]) continue;
+            float h = field[cell];
+            if (mode == 0) {
+                if (std::fabs(h) < 0.002f) continue;
+            } else if (h < 0.002f) {
+                continue;
+            }
+            uint32_t wave = tsunami_wave_color_log(h);
+            if (mode == 2) wave = arrival_contour_blend(wave, arrival_contour_for_grid_cell(x, y));
+            row[px] = replace ? wave : blend_rgb(row[px], wave, alpha, keep);
+        }
+    }
+}
