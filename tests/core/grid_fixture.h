@@ -38,7 +38,16 @@ inline std::vector<float> uniform_depths(uint32_t nx, uint32_t ny, float depth_m
 }
 
 inline void put_u32_le(std::vector<uint8_t> &out, uint32_t v) {
-    for (int i = 0; i < 4; i++) out.push_back((uint8_t)(v >> (8 * i)));
+    const size_t at = out.size();
+    out.resize(at + 4);
+    for (int i = 0; i < 4; i++) out[at + i] = (uint8_t)(v >> (8 * i));
+}
+
+// The 16-byte magic: "TSUNAMI_SIM_V1" and two zero bytes.
+inline void put_magic(std::vector<uint8_t> &out) {
+    const size_t at = out.size();
+    out.resize(at + 16);
+    memcpy(out.data() + at, "TSUNAMI_SIM_V1\0", 16);
 }
 
 // The complete file image, little-endian. The discarded land mask is written as the
@@ -47,8 +56,7 @@ inline std::vector<uint8_t> grid_file_bytes(uint32_t nx, uint32_t ny, const std:
                                             const std::vector<Station> &stations) {
     if (depths.size() != (size_t)nx * ny) throw std::invalid_argument("depths must have nx * ny entries");
     std::vector<uint8_t> out;
-    const char magic[16] = "TSUNAMI_SIM_V1";   // two trailing zero bytes
-    out.insert(out.end(), magic, magic + 16);
+    put_magic(out);
     put_u32_le(out, nx);
     put_u32_le(out, ny);
     put_u32_le(out, (uint32_t)stations.size());
