@@ -1,0 +1,55 @@
+/*
+ * The source brush: the user drags along a fault trace and each stroke paints
+ * overlapping fault discs along the drag line.
+ *
+ * A disc is either a uniform patch (flat brush) or a modelled reverse-fault pattern
+ * (main uplift lobe, subsidence lobes, an optional strike-slip quadrant pattern),
+ * reduced by the depth of a dipping fault plane under each cell. The strike follows
+ * the smoothed drag direction; each disc's rupture delay is the distance travelled
+ * along the strokes divided by the rupture velocity, so the rupture cursor persists
+ * across strokes. All cells go through set_source_cell_height, which merges them
+ * with nodes already present.
+ *
+ * The window owns capture, beeps and repaints: the stroke functions return what it
+ * has to do and take the model clock as an argument.
+ */
+#pragma once
+
+#include "source/undo.h"
+
+#include <cstddef>
+
+extern int g_drag_painting;
+extern int g_drag_start_grid_x, g_drag_start_grid_y;
+extern int g_last_paint_grid_x, g_last_paint_grid_y;
+extern size_t g_drag_source_start_count;     // nodes at and after this index are the stroke's
+extern float g_drag_start_delay_cursor_s;
+extern int g_drag_affected_cells;
+extern int g_active_paint_delay_override_s;  // delay of the next disc, -1 = from the cursor
+extern int g_strike_filter_ready;
+extern float g_strike_filter_east, g_strike_filter_north;
+extern float g_strike_accum_east, g_strike_accum_north;
+
+// Delay a disc painted now gets (override, else the cursor plus the base delay,
+// always after the current model time).
+int brush_disc_delay_s();
+int paint_source_disc(int cx, int cy);
+int paint_source_line(int x0, int y0, int x1, int y1);
+
+// Left-button press on the map with no Shift or Ctrl, outside node tune and
+// finite-fault placement. The window captures the mouse before calling. on_grid is 0
+// when the press is not over a grid cell. Returns the beep to sound (the status
+// line is set); the window repaints.
+SourceBeep brush_stroke_begin(int on_grid, int x, int y, int time_s);
+// Mouse move with the left button held while g_drag_painting; ignored off the grid.
+// Returns the beep to sound (only when an undo point could not be taken).
+SourceBeep brush_stroke_move(int on_grid, int x, int y, int time_s);
+// Left-button release while g_drag_painting. The window releases the capture and
+// repaints afterwards.
+void brush_stroke_end(int time_s);
+
+// Forgets the rupture timing (after all sources were cleared).
+void brush_reset_delay_state();
+
+// Strike normalised into [0, 360); non-finite strikes become 0.
+float brush_normalize_strike_deg(float deg);

@@ -1,0 +1,440 @@
+/*
+ * Fault settings, the geometry that turns widths and depths into cells, the cell
+ * writers with their merge rules, and the seismic moment of the source list.
+ *
+ * Arithmetic is single precision one operation at a time, except where a double is
+ * stated (the exponential of the row latitude, the moment sum). The per-row cell
+ * size is cached for whole rows; a cached value is the formula's value, bit for bit.
+ */
+#include "source/fault.h"
+
+#include "core/grid.h"
+#include "core/sim.h"
+
+#include <cmath>
+#include <cstring>
+
+float g_new_source_height_m = 1.0f;
+int g_new_source_delay_s = 15;
+float g_fault_width_km = 20.0f;
+float g_fault_dip_deg = 15.0f;
+float g_source_depth_km = 20.0f;
+float g_fault_strike_deg = 0.0f;
+float g_fault_stamp_length_km = 40.0f;
+int g_source_profile_mode = 1;
+float g_strike_slip_mix = 0.0f;
+float g_subsidence_ratio = 0.45f;
+int g_subsidence_side = 1;
+int g_strike_slip_sense = 1;
+float g_rupture_velocity_km_s = 2.5f;
+int g_bilateral_rupture = 0;
+float g_rupture_delay_cursor_s = 0.0f;
+float g_strike_smoothing_strength = 2.0f;
+int g_active_stamp_fault_id = -1;
+int g_active_stamp_patch_id = 0;
+int g_source_paint_time_s = 0;
+
+static constexpr float DEG_TO_RAD = 0.017453292f;
+static constexpr float COS_5_DEG = 0.9961947f;
+static constexpr float SIN_5_DEG = 0.0871557f;
+
+// Clamp that maps NaN to the lower bound, so a broken setting cannot leak through.
+static float clampf(float v, float lo, float hi) {
+    if (!(v >= lo)) return lo;
+    if (v > hi) return hi;
+    return v;
+}
+
+int source_round_to_int(float v) {
+    if (!(v == v)) return 0;
+    float r = roundf(v);
+    if (r >= 2147483647.0f) return 2147483647;
+    if (r <= -2147483648.0f) return -2147483647 - 1;
+    return (int)r;
+}
+
+float sanitize_fault_width_km() {
+    float w = g_fault_width_km;
+    if (!std::isfinite(w)) w = 20.0f;
+    w = clampf(w, 1.0f, 800.0f);
+    g_fault_width_km = w;
+    return w;
+}
+
+float fault_effective_dip_deg() {
+    return clampf(g_fault_dip_deg, 5.0f, 60.0f);
+}
+
+static float cos_dip(float dip_clamped) {
+    return dip_clamped <= 5.0f ? COS_5_DEG : cosf(dip_clamped * DEG_TO_RAD);
+}
+
+static float sin_dip(float dip_clamped) {
+    return dip_clamped <= 5.0f ? SIN_5_DEG : sinf(dip_clamped * DEG_TO_RAD);
+}
+
+static float km_per_cell_formula(float y) {
+    float arg = (y - 270.0f) * 5.72096f / 6371.009f + 0.6724051f;
+    double e = exp((double)arg);
+    float lat = 2.0f * atanf((float)e) - 1.5707964f;
+    float km = 5.72096f * cosf(lat);
+    return km < 0.01f ? 0.01f : km;
+}
+
+static constexpr int KM_CACHE_ROWS = 16384;
+static float g_km_cache[KM_CACHE_ROWS];
+static bool g_km_cached[KM_CACHE_ROWS];
+
+float grid_km_per_cell_at_y(float y) {
+    if (y >= 0.0f && y < (float)KM_CACHE_ROWS && y == floorf(y)) {
+        int row = (int)y;
+        if (!g_km_cached[row]) {
+            g_km_cache[row] = km_per_cell_formula(y);
+            g_km_cached[row] = true;
+        }
+        return g_km_cache[row];
+    }
+    return km_per_cell_formula(y);
+}
+
+float fault_width_radius_cells_at_y(float y) {
+    float w = sanitize_fault_width_km();
+    float r = 0.5f * w * cos_dip(fault_effective_dip_deg()) / grid_km_per_cell_at_y(y);
+    return clampf(r, 2.0f, 120.0f);
+}
+
+int fault_width_radius_cells_int_at_y() {
+    float w = sanitize_fault_width_km();
+    float r = 0.5f * w * cos_dip(fault_effective_dip_deg()) / SOURCE_REFERENCE_KM_PER_CELL;
+    int ri = source_round_to_int(r);
+    return ri < 2 ? 2 : (ri > 120 ? 120 : ri);
+}
+
+int set_fault_width_km_value(float width_km) {
+    g_fault_width_km = width_km;
+    sanitize_fault_width_km();
+    return fault_width_radius_cells_int_at_y();
+}
+
+FaultPlane fault_plane_from_settings() {
+    FaultPlane plane;
+    plane.top_km = clampf(g_source_depth_km, 0.0f, 700.0f);
+    float dip = fault_effective_dip_deg();
+    plane.tan_dip = dip <= 5.0f ? SIN_5_DEG / COS_5_DEG : tanf(dip * DEG_TO_RAD);
+    return plane;
+}
+
+float fault_plane_depth_km(const FaultPlane *plane, int cx, int cy, int x, int y, float ux, float uy,
+                           float offset) {
+    float s = (float)(x - cx) * ux + (float)(y - cy) * uy + offset;
+    if (s < 0.0f) s = 0.0f;
+    float depth = plane->top_km + s * grid_km_per_cell_at_y((float)y) * plane->tan_dip;
+    return clampf(depth, 0.0f, 700.0f);
+}
+
+float fault_plane_cell_depth_km(int cx, int cy, int x, int y, float ux, float uy, float offset) {
+    FaultPlane plane = fault_plane_from_settings();
+    return fault_plane_depth_km(&plane, cx, cy, x, y, ux, uy, offset);
+}
+
+float thrust_tsunami_depth_factor_at_km(float d) {
+    static const float depth[] = {0.0f, 10.0f, 20.0f, 40.0f, 60.0f, 70.0f, 100.0f, 150.0f, 200.0f};
+    static const float factor[] = {1.0f, 0.95f, 0.85f, 0.5f, 0.25f, 0.15f, 0.03f, 0.003f, 0.0f};
+    if (!(d > 0.0f)) return 1.0f;  // at or above the sea floor (NaN counts as shallow)
+    if (d > 200.0f) return 0.0f;
+    int k = 0;
+    while (k < 7 && d > depth[k + 1]) ++k;
+    float span = depth[k + 1] - depth[k];
+    float t = (d - depth[k]) / (span > 0.001f ? span : 0.001f);
+    float s = t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+    float f = factor[k] + (factor[k + 1] - factor[k]) * s;
+    return clampf(f, 0.0f, 1.0f);
+}
+
+float strike_slip_depth_factor_at_km(float d) {
+    if (!(d > 10.0f)) return 1.0f;
+    float dd = d < 700.0f ? d : 700.0f;
+    float g = expf(-0.07489331f * (dd - 10.0f));
+    return g < 1.0f ? g : 1.0f;
+}
+
+float preset_recompute_height_from_slip_depth(float slip_m, float dip_deg, float depth_km) {
+    float a = fabsf(slip_m);
+    if (!(a > 0.0005f)) return 0.0f;
+    float dip = clampf(dip_deg, 5.0f, 60.0f);
+    float d = clampf(depth_km, 0.0f, 700.0f);
+    float mix = g_strike_slip_mix;
+    float h = a * sin_dip(dip) * clampf(1.0f - mix, 0.0f, 1.0f) * thrust_tsunami_depth_factor_at_km(d) +
+              0.18f * a * clampf(mix, 0.0f, 1.0f) * strike_slip_depth_factor_at_km(d);
+    if (fabsf(h) < 0.0005f) return 0.0f;
+    return h;
+}
+
+// Water depth used by the slope factor: capped, 0 on land and where unknown.
+static float slope_depth_m(int64_t cell) {
+    if (!g_grid.depth_m) return 0.0f;
+    if (g_grid.land && g_grid.land[cell]) return 0.0f;
+    float d = g_grid.depth_m[cell];
+    if (!(d >= 0.0f)) return 0.0f;
+    return d < 11000.0f ? d : 11000.0f;
+}
+
+// How strongly a strike-slip motion lifts the sea at (x, y): steep sea floor along
+// (ax, ay) counts fully, along (bx, by) at 0.6. 0.35 on the grid border.
+float source_slope_factor(int x, int y, float ax, float ay, float bx, float by) {
+    if (x < 1 || y < 1 || x > (int)g_grid.nx - 2 || y > (int)g_grid.ny - 2) return 0.35f;
+    int64_t nx = g_grid.nx;
+    int64_t c = (int64_t)y * nx + x;
+    float gx = slope_depth_m(c + 1) - slope_depth_m(c - 1);
+    float gy = slope_depth_m(c + nx) - slope_depth_m(c - nx);
+    float l = 2000.0f * grid_km_per_cell_at_y((float)y);
+    float s1 = fabsf(gx * ax + gy * ay) / l;
+    float s2 = 0.6f * (fabsf(gx * bx + gy * by) / l);
+    float k = 0.35f + 7.0f * (s1 > s2 ? s1 : s2);
+    return k < 1.5f ? k : 1.5f;
+}
+
+// ---------------------------------------------------------------------------
+// Cell writers
+
+static bool cell_in_grid(int x, int y) {
+    return x >= 0 && y >= 0 && (uint32_t)x < g_grid.nx && (uint32_t)y < g_grid.ny;
+}
+
+static int64_t cell_index(int x, int y) {
+    return (int64_t)y * (int64_t)g_grid.nx + x;
+}
+
+static bool cell_is_land(int64_t i) {
+    return g_grid.solid && g_grid.solid[i];
+}
+
+// The solver's source grids of a cell; skipped while no simulation of this grid exists.
+static void write_solver_cell(int64_t i, float height_m, int delay_s) {
+    if (g_sim.nx != g_grid.nx || g_sim.ny != g_grid.ny) return;
+    if (g_sim.src_height_m) g_sim.src_height_m[i] = height_m;
+    if (g_sim.src_delay_s) g_sim.src_delay_s[i] = delay_s;
+    if (g_sim.src_injected_m) g_sim.src_injected_m[i] = 0.0f;
+}
+
+static float template_slip(float h) {
+    if (h < -0.0005f) return 0.0f;
+    float t = fabsf(g_new_source_height_m);
+    if (t != 0.0f) return t;
+    return h > 0.0005f ? h : 0.0f;
+}
+
+static float stored_slip(float s) {
+    return s < 0.0005f ? 0.0f : s;
+}
+
+// Slip of an existing node moving toward the template t: fast up, slow down.
+static float blended_slip(float current, float t) {
+    float c = fabsf(current);
+    if (current == 0.0f) return t;
+    if (t <= 0.0f) return c;
+    float k = t > c ? 0.65f : 0.25f;
+    return fabsf(c + (t - c) * k);
+}
+
+static SourcePoint *append_stamped_node(int x, int y, float height_m, int delay_s, float slip) {
+    size_t n = source_list_append(&g_sources, x, y, height_m, delay_s);
+    SourcePoint *p = &g_sources.items[n];
+    p->slip_m = stored_slip(slip);
+    source_apply_current_fault_metadata(p);
+    return p;
+}
+
+int set_source_cell_footprint_only(int x, int y, int delay_s) {
+    if (!cell_in_grid(x, y)) return 0;
+    int64_t i = cell_index(x, y);
+    ptrdiff_t n = source_list_find_cell(&g_sources, x, y);
+    float t = fabsf(g_new_source_height_m);
+    if (n < 0) {
+        append_stamped_node(x, y, 0.0f, delay_s, t);
+        write_solver_cell(i, 0.0f, delay_s);
+        return 1;
+    }
+    SourcePoint *p = &g_sources.items[n];
+    float slip = blended_slip(p->slip_m, t);
+    if (p->height_m < -0.0005f) slip = 0.0f;
+    p->slip_m = stored_slip(slip);
+    if (p->delay_s > 0) {
+        if (delay_s > 0 && delay_s < p->delay_s) p->delay_s = delay_s;
+    } else {
+        p->delay_s = delay_s;
+    }
+    if (!cell_is_land(i)) write_solver_cell(i, p->height_m, p->delay_s);
+    return 1;
+}
+
+int set_source_cell_height(int x, int y, float height_m, int delay_s) {
+    if (!cell_in_grid(x, y)) return 0;
+    int64_t i = cell_index(x, y);
+    if (cell_is_land(i)) {
+        if (height_m < -0.0005f) return 0;
+        return set_source_cell_footprint_only(x, y, delay_s);
+    }
+    if (!(fabsf(height_m) >= 0.0005f)) return set_source_cell_footprint_only(x, y, delay_s);
+    float s = template_slip(height_m);
+    ptrdiff_t n = source_list_find_cell(&g_sources, x, y);
+    if (n < 0) {
+        append_stamped_node(x, y, height_m, delay_s, s);
+        write_solver_cell(i, height_m, delay_s);
+        return 1;
+    }
+    SourcePoint *p = &g_sources.items[n];
+    float e = p->height_m;
+
+    float new_h;
+    if (g_source_profile_mode == 0 || fabsf(e) < 0.0005f) {
+        new_h = height_m;
+    } else if ((e > 0.0f) == (height_m > 0.0f)) {
+        new_h = fabsf(height_m) > fabsf(e) ? height_m : e;
+    } else {
+        new_h = fabsf(height_m) > 1.08f * fabsf(e) ? height_m : e;
+    }
+
+    float new_slip = blended_slip(p->slip_m, s);
+    if (new_h < -0.0005f) new_slip = 0.0f;
+    new_slip = stored_slip(new_slip);
+
+    int new_delay;
+    if (p->delay_s > 0)
+        new_delay = delay_s == 0 ? p->delay_s : (delay_s < p->delay_s ? delay_s : p->delay_s);
+    else
+        new_delay = delay_s;
+
+    if (fabsf(new_h - e) < 5e-5f && fabsf(new_slip - p->slip_m) < 0.0005f && new_delay == p->delay_s)
+        return 0;
+    p->height_m = new_h;
+    p->slip_m = new_slip;
+    p->delay_s = new_delay;
+    write_solver_cell(i, new_h, new_delay);
+    return 1;
+}
+
+int set_source_cell_height_force(int x, int y, float height_m, int delay_s) {
+    if (!cell_in_grid(x, y)) return 0;
+    int64_t i = cell_index(x, y);
+    if (cell_is_land(i)) {
+        if (height_m < -0.0005f) return 0;
+        return set_source_cell_footprint_only(x, y, delay_s);
+    }
+    if (!(fabsf(height_m) >= 0.0005f)) return set_source_cell_footprint_only(x, y, delay_s);
+    float s = template_slip(height_m);
+    ptrdiff_t n = source_list_find_cell(&g_sources, x, y);
+    if (n < 0) {
+        append_stamped_node(x, y, height_m, delay_s, s);
+        write_solver_cell(i, height_m, delay_s);
+        return 1;
+    }
+    SourcePoint *p = &g_sources.items[n];
+    p->height_m = height_m;
+    p->delay_s = delay_s;
+    p->slip_m = stored_slip(s);
+    write_solver_cell(i, height_m, delay_s);
+    return 1;
+}
+
+void source_apply_current_fault_metadata(SourcePoint *node) {
+    float dip = fault_effective_dip_deg();
+    node->dip_deg = dip;
+    float f = 1.0f;
+    if (g_source_profile_mode != 0) {
+        float c = cos_dip(dip);
+        f = 1.0f / (c > 0.25f ? c : 0.25f);
+    }
+    if (!std::isfinite(f) || f < 0.01f) f = 1.0f;
+    node->moment_area_factor = f;
+    if (g_active_stamp_fault_id >= 0) {
+        node->fault_id = g_active_stamp_fault_id;
+        node->patch_id = g_active_stamp_patch_id;
+        node->strike_deg = g_fault_strike_deg;
+        node->depth_km = g_source_depth_km;
+        node->width_km = sanitize_fault_width_km();
+        node->length_km = g_fault_stamp_length_km;
+    }
+}
+
+void source_stamp_loaded_nodes(SourceList *list, size_t first) {
+    for (size_t i = first; i < list->count; ++i) {
+        source_apply_current_fault_metadata(&list->items[i]);
+        list->items[i].slip_m = source_effective_slip_m(&list->items[i]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Seismic moment
+
+static const double RIGIDITY_PA = 3.0e10;
+
+// Slip a node contributes to the moment, 0 when it does not count.
+static float moment_slip(const SourcePoint &p) {
+    if (p.fault_id >= 1 && p.patch_id < 0) return 0.0f;  // derived node
+    if (p.height_m < -0.0005f) return 0.0f;              // subsidence
+    float s = fabsf(p.slip_m);
+    if (s > 0.0005f) return s;
+    if (p.height_m > 0.0005f) return p.height_m;
+    return 0.0f;
+}
+
+static float node_horizontal_area_km2(const SourcePoint &p) {
+    float f = p.moment_area_factor;
+    if (!(std::isfinite(f) && f > 0.01f && f < 100.0f)) {
+        float dip = p.dip_deg;
+        if (!(std::isfinite(dip) && dip >= 5.0f && dip <= 60.0f)) dip = fault_effective_dip_deg();
+        float c = cos_dip(dip);
+        f = 1.0f / (c > 0.25f ? c : 0.25f);
+    }
+    float km = grid_km_per_cell_at_y((float)p.grid_y);
+    return km * km * f;
+}
+
+float current_source_moment_horizontal_area_km2() {
+    if (g_sources.count > 0) {
+        float sum = 0.0f;
+        bool any = false;
+        for (size_t i = 0; i < g_sources.count; ++i) {
+            const SourcePoint &p = g_sources.items[i];
+            if (moment_slip(p) == 0.0f) continue;
+            sum += node_horizontal_area_km2(p);
+            any = true;
+        }
+        if (!any || !(sum > 0.0f)) return 0.0f;
+        return sum < 0.001f ? 0.001f : sum;
+    }
+    float r = fault_width_radius_cells_at_y((float)SOURCE_REFERENCE_ROW);
+    float a = 3.14159265f * r * r * SOURCE_REFERENCE_KM_PER_CELL * SOURCE_REFERENCE_KM_PER_CELL;
+    if (a < 0.001f) a = 0.001f;
+    if (g_source_profile_mode != 0) {
+        float c = cos_dip(fault_effective_dip_deg());
+        a = a * (1.0f / (c > 0.25f ? c : 0.25f));
+    }
+    return a;
+}
+
+double current_seismic_moment_nm() {
+    if (g_sources.count > 0) {
+        double sum = 0.0;
+        for (size_t i = 0; i < g_sources.count; ++i) {
+            const SourcePoint &p = g_sources.items[i];
+            float d = moment_slip(p);
+            if (d == 0.0f) continue;
+            double area_m2 = (double)node_horizontal_area_km2(p) * 1.0e6;
+            sum += RIGIDITY_PA * (area_m2 > 1.0 ? area_m2 : 1.0) * (double)d;
+        }
+        return 2.0 * sum;
+    }
+    double area_m2 = (double)current_source_moment_horizontal_area_km2() * 1.0e6;
+    return 2.0 * RIGIDITY_PA * (area_m2 > 1.0 ? area_m2 : 1.0) * (double)fabsf(g_new_source_height_m);
+}
+
+float moment_magnitude_mw(double moment_nm) {
+    if (!(moment_nm > 0.0)) return 0.0f;
+    return (float)((log10(moment_nm) - 9.1) * 2.0 / 3.0);
+}
+
+float current_moment_magnitude_mw() {
+    return moment_magnitude_mw(current_seismic_moment_nm());
+}

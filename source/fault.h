@@ -1,0 +1,90 @@
+/*
+ * Fault settings, source cells and seismic moment.
+ *
+ * Every editor (brush, strike-slip segment, node tune, finite-fault placement)
+ * reads the global fault settings below at the moment it paints and turns its
+ * geometry into per-cell writes through the three cell writers. The writers find
+ * the node of a cell (the first node in list order on it), merge the new value into
+ * it or append a node stamped with the current fault metadata, and write the cell
+ * straight into the solver's source grids so the change shows before the next reset.
+ * A land cell here is a cell of the solid mask; it never receives a height, only a
+ * zero-height "footprint" node that carries slip for the moment.
+ *
+ * Settings are sanitised where they are read, never trusted: the width is repaired
+ * and written back, the dip is used clamped to 5..60, depths to 0..700.
+ */
+#pragma once
+
+#include "core/sources.h"
+
+// ---- global fault settings -------------------------------------------------
+extern float g_new_source_height_m;      // slip of new sources, m
+extern int g_new_source_delay_s;         // base rupture delay, s
+extern float g_fault_width_km;           // down-dip width of the fault plane
+extern float g_fault_dip_deg;            // used clamped to 5..60
+extern float g_source_depth_km;          // depth of the fault's top edge
+extern float g_fault_strike_deg;         // clockwise from grid north
+extern float g_fault_stamp_length_km;    // patch length of fault-tagged nodes
+extern int g_source_profile_mode;        // 1 curved reverse-fault, 0 flat brush
+extern float g_strike_slip_mix;          // share of strike-slip motion, 0..1
+extern float g_subsidence_ratio;         // subsidence relative to uplift
+extern int g_subsidence_side;            // 1 right of strike, -1 left
+extern int g_strike_slip_sense;          // sign of the strike-slip pattern
+extern float g_rupture_velocity_km_s;
+extern int g_bilateral_rupture;
+extern float g_rupture_delay_cursor_s;   // rupture time reached by the strokes so far
+extern float g_strike_smoothing_strength;
+extern int g_active_stamp_fault_id;      // fault group of new nodes, -1 none
+extern int g_active_stamp_patch_id;
+
+// Model time (s) that new delays must lie after: a cell painted while the wave
+// runs starts one second in the future. The editors' entry points set it from the
+// clock their caller passes in.
+extern int g_source_paint_time_s;
+
+// ---- geometry ----------------------------------------------------------------
+constexpr int SOURCE_REFERENCE_ROW = 270;
+constexpr float SOURCE_REFERENCE_KM_PER_CELL = 4.63344f;
+
+float sanitize_fault_width_km();          // repairs g_fault_width_km and returns it
+float fault_effective_dip_deg();          // g_fault_dip_deg clamped to 5..60
+float grid_km_per_cell_at_y(float y);     // east-west cell size at row y (fractional ok)
+float fault_width_radius_cells_at_y(float y);
+int fault_width_radius_cells_int_at_y();  // the brush radius in cells
+int set_fault_width_km_value(float width_km);
+float fault_plane_cell_depth_km(int cx, int cy, int x, int y, float ux, float uy, float offset);
+// The same depth with the plane's settings read once, for loops over many cells.
+struct FaultPlane {
+    float top_km;   // g_source_depth_km clamped to 0..700
+    float tan_dip;  // tangent of the effective dip
+};
+FaultPlane fault_plane_from_settings();
+float fault_plane_depth_km(const FaultPlane *plane, int cx, int cy, int x, int y, float ux, float uy,
+                           float offset);
+float thrust_tsunami_depth_factor_at_km(float depth_km);
+float strike_slip_depth_factor_at_km(float depth_km);
+float preset_recompute_height_from_slip_depth(float slip_m, float dip_deg, float depth_km);
+
+// How strongly strike-slip motion lifts the sea at cell (x, y): the sea-floor slope
+// along (ax, ay) counts fully, along (bx, by) at 0.6; 0.35 on the grid border and
+// at most 1.5.
+float source_slope_factor(int x, int y, float ax, float ay, float bx, float by);
+
+// Rounds half away from zero, saturating at the int range (NaN gives 0).
+int source_round_to_int(float v);
+
+// ---- cell writers (1 = something written, 0 = not) ---------------------------
+int set_source_cell_height(int x, int y, float height_m, int delay_s);
+int set_source_cell_height_force(int x, int y, float height_m, int delay_s);
+int set_source_cell_footprint_only(int x, int y, int delay_s);
+
+void source_apply_current_fault_metadata(SourcePoint *node);
+// For nodes [first, count) of list, just loaded from a file: stamps the current
+// fault metadata and stores their effective slip.
+void source_stamp_loaded_nodes(SourceList *list, size_t first);
+
+// ---- seismic moment ------------------------------------------------------------
+float current_source_moment_horizontal_area_km2();
+double current_seismic_moment_nm();
+float moment_magnitude_mw(double moment_nm);  // 0 when the moment is not positive
+float current_moment_magnitude_mw();
