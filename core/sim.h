@@ -6,10 +6,24 @@
  * Padded cell (px, py) has grid cell (px - pad, py - pad); padded arrays are row-major
  * with row length pw. The statistics arrays (cur, max, arrival) have nx * (ny + 2)
  * entries: a grid cell's entry is at nx + gidx (one spare row before and after).
+ *
+ * The wave step is an explicit damped scheme coupling each cell to its eight
+ * neighbours. Two implementations give identical fields to the last bit:
+ * simulate_one_step_plain follows the physics cell by cell through the building blocks
+ * below, simulate_one_step uses tables precomputed from the masks at every reset, runs
+ * on a persistent thread pool and uses the vector unit. The tables therefore belong to
+ * the simulation and must be rebuilt after every mask change: reset_simulation does it,
+ * and every mask rebuild is followed by a reset.
+ *
+ * The production step exchanges the eta and eta_prev buffers instead of copying one
+ * into the other, so read the pointers from the structure after each step, never keep
+ * them across steps.
  */
 #pragma once
 
 #include "core/grid.h"
+
+struct WaveStepTables;   // precomputed per-cell coefficients of the production step
 
 struct TsunamiSim {
     uint32_t nx = 0, ny = 0;
@@ -30,6 +44,73 @@ struct TsunamiSim {
     float *src_injected_m = nullptr; // per grid cell
     float *station_peak = nullptr;
     int32_t *station_arrival = nullptr;
+    // Built by reset_simulation from the grid it was given; null means the production
+    // step falls back to the plain one.
+    WaveStepTables *step_tables = nullptr;
 };
 
 extern TsunamiSim g_sim;
+
+constexpr uint32_t SIM_BORDER_CELLS = 80;
+constexpr float SIM_WALL_ETA_M = 100.0f;        // eta of a wall cell
+constexpr float SIM_WALL_THRESHOLD_M = 50.0f;   // a cell this high turns into a wall
+constexpr float SIM_HEIGHT_DECAY_PER_STEP = 0.99982303f;
+constexpr float SIM_ARRIVAL_THRESHOLD_M = 0.05f;
+constexpr int SIM_DAMPING_POINT_X = 332;        // grid cell damped at every step
+constexpr int SIM_DAMPING_POINT_Y = 225;
+constexpr float SIM_DAMPING_POINT_FACTOR = 0.31622776f;
+
+// Lifecycle. create_simulation allocates everything zero-filled for the grid's size and
+// station count and resets; out of memory is fatal. reset_simulation zeroes every array,
+// marks the walls with eta 100 and rebuilds the step tables from the grid's masks.
+TsunamiSim create_simulation(const TsunamiGrid *grid);
+void reset_simulation(const TsunamiGrid *grid, TsunamiSim *sim);
+void free_simulation(TsunamiSim *sim);
+
+// Adds a source to grid cell (x, y); a different delay on a cell that already holds a
+// source replaces it, the same delay adds the heights. The applied amount restarts at 0.
+void add_source_grid(const TsunamiGrid *grid, TsunamiSim *sim, int x, int y, float height_m, int delay_s);
+
+// One step of 15 model seconds; t is the model time after the step.
+void simulate_one_step(const TsunamiGrid *grid, TsunamiSim *sim, int t);
+// The same step done cell by cell through the building blocks: the readable reference.
+void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t);
+
+// Threads of the production step: n <= 0 means all cores. Always at least one.
+void set_wave_step_threads(int n);
+int wave_step_threads();
+
+// Core settings.
+extern int g_coast_reflection_absorb_enabled;    // 1: coasts absorb part of each reflection
+extern float g_coast_reflection_energy_loss;     // 0 .. 0.95
+extern float g_source_ramp_seconds;              // 1 .. 3600
+void set_coastal_reflection_absorption(int enabled, float energy_loss);
+int coastal_reflection_absorption_enabled();
+float coastal_reflection_absorption_energy_loss();
+float coastal_reflection_keep_per_step();        // amplitude kept per reflection
+void set_source_ramp_seconds(float s);
+float source_ramp_seconds();
+float global_height_decay_per_step();
+
+// Building blocks of the step, in padded coordinates.
+// Solid for the solver: outside the padded area, grid walls, and border cells beside
+// solid grid cells (the open eastern boundary and the border east of it stay open).
+bool solver_solid_at_or_outside(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py);
+// Depth the solver couples with, metres (1 .. 7000; 4000 on the open boundary).
+float solver_depth_m(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py);
+// True when the neighbour at (dx, dy) is open to the centre this step: inside, not
+// solid, not a wall marker, and for diagonals not cutting a land corner (unless a strait
+// transmission cell is involved).
+bool wave_neighbor_open(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py, int dx, int dy);
+// The value the centre sees from neighbour (dx, dy): its eta_prev when open, else the
+// centre's ghost value. *blocked (when given) tells which.
+float neighbor_or_self_blocked(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py, int dx, int dy,
+                               bool *blocked);
+// The centre's flux term from neighbour (dx, dy): ((v - eta_c) * w) * (H / 18000).
+float wave_flux_term_to_neighbor(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py, int dx, int dy);
+// What a blocked neighbour reflects: the centre's own eta_prev, reduced at coasts when
+// coastal absorption is on.
+float coastal_absorbing_ghost_value(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py);
+// Damping factor of a padded cell: the global decay inside the grid, falling to
+// 0.54 times that at the outermost border cells.
+float wave_damping_factor(const TsunamiSim *sim, int px, int py);

@@ -1,0 +1,138 @@
+/*
+ * Simulation state: creation, reset, release, single-cell sources and the core
+ * settings of the wave step.
+ *
+ * Every array is a zero-filled allocation owned by the simulation. A reset leaves the
+ * state exactly as a fresh creation does: all zero except the walls, which carry the
+ * marker height 100 m, and the step tables, rebuilt from the grid's current masks.
+ */
+#include "core/sim.h"
+
+#include "core/wave_step_tables.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+TsunamiSim g_sim;
+
+int g_coast_reflection_absorb_enabled = 1;
+float g_coast_reflection_energy_loss = 0.55f;
+float g_source_ramp_seconds = 120.0f;
+
+template <typename T>
+static T *sim_alloc(uint64_t count) {
+    return static_cast<T *>(tsunami_xcalloc((size_t)count, sizeof(T)));
+}
+
+TsunamiSim create_simulation(const TsunamiGrid *grid) {
+    TsunamiSim sim;
+    sim.nx = grid->nx;
+    sim.ny = grid->ny;
+    sim.stats_rows = grid->ny + 2;
+    sim.pad = SIM_BORDER_CELLS;
+    sim.pw = grid->nx + 2 * SIM_BORDER_CELLS;
+    sim.ph = grid->ny + 2 * SIM_BORDER_CELLS;
+    sim.grid_cells = (uint64_t)grid->nx * grid->ny;
+    sim.stats_cells = (uint64_t)grid->nx * sim.stats_rows;
+    sim.padded_cells = (uint64_t)sim.pw * sim.ph;
+    sim.eta = sim_alloc<float>(sim.padded_cells);
+    sim.eta_prev = sim_alloc<float>(sim.padded_cells);
+    sim.vel = sim_alloc<float>(sim.padded_cells);
+    sim.cur = sim_alloc<float>(sim.stats_cells);
+    sim.max = sim_alloc<float>(sim.stats_cells);
+    sim.arrival = sim_alloc<int32_t>(sim.stats_cells);
+    sim.src_height_m = sim_alloc<float>(sim.grid_cells);
+    sim.src_delay_s = sim_alloc<int32_t>(sim.grid_cells);
+    sim.src_injected_m = sim_alloc<float>(sim.grid_cells);
+    sim.station_peak = sim_alloc<float>(grid->station_count);
+    sim.station_arrival = sim_alloc<int32_t>(grid->station_count);
+    reset_simulation(grid, &sim);
+    return sim;
+}
+
+template <typename T>
+static void zero_array(T *p, uint64_t count) {
+    if (p && count) memset(p, 0, (size_t)count * sizeof(T));
+}
+
+void reset_simulation(const TsunamiGrid *grid, TsunamiSim *sim) {
+    if (!grid || !sim) return;
+    zero_array(sim->eta, sim->padded_cells);
+    zero_array(sim->eta_prev, sim->padded_cells);
+    zero_array(sim->vel, sim->padded_cells);
+    zero_array(sim->cur, sim->stats_cells);
+    zero_array(sim->max, sim->stats_cells);
+    zero_array(sim->arrival, sim->stats_cells);
+    zero_array(sim->src_height_m, sim->grid_cells);
+    zero_array(sim->src_delay_s, sim->grid_cells);
+    zero_array(sim->src_injected_m, sim->grid_cells);
+    zero_array(sim->station_peak, grid->station_count);
+    zero_array(sim->station_arrival, grid->station_count);
+    if (sim->eta) {
+        for (uint32_t py = 0; py < sim->ph; py++)
+            for (uint32_t px = 0; px < sim->pw; px++)
+                if (solver_solid_at_or_outside(grid, sim, (int)px, (int)py))
+                    sim->eta[(size_t)py * sim->pw + px] = SIM_WALL_ETA_M;
+    }
+    wave_step_build_tables(grid, sim);
+}
+
+void free_simulation(TsunamiSim *sim) {
+    if (!sim) return;
+    wave_step_free_tables(sim);
+    free(sim->eta);
+    free(sim->eta_prev);
+    free(sim->vel);
+    free(sim->cur);
+    free(sim->max);
+    free(sim->arrival);
+    free(sim->src_height_m);
+    free(sim->src_delay_s);
+    free(sim->src_injected_m);
+    free(sim->station_peak);
+    free(sim->station_arrival);
+    *sim = TsunamiSim{};
+}
+
+void add_source_grid(const TsunamiGrid *grid, TsunamiSim *sim, int x, int y, float height_m, int delay_s) {
+    if (!grid || !sim || !sim->src_height_m || !sim->src_delay_s) return;
+    if (x < 0 || y < 0 || (uint32_t)x >= grid->nx || (uint32_t)y >= grid->ny) return;
+    const size_t i = (size_t)y * grid->nx + (size_t)x;
+    if (grid->solid && grid->solid[i]) return;
+    const float existing = sim->src_height_m[i];
+    if (existing != 0.0f && sim->src_delay_s[i] != delay_s)
+        sim->src_height_m[i] = height_m;   // a source of another time replaces the old one
+    else
+        sim->src_height_m[i] = existing + height_m;
+    sim->src_delay_s[i] = delay_s;
+    if (sim->src_injected_m) sim->src_injected_m[i] = 0.0f;
+}
+
+void set_coastal_reflection_absorption(int enabled, float energy_loss) {
+    g_coast_reflection_absorb_enabled = enabled != 0;
+    if (!(energy_loss >= 0.0f)) energy_loss = 0.0f;   // negative or not a number
+    if (energy_loss > 0.95f) energy_loss = 0.95f;
+    g_coast_reflection_energy_loss = energy_loss;
+}
+
+int coastal_reflection_absorption_enabled() { return g_coast_reflection_absorb_enabled; }
+
+float coastal_reflection_absorption_energy_loss() { return g_coast_reflection_energy_loss; }
+
+float coastal_reflection_keep_per_step() {
+    float keep = std::sqrt(1.0f - g_coast_reflection_energy_loss);
+    if (!(keep >= 0.05f)) keep = 0.05f;
+    if (keep > 1.0f) keep = 1.0f;
+    return keep;
+}
+
+void set_source_ramp_seconds(float s) {
+    if (!(s >= 1.0f)) s = 1.0f;
+    if (s > 3600.0f) s = 3600.0f;
+    g_source_ramp_seconds = s;
+}
+
+float source_ramp_seconds() { return g_source_ramp_seconds; }
+
+float global_height_decay_per_step() { return SIM_HEIGHT_DECAY_PER_STEP; }

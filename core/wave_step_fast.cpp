@@ -1,0 +1,306 @@
+/*
+ * The production wave step: the same scheme as the plain step, driven by the tables of
+ * core/wave_step_tables.h, split into row bands over the thread pool, with an AVX2
+ * kernel for the bulk of every row.
+ *
+ * Bit identity with the plain step rests on three things: each cell reads only
+ * eta_prev and its own vel, so the split into bands cannot matter; every expression is
+ * evaluated with the same single-precision operations in the same order (the eight
+ * terms summed from 0 in neighbour order, vel added last); and the vector kernel only
+ * selects between candidate values per lane, it never reassociates. The frame of the
+ * padded area, row tails and cells with a pending source or the local damping point
+ * take the scalar path, which uses the same tables.
+ *
+ * Instead of copying eta into eta_prev the step exchanges the two buffers and writes
+ * every padded cell of the new eta. It allocates nothing.
+ */
+#include "core/wave_step_tables.h"
+
+#include "core/wave_step_internal.h"
+#include "core/wave_step_pool.h"
+
+#include <utility>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WAVE_HAVE_AVX2_KERNEL 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+struct StepJob {
+    const TsunamiGrid *grid;
+    TsunamiSim *sim;
+    const WaveStepTables *tb;
+    const float *in;   // eta_prev
+    float *out;        // eta
+    int t;
+    bool absorb;
+    float keep;
+    float ramp_s;
+    bool vector;
+    int64_t damping_cell;   // grid index of the locally damped cell, -1 when the grid has none
+};
+
+int g_vector_kernel = -1;   // -1: not decided yet
+
+bool cpu_has_vector_kernel() {
+#ifdef WAVE_HAVE_AVX2_KERNEL
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+// New eta and vel of padded cell c from the old state, sources and statistics aside.
+inline void flux_cell(const StepJob &j, size_t c, float damping) {
+    const WaveStepTables *tb = j.tb;
+    TsunamiSim *sim = j.sim;
+    const uint16_t f = tb->flags[c];
+    const float e = j.in[c];
+    if ((f & WAVE_FLAG_WALL) || e >= SIM_WALL_THRESHOLD_M) {
+        j.out[c] = SIM_WALL_ETA_M;
+        sim->vel[c] = 0.0f;
+        return;
+    }
+    const size_t pw = sim->pw;
+    const float ghost = (j.absorb && (f & WAVE_FLAG_COAST)) ? e * j.keep : e;
+    const float cb = tb->coef_blocked[c];
+    const size_t nb[8] = {c - pw - 1, c - pw, c - pw + 1, c - 1, c + 1, c + pw - 1, c + pw, c + pw + 1};
+    float sum = 0.0f;
+    for (int k = 0; k < 8; k++) {
+        float v = ghost, coef = cb;
+        if (f & (1u << k)) {
+            const float ek = j.in[nb[k]];
+            if (ek < SIM_WALL_THRESHOLD_M) {
+                v = ek;
+                switch (k) {
+                case 0: coef = tb->coef_ne[nb[0]]; break;
+                case 1: coef = tb->coef_north[nb[1]]; break;
+                case 2: coef = tb->coef_nw[nb[2]]; break;
+                case 3: coef = tb->coef_east[nb[3]]; break;
+                case 4: coef = tb->coef_east[c]; break;
+                case 5: coef = tb->coef_nw[c]; break;
+                case 6: coef = tb->coef_north[c]; break;
+                default: coef = tb->coef_ne[c]; break;
+                }
+            }
+        }
+        float d = v - e;
+        if (k == 0 || k == 2 || k == 5 || k == 7) d = d * WAVE_DIAGONAL_WEIGHT;
+        sum += d * coef;
+    }
+    const float vn = (sim->vel[c] + sum) * damping;
+    j.out[c] = (e + vn) * damping;
+    sim->vel[c] = vn;
+}
+
+// Sources, the local damping point and the statistics of the grid cell (gi) at padded c.
+inline void finish_grid_cell(const StepJob &j, size_t c, size_t gi) {
+    TsunamiSim *sim = j.sim;
+    const size_t si = sim->nx + gi;
+    if ((j.tb->flags[c] & WAVE_FLAG_WALL) || j.in[c] >= SIM_WALL_THRESHOLD_M) {
+        sim->cur[si] = 0.0f;
+        sim->max[si] = 0.0f;
+        sim->arrival[si] = 0;
+        return;
+    }
+    float eta_new = wave_inject_source(j.out[c], j.t, sim->src_height_m[gi], sim->src_delay_s[gi],
+                                       &sim->src_injected_m[gi], j.ramp_s);
+    if ((int64_t)gi == j.damping_cell) {
+        eta_new *= SIM_DAMPING_POINT_FACTOR;
+        sim->vel[c] *= SIM_DAMPING_POINT_FACTOR;
+    }
+    j.out[c] = eta_new;
+    sim->cur[si] = eta_new;
+    const float pos = eta_new > 0.0f ? eta_new : 0.0f;
+    if (pos > sim->max[si]) sim->max[si] = pos;
+    if (sim->arrival[si] == 0 && pos > 0.0f && pos * j.tb->shore_factor[gi] >= SIM_ARRIVAL_THRESHOLD_M)
+        sim->arrival[si] = j.t;
+}
+
+#ifdef WAVE_HAVE_AVX2_KERNEL
+
+__attribute__((target("avx2"))) inline __m256 flag_mask(__m256i flags, uint32_t bit) {
+    const __m256i b = _mm256_set1_epi32((int)bit);
+    return _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(flags, b), b));
+}
+
+// Flux update of columns [px, px_end) of the row starting at padded cell row (all of
+// them have their eight neighbours inside the padded area); returns the first column it
+// did not do. damping holds the row's factors by column.
+__attribute__((target("avx2"))) size_t flux_span_avx2(const StepJob &j, size_t row, size_t px, size_t px_end,
+                                                      const float *damping) {
+    const WaveStepTables *tb = j.tb;
+    const float *in = j.in;
+    float *out = j.out;
+    float *vel = j.sim->vel;
+    const ptrdiff_t pw = (ptrdiff_t)j.sim->pw;
+    const __m256 fifty = _mm256_set1_ps(SIM_WALL_THRESHOLD_M);
+    const __m256 hundred = _mm256_set1_ps(SIM_WALL_ETA_M);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 weight = _mm256_set1_ps(WAVE_DIAGONAL_WEIGHT);
+    const __m256 keep = _mm256_set1_ps(j.keep);
+    const uint32_t coast_bit = j.absorb ? WAVE_FLAG_COAST : 0;
+
+    for (; px + 8 <= px_end; px += 8) {
+        const size_t c = row + px;
+        const __m256 e = _mm256_loadu_ps(in + c);
+        const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)(tb->flags + c)));
+        const __m256 coast = coast_bit ? flag_mask(f, coast_bit) : zero;
+        const __m256 ghost = _mm256_blendv_ps(e, _mm256_mul_ps(e, keep), coast);
+        const __m256 cb = _mm256_loadu_ps(tb->coef_blocked + c);
+        __m256 sum = zero;
+
+#define WAVE_TERM(k, offset, coef_ptr, diagonal)                                              \
+    {                                                                                         \
+        const __m256 ek = _mm256_loadu_ps(in + c + (offset));                                 \
+        const __m256 open = _mm256_and_ps(flag_mask(f, 1u << (k)), _mm256_cmp_ps(ek, fifty, _CMP_LT_OQ)); \
+        const __m256 v = _mm256_blendv_ps(ghost, ek, open);                                   \
+        const __m256 coef = _mm256_blendv_ps(cb, _mm256_loadu_ps(coef_ptr), open);            \
+        __m256 d = _mm256_sub_ps(v, e);                                                       \
+        if (diagonal) d = _mm256_mul_ps(d, weight);                                           \
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(d, coef));                                     \
+    }
+        WAVE_TERM(0, -pw - 1, tb->coef_ne + c - pw - 1, true)
+        WAVE_TERM(1, -pw, tb->coef_north + c - pw, false)
+        WAVE_TERM(2, -pw + 1, tb->coef_nw + c - pw + 1, true)
+        WAVE_TERM(3, -1, tb->coef_east + c - 1, false)
+        WAVE_TERM(4, 1, tb->coef_east + c, false)
+        WAVE_TERM(5, pw - 1, tb->coef_nw + c, true)
+        WAVE_TERM(6, pw, tb->coef_north + c, false)
+        WAVE_TERM(7, pw + 1, tb->coef_ne + c, true)
+#undef WAVE_TERM
+
+        const __m256 k = _mm256_loadu_ps(damping + px);
+        const __m256 vn = _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(vel + c), sum), k);
+        const __m256 en = _mm256_mul_ps(_mm256_add_ps(e, vn), k);
+        const __m256 wall = _mm256_or_ps(flag_mask(f, WAVE_FLAG_WALL), _mm256_cmp_ps(e, fifty, _CMP_GE_OQ));
+        _mm256_storeu_ps(out + c, _mm256_blendv_ps(en, hundred, wall));
+        _mm256_storeu_ps(vel + c, _mm256_blendv_ps(vn, zero, wall));
+    }
+    return px;
+}
+
+// Statistics of the grid cells of one row, padded cells [c, c + count) with grid
+// indices from gi; blocks with a pending source or the damping point go cell by cell.
+__attribute__((target("avx2"))) void finish_span_avx2(const StepJob &j, size_t c, size_t gi, size_t count) {
+    TsunamiSim *sim = j.sim;
+    const WaveStepTables *tb = j.tb;
+    const __m256 fifty = _mm256_set1_ps(SIM_WALL_THRESHOLD_M);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256i zero_i = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8, c += 8, gi += 8) {
+        const size_t si = sim->nx + gi;
+        bool scalar = j.damping_cell >= (int64_t)gi && j.damping_cell < (int64_t)(gi + 8);
+        if (!scalar && j.t != 0) {
+            const __m256 src = _mm256_loadu_ps(sim->src_height_m + gi);
+            scalar = _mm256_movemask_ps(_mm256_cmp_ps(src, zero, _CMP_NEQ_UQ)) != 0;
+        }
+        if (scalar) {
+            for (int l = 0; l < 8; l++) finish_grid_cell(j, c + l, gi + l);
+            continue;
+        }
+        const __m256 e = _mm256_loadu_ps(j.in + c);
+        const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)(tb->flags + c)));
+        const __m256 wall = _mm256_or_ps(flag_mask(f, WAVE_FLAG_WALL), _mm256_cmp_ps(e, fifty, _CMP_GE_OQ));
+        const __m256 en = _mm256_loadu_ps(j.out + c);
+        _mm256_storeu_ps(sim->cur + si, _mm256_blendv_ps(en, zero, wall));
+
+        const __m256 pos = _mm256_max_ps(en, zero);   // 0 for a negative height or NaN
+        const __m256 mx = _mm256_loadu_ps(sim->max + si);
+        const __m256 higher = _mm256_cmp_ps(pos, mx, _CMP_GT_OQ);
+        const __m256 new_max = _mm256_blendv_ps(_mm256_blendv_ps(mx, pos, higher), zero, wall);
+        const __m256i same_max = _mm256_cmpeq_epi32(_mm256_castps_si256(new_max), _mm256_castps_si256(mx));
+        if (_mm256_movemask_epi8(same_max) != -1) _mm256_storeu_ps(sim->max + si, new_max);
+
+        const __m256i arr = _mm256_loadu_si256((const __m256i *)(sim->arrival + si));
+        const __m256i wall_i = _mm256_castps_si256(wall);
+        const __m256i new_arr = _mm256_andnot_si256(wall_i, arr);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(new_arr, arr)) != -1)
+            _mm256_storeu_si256((__m256i *)(sim->arrival + si), new_arr);
+        const __m256 waiting = _mm256_andnot_ps(
+            wall, _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(arr, zero_i)), _mm256_cmp_ps(pos, zero, _CMP_GT_OQ)));
+        int lanes = _mm256_movemask_ps(waiting);
+        if (lanes) {
+            alignas(32) float p[8];
+            _mm256_store_ps(p, pos);
+            for (int l = 0; l < 8; l++)
+                if ((lanes >> l) & 1)
+                    if (p[l] * tb->shore_factor[gi + l] >= SIM_ARRIVAL_THRESHOLD_M) sim->arrival[si + l] = j.t;
+        }
+    }
+    for (; i < count; i++, c++, gi++) finish_grid_cell(j, c, gi);
+}
+
+#endif
+
+void step_row(const StepJob &j, uint32_t py) {
+    const TsunamiSim *sim = j.sim;
+    const uint32_t pw = sim->pw, pad = sim->pad;
+    const size_t row = (size_t)py * pw;
+    const int gy = (int)py - (int)pad;
+    const bool grid_row = gy >= 0 && gy < (int)sim->ny;
+    const uint32_t dy = wave_border_distance(sim, (int)pad, (int)py);
+    const float *damping = j.tb->damping + (size_t)dy * pw;   // indexed by px
+
+    size_t px = 0;
+    if (py == 0 || py + 1 == sim->ph) {
+        for (; px < pw; px++) flux_cell(j, row + px, damping[px]);
+    } else {
+        flux_cell(j, row, damping[0]);
+        px = 1;
+#ifdef WAVE_HAVE_AVX2_KERNEL
+        if (j.vector) px = flux_span_avx2(j, row, 1, pw - 1, damping);
+#endif
+        for (; px < pw; px++) flux_cell(j, row + px, damping[px]);
+    }
+    if (!grid_row) return;
+
+    const size_t c = row + pad;
+    const size_t gi = (size_t)gy * sim->nx;
+#ifdef WAVE_HAVE_AVX2_KERNEL
+    if (j.vector) {
+        finish_span_avx2(j, c, gi, sim->nx);
+        return;
+    }
+#endif
+    for (uint32_t gx = 0; gx < sim->nx; gx++) finish_grid_cell(j, c + gx, gi + gx);
+}
+
+void step_band(void *context, int worker, int workers) {
+    const StepJob &j = *static_cast<const StepJob *>(context);
+    const uint32_t ph = j.sim->ph;
+    const uint32_t begin = (uint32_t)((uint64_t)ph * worker / workers);
+    const uint32_t end = (uint32_t)((uint64_t)ph * (worker + 1) / workers);
+    for (uint32_t py = begin; py < end; py++) step_row(j, py);
+}
+
+}  // namespace
+
+bool wave_step_use_vector_kernel(bool enable) {
+    g_vector_kernel = enable && cpu_has_vector_kernel();
+    return g_vector_kernel;
+}
+
+void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
+    if (g_vector_kernel < 0) g_vector_kernel = cpu_has_vector_kernel();
+    std::swap(sim->eta, sim->eta_prev);   // the old eta becomes eta_prev; every cell of eta is rewritten
+
+    StepJob j;
+    j.grid = grid;
+    j.sim = sim;
+    j.tb = sim->step_tables;
+    j.in = sim->eta_prev;
+    j.out = sim->eta;
+    j.t = t;
+    j.absorb = coastal_reflection_absorption_enabled() != 0;
+    j.keep = coastal_reflection_keep_per_step();
+    j.ramp_s = source_ramp_seconds();
+    j.vector = g_vector_kernel > 0;
+    j.damping_cell = wave_is_damping_point(grid, SIM_DAMPING_POINT_X, SIM_DAMPING_POINT_Y)
+                         ? (int64_t)SIM_DAMPING_POINT_Y * grid->nx + SIM_DAMPING_POINT_X
+                         : -1;
+    wave_pool_run(step_band, &j);
+}

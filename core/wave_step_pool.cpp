@@ -1,0 +1,139 @@
+/*
+ * Thread pool of the wave step; see core/wave_step_pool.h.
+ *
+ * The pool restarts only when the thread count setting changes. A job is published by
+ * bumping a generation counter; each worker runs it once and counts itself off. The
+ * calling thread waits on that count. Spinning first and sleeping on the atomic after
+ * keeps the latency of back-to-back steps low without burning cores while idle.
+ */
+#include "core/wave_step_pool.h"
+
+#include "core/sim.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+static inline void cpu_relax() { _mm_pause(); }
+#else
+static inline void cpu_relax() {}
+#endif
+
+namespace {
+
+constexpr int MAX_WAVE_THREADS = 256;
+constexpr int SPIN_ROUNDS = 20000;
+
+struct WavePool {
+    std::vector<std::thread> threads;   // workers 1 .. n - 1
+    std::atomic<unsigned> generation{0};
+    std::atomic<int> pending{0};
+    std::atomic<bool> stop{false};
+    WavePoolJob job = nullptr;
+    void *context = nullptr;
+    int workers = 0;   // 0 while not started
+
+    ~WavePool() { shut_down(); }
+
+    void shut_down() {
+        if (threads.empty()) {
+            workers = 0;
+            return;
+        }
+        stop.store(true);
+        generation.fetch_add(1);
+        generation.notify_all();
+        for (std::thread &t : threads) t.join();
+        threads.clear();
+        stop.store(false);
+        workers = 0;
+    }
+
+    void worker_main(int index) {
+        unsigned seen = generation.load(std::memory_order_acquire);
+        for (;;) {
+            unsigned g;
+            int spins = 0;
+            while ((g = generation.load(std::memory_order_acquire)) == seen) {
+                if (spins < SPIN_ROUNDS) {
+                    spins++;
+                    cpu_relax();
+                } else {
+                    generation.wait(seen, std::memory_order_acquire);
+                }
+            }
+            seen = g;
+            if (stop.load(std::memory_order_acquire)) return;
+            job(context, index, workers);
+            if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.notify_one();
+        }
+    }
+
+    void start(int n) {
+        shut_down();
+        workers = n;
+        threads.reserve((size_t)n - 1);
+        for (int i = 1; i < n; i++) threads.emplace_back([this, i] { worker_main(i); });
+    }
+
+    void run(WavePoolJob j, void *ctx) {
+        if (workers <= 1) {
+            j(ctx, 0, 1);
+            return;
+        }
+        job = j;
+        context = ctx;
+        pending.store(workers - 1, std::memory_order_relaxed);
+        generation.fetch_add(1, std::memory_order_acq_rel);
+        generation.notify_all();
+        j(ctx, 0, workers);
+        int spins = 0;
+        int p;
+        while ((p = pending.load(std::memory_order_acquire)) != 0) {
+            if (spins < SPIN_ROUNDS) {
+                spins++;
+                cpu_relax();
+            } else {
+                pending.wait(p, std::memory_order_acquire);
+            }
+        }
+    }
+};
+
+WavePool g_wave_pool;
+int g_wave_step_threads = 0;   // 0: all cores
+
+int configured_threads() {
+    int n = g_wave_step_threads;
+    if (n <= 0) n = (int)std::thread::hardware_concurrency();
+    if (n < 1) n = 1;
+    if (n > MAX_WAVE_THREADS) n = MAX_WAVE_THREADS;
+    return n;
+}
+
+}  // namespace
+
+void wave_pool_ensure() {
+    const int n = configured_threads();
+    if (g_wave_pool.workers != n) g_wave_pool.start(n);
+}
+
+void wave_pool_run(WavePoolJob job, void *context) {
+    if (g_wave_pool.workers == 0) {
+        job(context, 0, 1);   // not started: run on the calling thread
+        return;
+    }
+    g_wave_pool.run(job, context);
+}
+
+int wave_pool_workers() { return g_wave_pool.workers > 0 ? g_wave_pool.workers : 1; }
+
+void set_wave_step_threads(int n) {
+    g_wave_step_threads = n <= 0 ? 0 : (n > MAX_WAVE_THREADS ? MAX_WAVE_THREADS : n);
+    wave_pool_ensure();
+}
+
+int wave_step_threads() { return configured_threads(); }

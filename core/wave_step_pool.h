@@ -1,0 +1,19 @@
+/*
+ * The wave step's thread pool: threads created once and woken for every step.
+ *
+ * A job is one function called once per worker with the worker's number and the
+ * worker count; the calling thread is worker 0 and returns when every worker is done.
+ * Workers spin briefly after a job before they sleep, so the many steps of one timer
+ * tick or a batch run do not pay for a wake-up each. Only the window (or batch) thread
+ * runs jobs and changes the thread count.
+ */
+#pragma once
+
+using WavePoolJob = void (*)(void *context, int worker, int workers);
+
+// Starts the pool with the configured thread count if it is not running yet.
+void wave_pool_ensure();
+// Runs job on every worker and waits for all of them. Allocates nothing.
+void wave_pool_run(WavePoolJob job, void *context);
+// Number of workers a job is split into (at least 1).
+int wave_pool_workers();

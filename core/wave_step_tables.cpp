@@ -1,0 +1,178 @@
+/*
+ * Building the production step's tables from the masks; see core/wave_step_tables.h.
+ *
+ * The build runs on the step's thread pool in three passes over the rows: solidity and
+ * depth of every padded cell, then neighbour openness, coast cells and the edge
+ * coefficients (which read the neighbours' depths), then the per-cell coefficients.
+ * Every table entry is computed with the same building blocks and inline arithmetic as
+ * the plain step.
+ */
+#include "core/wave_step_tables.h"
+
+#include "core/stations.h"
+#include "core/strait.h"
+#include "core/wave_step_internal.h"
+#include "core/wave_step_pool.h"
+
+#include <cstdlib>
+
+namespace {
+
+struct BuildJob {
+    const TsunamiGrid *grid;
+    const TsunamiSim *sim;
+    WaveStepTables *tables;
+    uint8_t *walls;   // solidity of every padded cell, filled by the first pass
+    int pass;
+};
+
+const int k_offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
+float edge_coefficient(const float *depth, size_t a, size_t b) {
+    return wave_open_coupling_depth(depth[b], depth[a]) / WAVE_COUPLING_DIVISOR;
+}
+
+void build_rows(void *context, int worker, int workers) {
+    const BuildJob &job = *static_cast<const BuildJob *>(context);
+    const TsunamiGrid *grid = job.grid;
+    const TsunamiSim *sim = job.sim;
+    WaveStepTables *tb = job.tables;
+    const int pw = (int)sim->pw, ph = (int)sim->ph, pad = (int)sim->pad;
+    const int row_begin = (int)((int64_t)ph * worker / workers);
+    const int row_end = (int)((int64_t)ph * (worker + 1) / workers);
+    // During the first two passes coef_blocked holds the solver depth of each cell.
+    float *depth = tb->coef_blocked;
+
+    for (int py = row_begin; py < row_end; py++) {
+        for (int px = 0; px < pw; px++) {
+            const size_t c = (size_t)py * pw + px;
+            if (job.pass == 0) {
+                job.walls[c] = solver_solid_at_or_outside(grid, sim, px, py);
+                depth[c] = solver_depth_m(grid, sim, px, py);
+                continue;
+            }
+            if (job.pass == 2) {
+                depth[c] = wave_blocked_coupling_depth(depth[c]) / WAVE_COUPLING_DIVISOR;
+                const int gx = px - pad, gy = py - pad;
+                if (gx >= 0 && gy >= 0 && gx < (int)grid->nx && gy < (int)grid->ny) {
+                    const size_t gi = (size_t)gy * grid->nx + gx;
+                    tb->shore_factor[gi] = station_shoreline_equiv_factor(wave_grid_depth_m(grid, gi));
+                }
+                continue;
+            }
+
+            // Pass 1: edges, openness and coast cells.
+            auto wall = [&](int x, int y) {
+                return x < 0 || y < 0 || x >= pw || y >= ph || job.walls[(size_t)y * pw + x];
+            };
+            if (px + 1 < pw) tb->coef_east[c] = edge_coefficient(depth, c, c + 1);
+            if (py + 1 < ph) {
+                tb->coef_north[c] = edge_coefficient(depth, c, c + pw);
+                if (px + 1 < pw) tb->coef_ne[c] = edge_coefficient(depth, c, c + pw + 1);
+                if (px > 0) tb->coef_nw[c] = edge_coefficient(depth, c, c + pw - 1);
+            }
+            uint16_t f = 0;
+            if (job.walls[c]) {
+                tb->flags[c] = WAVE_FLAG_WALL;
+                continue;
+            }
+            for (int k = 0; k < 8; k++) {
+                const int dx = k_offsets[k][0], dy = k_offsets[k][1];
+                if (wall(px + dx, py + dy)) continue;
+                if (dx && dy && (wall(px + dx, py) || wall(px, py + dy)) &&
+                    !diagonal_move_crosses_strait_transmission_zone(grid, sim, px, py, dx, dy))
+                    continue;
+                f |= (uint16_t)(1u << k);
+            }
+            const int gx = px - pad, gy = py - pad;
+            if (gx >= 0 && gy >= 0 && gx < (int)grid->nx && gy < (int)grid->ny && wave_grid_cell_is_coast(grid, gx, gy))
+                f |= WAVE_FLAG_COAST;
+            tb->flags[c] = f;
+        }
+    }
+}
+
+template <typename T>
+T *table_alloc(uint64_t count) {
+    return static_cast<T *>(tsunami_xcalloc((size_t)count, sizeof(T)));
+}
+
+}  // namespace
+
+void wave_step_free_tables(TsunamiSim *sim) {
+    if (!sim || !sim->step_tables) return;
+    WaveStepTables *tb = sim->step_tables;
+    free(tb->flags);
+    free(tb->coef_east);
+    free(tb->coef_north);
+    free(tb->coef_ne);
+    free(tb->coef_nw);
+    free(tb->coef_blocked);
+    free(tb->shore_factor);
+    free(tb->damping);
+    delete tb;
+    sim->step_tables = nullptr;
+}
+
+bool wave_step_tables_match(const WaveStepTables *tb, const TsunamiGrid *grid, const TsunamiSim *sim) {
+    return tb && tb->grid == grid && tb->nx == grid->nx && tb->ny == grid->ny && sim->nx == grid->nx &&
+           sim->ny == grid->ny && tb->pw == sim->pw && tb->ph == sim->ph && tb->pad == sim->pad &&
+           tb->solid == grid->solid && tb->east_open == grid->east_open && tb->land_override == grid->land_override &&
+           tb->depth_m == grid->depth_m && tb->solver_depth_m == grid->solver_depth_m &&
+           sim->pw == sim->nx + 2 * sim->pad && sim->ph == sim->ny + 2 * sim->pad &&
+           sim->padded_cells == (uint64_t)sim->pw * sim->ph && sim->cur && sim->max && sim->arrival &&
+           sim->src_height_m && sim->src_delay_s && sim->src_injected_m;
+}
+
+void wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
+    if (!grid || !sim) return;
+    // A simulation that does not fit its grid keeps no tables: the plain step guards it.
+    if (sim->nx != grid->nx || sim->ny != grid->ny || sim->pw != sim->nx + 2 * sim->pad ||
+        sim->ph != sim->ny + 2 * sim->pad || sim->padded_cells != (uint64_t)sim->pw * sim->ph) {
+        wave_step_free_tables(sim);
+        return;
+    }
+    WaveStepTables *tb = sim->step_tables;
+    if (tb && (tb->pw != sim->pw || tb->ph != sim->ph || tb->pad != sim->pad || tb->nx != grid->nx ||
+               tb->ny != grid->ny)) {
+        wave_step_free_tables(sim);
+        tb = nullptr;
+    }
+    if (!tb) {
+        tb = new WaveStepTables{};
+        tb->nx = grid->nx;
+        tb->ny = grid->ny;
+        tb->pw = sim->pw;
+        tb->ph = sim->ph;
+        tb->pad = sim->pad;
+        tb->flags = table_alloc<uint16_t>(sim->padded_cells);
+        tb->coef_east = table_alloc<float>(sim->padded_cells);
+        tb->coef_north = table_alloc<float>(sim->padded_cells);
+        tb->coef_ne = table_alloc<float>(sim->padded_cells);
+        tb->coef_nw = table_alloc<float>(sim->padded_cells);
+        tb->coef_blocked = table_alloc<float>(sim->padded_cells);
+        tb->shore_factor = table_alloc<float>((uint64_t)grid->nx * grid->ny);
+        tb->damping = table_alloc<float>((uint64_t)(sim->pad + 1) * sim->pw);
+        sim->step_tables = tb;
+    }
+    tb->grid = grid;
+    tb->solid = grid->solid;
+    tb->east_open = grid->east_open;
+    tb->land_override = grid->land_override;
+    tb->depth_m = grid->depth_m;
+    tb->solver_depth_m = grid->solver_depth_m;
+
+    for (uint32_t d = 0; d <= sim->pad; d++)
+        for (uint32_t px = 0; px < sim->pw; px++) {
+            uint32_t dx = wave_border_distance(sim, (int)px, (int)sim->pad);
+            tb->damping[(size_t)d * sim->pw + px] = wave_border_damping((int)(dx > d ? dx : d));
+        }
+
+    uint8_t *walls = table_alloc<uint8_t>(sim->padded_cells);
+    wave_pool_ensure();
+    for (int pass = 0; pass < 3; pass++) {
+        BuildJob job{grid, sim, tb, walls, pass};
+        wave_pool_run(build_rows, &job);
+    }
+    free(walls);
+}

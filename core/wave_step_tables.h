@@ -1,0 +1,56 @@
+/*
+ * Precomputed tables of the production wave step and the step that uses them.
+ *
+ * Everything that depends only on the masks and depths is worked out once per reset:
+ * which of the eight neighbours of a cell are open (walls, the corner rule and its
+ * strait exception), whether the cell is a coast cell for the absorbing ghost value,
+ * the coupling coefficients H / 18000, the sponge factors and the shoreline factor of
+ * the arrival test. What changes during a run is still decided at every step: a
+ * neighbour or centre whose eta_prev has reached 50 m is a wall from then on, which
+ * changes both the value it contributes and its coupling coefficient.
+ *
+ * A coupling coefficient belongs to an edge between two cells and is the same seen from
+ * either end, so four per cell (east, north, north-east, north-west) cover all eight
+ * neighbours.
+ */
+#pragma once
+
+#include "core/grid.h"
+#include "core/sim.h"
+
+#include <cstdint>
+
+// Bits of WaveStepTables::flags. Bits 0 .. 7: neighbour k in the order (-1,-1), (0,-1),
+// (+1,-1), (-1,0), (+1,0), (-1,+1), (0,+1), (+1,+1) is open as far as the masks go.
+constexpr uint16_t WAVE_FLAG_WALL = 1u << 8;    // solid for the solver
+constexpr uint16_t WAVE_FLAG_COAST = 1u << 9;   // reflections here lose energy when absorption is on
+
+struct WaveStepTables {
+    // What the tables were built from; a step on anything else falls back to the plain step.
+    const TsunamiGrid *grid;
+    uint32_t nx, ny, pw, ph, pad;
+    const uint8_t *solid, *east_open;
+    const int8_t *land_override;
+    const float *depth_m, *solver_depth_m;
+
+    uint16_t *flags;        // per padded cell
+    float *coef_east;       // per padded cell: edge to (px + 1, py)
+    float *coef_north;      // edge to (px, py + 1)
+    float *coef_ne;         // edge to (px + 1, py + 1)
+    float *coef_nw;         // edge to (px - 1, py + 1)
+    float *coef_blocked;    // per padded cell: coefficient towards a blocked neighbour
+    float *shore_factor;    // per grid cell: offshore to shoreline-equivalent height
+    float *damping;         // (pad + 1) rows of pw factors; row d for padded rows d cells outside the grid
+};
+
+// Rebuilds sim->step_tables from the grid's current masks (allocating them the first time).
+void wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim);
+void wave_step_free_tables(TsunamiSim *sim);
+bool wave_step_tables_match(const WaveStepTables *tables, const TsunamiGrid *grid, const TsunamiSim *sim);
+
+// The production step; the tables must match (wave_step_tables_match).
+void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t);
+
+// Chooses the vector kernel (when the processor has one) or the portable kernel;
+// both give the same bits. Returns whether the vector kernel is in use.
+bool wave_step_use_vector_kernel(bool enable);
