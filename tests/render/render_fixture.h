@@ -1,0 +1,134 @@
+/*
+ * Test helper: a tiny grid and simulation built in memory and installed as g_grid and
+ * g_sim, so each render test paints exactly the cells it describes.
+ *
+ *   RenderWorld w(6, 4);          // all sea, depth 100 m, flips and display at defaults
+ *   w.set_land(2, 1);             // land flag of cell (2, 1)
+ *   w.max(3, 2) = 1.5f;           // statistics arrays by grid cell
+ *   w.add_station(4, 1, 12);      // station with cell (4, 1) in zone 12
+ *   w.install();                  // points g_grid / g_sim at the arrays
+ *
+ * The destructor puts empty structures back and restores the display state.
+ */
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/grid.h"
+#include "core/sim.h"
+#include "core/sources.h"
+#include "render/colors.h"
+#include "render/scene.h"
+#include "render/viewport.h"
+
+struct RenderWorld {
+    uint32_t nx, ny;
+    std::vector<float> depth;
+    std::vector<uint8_t> land, solid, east_open;
+    std::vector<int32_t> station_cell, station_sample_cell, station_zone;
+    std::vector<uint8_t> station_flag;
+    std::vector<float> cur_v, max_v, eta;
+    std::vector<int32_t> arrival_v;
+    std::vector<float> station_peak;
+    std::vector<int32_t> station_arrival;
+
+    RenderWorld(uint32_t w, uint32_t h)
+        : nx(w), ny(h), depth((size_t)w * h, 100.0f), land((size_t)w * h, 0), solid((size_t)w * h, 0),
+          east_open((size_t)w * h, 0), cur_v((size_t)w * (h + 2), 0.0f), max_v((size_t)w * (h + 2), 0.0f),
+          eta((size_t)(w + 160) * (h + 160), 0.0f), arrival_v((size_t)w * (h + 2), 0) {
+        reset_display();
+    }
+    ~RenderWorld() {
+        g_grid = TsunamiGrid{};
+        g_sim = TsunamiSim{};
+        g_sources = SourceList{};
+        reset_display();
+    }
+
+    static void reset_display() {
+        g_view_zoom = 1.0;
+        g_view_pan_x = g_view_pan_y = 0.0;
+        g_display_flip_x = 0;
+        g_display_flip_y = 1;
+        g_wave_display_coeff = 1.0f;
+        g_show_bathymetry = 0;
+        g_invert_landsea_display = 0;
+        g_wave_layer_mode = 0;
+        g_wave_overlay_alpha = 0.0f;
+        g_show_coast_height_markers = 0;
+        g_coast_marker_use_peak = 1;
+        g_coast_marker_use_zone_max = 0;
+        g_show_time_series_markers = 0;
+        g_show_source_markers = 1;
+        g_base_cache_valid = 0;
+        g_cell_color_custom_enabled = 0;
+        g_coast_color_custom_enabled = 0;
+        g_mouse_screen_x = g_mouse_screen_y = g_mouse_grid_x = g_mouse_grid_y = -1;
+        g_hover_station_i = -1;
+        g_scene_run_state = nullptr;
+        g_scene_station_zone_override = nullptr;
+        g_scene_station_zone_name = nullptr;
+        g_scene_node_tune_view = nullptr;
+        g_scene_quick_ff_preview = nullptr;
+    }
+
+    size_t idx(int x, int y) const { return (size_t)y * nx + x; }
+    void set_land(int x, int y, uint8_t v = 1) {
+        land[idx(x, y)] = v;
+        solid[idx(x, y)] = v;
+    }
+    float &cur(int x, int y) { return cur_v[nx + idx(x, y)]; }
+    float &max(int x, int y) { return max_v[nx + idx(x, y)]; }
+    int32_t &arrival(int x, int y) { return arrival_v[nx + idx(x, y)]; }
+    int add_station(int x, int y, int zone, float peak = 0.0f) {
+        station_cell.push_back((int32_t)idx(x, y));
+        station_sample_cell.push_back((int32_t)idx(x, y));
+        station_zone.push_back(zone);
+        station_flag.push_back(1);
+        station_peak.push_back(peak);
+        station_arrival.push_back(0);
+        return (int)station_cell.size() - 1;
+    }
+
+    void install() {
+        TsunamiGrid g;
+        g.nx = nx;
+        g.ny = ny;
+        g.station_count = (uint32_t)station_cell.size();
+        g.depth_m = depth.data();
+        g.solver_depth_m = depth.data();
+        g.base_land = land.data();
+        g.land = land.data();
+        g.solid = solid.data();
+        g.east_open = east_open.data();
+        if (!station_cell.empty()) {
+            g.station_cell = station_cell.data();
+            g.station_sample_cell = station_sample_cell.data();
+            g.station_zone = station_zone.data();
+            g.station_flag = station_flag.data();
+        }
+        g_grid = g;
+
+        TsunamiSim s;
+        s.nx = nx;
+        s.ny = ny;
+        s.stats_rows = ny + 2;
+        s.pad = 80;
+        s.pw = nx + 160;
+        s.ph = ny + 160;
+        s.grid_cells = (uint64_t)nx * ny;
+        s.stats_cells = (uint64_t)nx * (ny + 2);
+        s.padded_cells = (uint64_t)s.pw * s.ph;
+        s.eta = eta.data();
+        s.cur = cur_v.data();
+        s.max = max_v.data();
+        s.arrival = arrival_v.data();
+        if (!station_cell.empty()) {
+            s.station_peak = station_peak.data();
+            s.station_arrival = station_arrival.data();
+        }
+        g_sim = s;
+        g_base_cache_valid = 0;
+    }
+};
