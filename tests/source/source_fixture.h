@@ -1,0 +1,95 @@
+// A flat sea 1000 m deep, 40 columns by 310 rows so that the reference row 270 lies
+// inside, installed as g_grid / g_sim, with the fault settings, the source list, the
+// brush state and the undo stack at their start values. No land unless a test sets it.
+#pragma once
+
+#include "core/grid.h"
+#include "core/sim.h"
+#include "core/sources.h"
+#include "source/brush.h"
+#include "source/fault.h"
+#include "source/node_tune.h"
+#include "source/undo.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+struct SeaFixture : ::testing::Test {
+    static constexpr uint32_t NX = 40;
+    static constexpr uint32_t NY = 310;
+    std::vector<float> depth, src_h, src_inj;
+    std::vector<uint8_t> land, solid;
+    std::vector<int32_t> src_d;
+
+    void SetUp() override {
+        uint64_t n = (uint64_t)NX * NY;
+        depth.assign(n, 1000.0f);
+        land.assign(n, 0);
+        solid.assign(n, 0);
+        src_h.assign(n, 0.0f);
+        src_inj.assign(n, 0.0f);
+        src_d.assign(n, 0);
+        g_grid = TsunamiGrid();
+        g_grid.nx = NX;
+        g_grid.ny = NY;
+        g_grid.depth_m = depth.data();
+        g_grid.land = land.data();
+        g_grid.solid = solid.data();
+        g_sim = TsunamiSim();
+        g_sim.nx = NX;
+        g_sim.ny = NY;
+        g_sim.src_height_m = src_h.data();
+        g_sim.src_delay_s = src_d.data();
+        g_sim.src_injected_m = src_inj.data();
+        reset_settings();
+    }
+
+    void TearDown() override {
+        source_list_free(&g_sources);
+        source_undo_clear();
+        node_tune_free_selection();
+        g_grid = TsunamiGrid();
+        g_sim = TsunamiSim();
+        reset_settings();
+    }
+
+    static void reset_settings() {
+        g_new_source_height_m = 1.0f;
+        g_new_source_delay_s = 15;
+        g_fault_width_km = 20.0f;
+        g_fault_dip_deg = 15.0f;
+        g_source_depth_km = 20.0f;
+        g_fault_strike_deg = 0.0f;
+        g_fault_stamp_length_km = 40.0f;
+        g_source_profile_mode = 1;
+        g_strike_slip_mix = 0.0f;
+        g_subsidence_ratio = 0.45f;
+        g_subsidence_side = 1;
+        g_strike_slip_sense = 1;
+        g_rupture_velocity_km_s = 2.5f;
+        g_bilateral_rupture = 0;
+        g_rupture_delay_cursor_s = 0.0f;
+        g_strike_smoothing_strength = 2.0f;
+        g_active_stamp_fault_id = -1;
+        g_active_stamp_patch_id = 0;
+        g_source_paint_time_s = 0;
+        g_drag_painting = 0;
+        g_drag_start_grid_x = g_drag_start_grid_y = -1;
+        g_last_paint_grid_x = g_last_paint_grid_y = -1;
+        g_drag_source_start_count = 0;
+        g_drag_start_delay_cursor_s = 0.0f;
+        g_drag_affected_cells = 0;
+        g_active_paint_delay_override_s = -1;
+        g_node_tune_mode = 0;
+        g_selected_source_i = -1;
+        source_list_clear(&g_sources);
+    }
+
+    int64_t cell(int x, int y) const { return (int64_t)y * NX + x; }
+
+    const SourcePoint *node_at(int x, int y) {
+        ptrdiff_t i = source_list_find_cell(&g_sources, x, y);
+        return i < 0 ? nullptr : &g_sources.items[i];
+    }
+};
