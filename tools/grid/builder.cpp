@@ -1,0 +1,165 @@
+/*
+ * Sampling the rasters onto the grid, the land/sea decision, and the data file.
+ *
+ * Cell centres are at whole column and row numbers of the Mercator grid; a cell's
+ * footprint reaches half a cell either way. The data file is little-endian throughout
+ * and holds depths, a land mask (which the loader reads and discards), the station
+ * cells and their zones.
+ */
+#include "tools/grid/gridtool.h"
+
+#include "core/projection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+void gridtool_init(GridBuild *grid, uint32_t nx, uint32_t ny) {
+    grid->nx = nx;
+    grid->ny = ny;
+    grid->depth_m.assign((size_t)nx * ny, 0.0f);
+    grid->land.assign((size_t)nx * ny, 1);
+    grid->station_cell.clear();
+    grid->station_zone.clear();
+}
+
+void gridtool_sample_depths(GridBuild *grid, const GridRaster &raster, bool depth_positive) {
+    for (uint32_t y = 0; y < grid->ny; y++) {
+        double lat = projection_lat_deg_at_row(y);
+        for (uint32_t x = 0; x < grid->nx; x++) {
+            float v = gridtool_raster_bilinear(raster, projection_lon_deg_at_col(x), lat);
+            float depth = depth_positive ? v : -v;
+            size_t k = (size_t)y * grid->nx + x;
+            bool sea = depth > 0.0f;  // false for NaN
+            grid->depth_m[k] = sea ? depth : 0.0f;
+            grid->land[k] = sea ? 0 : 1;
+        }
+    }
+}
+
+void gridtool_apply_land_mask(GridBuild *grid, const GridRaster &mask, double land_fraction,
+                              float min_sea_depth_m) {
+    size_t nlon = mask.lon.size();
+    for (uint32_t y = 0; y < grid->ny; y++) {
+        double lat_lo = projection_lat_deg_at_row(y - 0.5), lat_hi = projection_lat_deg_at_row(y + 0.5);
+        size_t j0 = (size_t)(std::lower_bound(mask.lat.begin(), mask.lat.end(), lat_lo) - mask.lat.begin());
+        size_t j1 = (size_t)(std::lower_bound(mask.lat.begin(), mask.lat.end(), lat_hi) - mask.lat.begin());
+        for (uint32_t x = 0; x < grid->nx; x++) {
+            double lon_lo = projection_lon_deg_at_col(x - 0.5), lon_hi = projection_lon_deg_at_col(x + 0.5);
+            size_t i0 = (size_t)(std::lower_bound(mask.lon.begin(), mask.lon.end(), lon_lo) - mask.lon.begin());
+            size_t i1 = (size_t)(std::lower_bound(mask.lon.begin(), mask.lon.end(), lon_hi) - mask.lon.begin());
+            uint64_t land = 0, valid = 0;
+            for (size_t j = j0; j < j1; j++)
+                for (size_t i = i0; i < i1; i++) {
+                    float v = mask.value[j * nlon + i];
+                    if (std::isnan(v)) continue;
+                    valid++;
+                    if (v >= 0.5f) land++;
+                }
+            bool is_land;
+            if (valid > 0) {
+                is_land = (double)land >= land_fraction * (double)valid;
+            } else {
+                float v = gridtool_raster_bilinear(mask, projection_lon_deg_at_col(x), projection_lat_deg_at_row(y));
+                // Where the mask has nothing to say, the depths decide.
+                is_land = std::isnan(v) ? grid->land[(size_t)y * grid->nx + x] != 0 : v >= 0.5f;
+            }
+            size_t k = (size_t)y * grid->nx + x;
+            grid->land[k] = is_land ? 1 : 0;
+            if (is_land) {
+                grid->depth_m[k] = 0.0f;
+            } else if (!(grid->depth_m[k] >= min_sea_depth_m)) {
+                grid->depth_m[k] = min_sea_depth_m;
+            }
+        }
+    }
+}
+
+uint64_t gridtool_fill_enclosed_water(GridBuild *grid) {
+    uint32_t nx = grid->nx, ny = grid->ny;
+    size_t n = (size_t)nx * ny;
+    std::vector<uint8_t> reached(n, 0);
+    std::vector<size_t> stack;
+    auto seed = [&](size_t k) {
+        if (!grid->land[k] && !reached[k]) {
+            reached[k] = 1;
+            stack.push_back(k);
+        }
+    };
+    for (uint32_t x = 0; x < nx; x++) {
+        seed(x);
+        seed((size_t)(ny - 1) * nx + x);
+    }
+    for (uint32_t y = 0; y < ny; y++) {
+        seed((size_t)y * nx);
+        seed((size_t)y * nx + nx - 1);
+    }
+    while (!stack.empty()) {
+        size_t k = stack.back();
+        stack.pop_back();
+        uint32_t x = (uint32_t)(k % nx), y = (uint32_t)(k / nx);
+        if (x > 0) seed(k - 1);
+        if (x + 1 < nx) seed(k + 1);
+        if (y > 0) seed(k - nx);
+        if (y + 1 < ny) seed(k + nx);
+    }
+    uint64_t filled = 0;
+    for (size_t k = 0; k < n; k++)
+        if (!grid->land[k] && !reached[k]) {
+            grid->land[k] = 1;
+            grid->depth_m[k] = 0.0f;
+            filled++;
+        }
+    return filled;
+}
+
+namespace {
+
+void put_u32(std::vector<uint8_t> &out, uint32_t v) {
+    for (int i = 0; i < 4; i++) out.push_back((uint8_t)(v >> (8 * i)));
+}
+
+}  // namespace
+
+bool gridtool_write_data_file(const GridBuild &grid, const char *path, std::string *error) {
+    size_t n = (size_t)grid.nx * grid.ny;
+    size_t c = grid.station_cell.size();
+    std::vector<uint8_t> out;
+    out.reserve(28 + 5 * n + 8 * c);
+    const char magic[16] = "TSUNAMI_SIM_V1";  // 14 characters and two zero bytes
+    out.insert(out.end(), magic, magic + 16);
+    put_u32(out, grid.nx);
+    put_u32(out, grid.ny);
+    put_u32(out, (uint32_t)c);
+    for (size_t k = 0; k < n; k++) {
+        uint32_t bits;
+        std::memcpy(&bits, &grid.depth_m[k], 4);
+        put_u32(out, bits);
+    }
+    out.insert(out.end(), grid.land.begin(), grid.land.end());
+    for (size_t i = 0; i < c; i++) put_u32(out, (uint32_t)grid.station_cell[i]);
+    for (size_t i = 0; i < c; i++) put_u32(out, (uint32_t)grid.station_zone[i]);
+
+    // Write beside the target and rename, so a failed write never leaves a torn grid file
+    // in place of a good one.
+    std::string temp = std::string(path) + ".tmp";
+    FILE *f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        *error = std::string("cannot create ") + temp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        *error = std::string("cannot write ") + temp + ": " + std::strerror(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), path) != 0) {
+        *error = std::string("cannot replace ") + path + ": " + std::strerror(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,170 @@
+/*
+ * Coastal stations: sea cells with a land cell among their four neighbours, within
+ * reach of a forecast-zone reference point, spaced out greedily in grid-index order
+ * (so the list comes out sorted by grid index, as the loader's numbering expects).
+ *
+ * The loader treats every station cell as a wall while it decides which water is
+ * open sea, so a station sitting in a one-cell channel would turn the water behind it
+ * into land. Such stations are dropped here. When the coast yields more stations than
+ * allowed, the spacing is widened step by step; the result stays deterministic.
+ */
+#include "tools/grid/gridtool.h"
+
+#include "core/projection.h"
+#include "core/zones.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Candidate {
+    int32_t cell;
+    int32_t zone;
+};
+
+// Cells of water that a flood fill from the grid border reaches when the given
+// stations are walls.
+std::vector<uint8_t> open_sea(const GridBuild &grid, const std::vector<uint8_t> &wall) {
+    uint32_t nx = grid.nx, ny = grid.ny;
+    std::vector<uint8_t> reached((size_t)nx * ny, 0);
+    std::vector<size_t> stack;
+    auto seed = [&](size_t k) {
+        if (!grid.land[k] && !wall[k] && !reached[k]) {
+            reached[k] = 1;
+            stack.push_back(k);
+        }
+    };
+    for (uint32_t x = 0; x < nx; x++) {
+        seed(x);
+        seed((size_t)(ny - 1) * nx + x);
+    }
+    for (uint32_t y = 0; y < ny; y++) {
+        seed((size_t)y * nx);
+        seed((size_t)y * nx + nx - 1);
+    }
+    while (!stack.empty()) {
+        size_t k = stack.back();
+        stack.pop_back();
+        uint32_t x = (uint32_t)(k % nx), y = (uint32_t)(k / nx);
+        if (x > 0) seed(k - 1);
+        if (x + 1 < nx) seed(k + 1);
+        if (y > 0) seed(k - nx);
+        if (y + 1 < ny) seed(k + nx);
+    }
+    return reached;
+}
+
+std::vector<int32_t> select_spaced(const GridBuild &grid, const std::vector<Candidate> &candidates,
+                                   const std::vector<uint8_t> &excluded, double spacing) {
+    uint32_t nx = grid.nx, ny = grid.ny;
+    std::vector<uint8_t> blocked((size_t)nx * ny, 0);
+    std::vector<int32_t> chosen;
+    int r = (int)std::ceil(spacing);
+    double s2 = spacing * spacing;
+    for (size_t i = 0; i < candidates.size(); i++) {
+        int32_t cell = candidates[i].cell;
+        if (blocked[cell] || excluded[cell]) continue;
+        chosen.push_back((int32_t)i);
+        int cx = cell % (int32_t)nx, cy = cell / (int32_t)nx;
+        for (int dy = -r; dy <= r; dy++)
+            for (int dx = -r; dx <= r; dx++) {
+                int x = cx + dx, y = cy + dy;
+                if (x < 0 || y < 0 || x >= (int)nx || y >= (int)ny) continue;
+                if ((double)(dx * dx + dy * dy) < s2) blocked[(size_t)y * nx + x] = 1;
+            }
+    }
+    return chosen;
+}
+
+}  // namespace
+
+bool gridtool_place_stations(GridBuild *grid, const StationOptions &options, StationReport *report,
+                             std::string *error) {
+    uint32_t nx = grid->nx, ny = grid->ny;
+    grid->station_cell.clear();
+    grid->station_zone.clear();
+    if (options.max_stations == 0 || (options.boundary_marker && options.max_stations < 2)) {
+        *error = "the station limit leaves no room for coastal stations";
+        return false;
+    }
+    if (nx < 3 || ny < 1) {
+        *error = "the grid is too small for stations";
+        return false;
+    }
+
+    // Candidates in grid-index order. The last two columns belong to the open eastern
+    // boundary, where the loader would take a station for a boundary marker.
+    std::vector<Candidate> candidates;
+    for (uint32_t y = 0; y < ny; y++) {
+        double lat = projection_lat_deg_at_row(y);
+        for (uint32_t x = 0; x + 2 < nx; x++) {
+            size_t k = (size_t)y * nx + x;
+            if (grid->land[k]) continue;
+            bool coast = (x > 0 && grid->land[k - 1]) || grid->land[k + 1] || (y > 0 && grid->land[k - nx]) ||
+                         (y + 1 < ny && grid->land[k + nx]);
+            if (!coast) continue;
+            int32_t zone = gridtool_zone_for_position(lat, projection_lon_deg_at_col(x), options.zone_limit_km, nullptr);
+            if (zone <= 0) continue;
+            candidates.push_back({(int32_t)k, zone});
+        }
+    }
+    report->candidates = (uint32_t)candidates.size();
+    report->dropped_for_enclosure = 0;
+    if (candidates.empty()) {
+        *error = "no coastal sea cell lies within reach of a forecast zone";
+        return false;
+    }
+
+    uint32_t room = options.max_stations - (options.boundary_marker ? 1 : 0);
+    double spacing = std::max(1.0, options.spacing_cells);
+    std::vector<int32_t> chosen;
+    std::vector<uint8_t> excluded((size_t)nx * ny, 0);
+    for (;;) {
+        // Drop stations that would close off water behind them, then choose again with
+        // those cells excluded, until the set is stable.
+        uint32_t dropped = 0;
+        for (;;) {
+            chosen = select_spaced(*grid, candidates, excluded, spacing);
+            std::vector<uint8_t> wall((size_t)nx * ny, 0);
+            for (int32_t i : chosen) wall[candidates[i].cell] = 1;
+            std::vector<uint8_t> reached = open_sea(*grid, wall);
+            bool any = false;
+            for (int32_t i : chosen) {
+                int32_t k = candidates[i].cell;
+                int x = k % (int32_t)nx, y = k / (int32_t)nx;
+                auto enclosed = [&](int xx, int yy) {
+                    if (xx < 0 || yy < 0 || xx >= (int)nx || yy >= (int)ny) return false;
+                    size_t kk = (size_t)yy * nx + xx;
+                    return !grid->land[kk] && !wall[kk] && !reached[kk];
+                };
+                if (enclosed(x - 1, y) || enclosed(x + 1, y) || enclosed(x, y - 1) || enclosed(x, y + 1)) {
+                    excluded[k] = 1;
+                    dropped++;
+                    any = true;
+                }
+            }
+            if (!any) break;
+        }
+        (void)dropped;
+        if (chosen.size() <= room) break;
+        spacing += 0.5;
+    }
+    report->spacing_cells = spacing;
+    report->dropped_for_enclosure = 0;
+    for (uint8_t e : excluded) report->dropped_for_enclosure += e;
+    if (chosen.empty()) {
+        *error = "no coastal station could be placed";
+        return false;
+    }
+
+    std::vector<std::pair<int32_t, int32_t>> stations;
+    for (int32_t i : chosen) stations.push_back({candidates[i].cell, candidates[i].zone});
+    if (options.boundary_marker) stations.push_back({(int32_t)(nx - 2), FORECAST_ZONE_OUTSIDE});
+    std::sort(stations.begin(), stations.end());
+    for (auto &s : stations) {
+        grid->station_cell.push_back(s.first);
+        grid->station_zone.push_back(s.second);
+    }
+    return true;
+}
