@@ -1,0 +1,162 @@
+// The Qt backend on the offscreen platform: GDI-style pixel rules of the drawing target,
+// the key table, text into RGB24, and one scripted run of a small window with a button.
+#include "platform/qt/qt_internal.h"
+
+#include <QImage>
+#include <Qt>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+std::filesystem::path g_dir;
+std::filesystem::path g_script;
+
+// One process, one QApplication: the scripted mode is chosen before it exists.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        g_dir = std::filesystem::temp_directory_path() / ("tsunami_qt_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(g_dir);
+        g_script = g_dir / "run.txt";
+        std::ofstream(g_script) << "# a button, a key, a box and a screenshot\n"
+                                   "click 7\n"
+                                   "reply no\n"
+                                   "key A +ctrl\n"
+                                   "clock +2.5\n"
+                                   "tick 3\n"
+                                   "resize 200 120\n"
+                                   "screenshot " + (g_dir / "shot.png").string() + "\n";
+        static std::string arg0 = "qt_test", arg1 = "--script", arg2 = g_script.string();
+        static char *argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+        int argc = 3;
+        ASSERT_TRUE(plat_init(argc, argv));
+        ASSERT_EQ(argc, 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(g_dir); }
+};
+const auto *g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+TEST(QtCanvas, ShapesFollowDesktopPixelRules) {
+    auto canvas = plat_create_offscreen_canvas(40, 30);
+    ASSERT_TRUE(canvas);
+    canvas->fill_rect(0, 0, 40, 30, 0x121216);
+    canvas->set_pen(PlatPenStyle::Solid, 1, 0xFF0000);
+    canvas->set_brush(0x00FF00);
+    canvas->rectangle(5, 5, 15, 12);
+    EXPECT_EQ(canvas->pixel(5, 5), 0xFF0000u);
+    EXPECT_EQ(canvas->pixel(14, 11), 0xFF0000u);   // pen inside the last column and row
+    EXPECT_EQ(canvas->pixel(15, 11), 0x121216u);
+    EXPECT_EQ(canvas->pixel(14, 12), 0x121216u);
+    EXPECT_EQ(canvas->pixel(10, 8), 0x00FF00u);
+    const uint32_t src[4] = {0x010203, 0x040506, 0x070809, 0x0A0B0C};
+    canvas->stretch_pixels(src, 2, 2, 20, 0, 8, 8);   // nearest pixel, no smoothing
+    EXPECT_EQ(canvas->pixel(20, 0), 0x010203u);
+    EXPECT_EQ(canvas->pixel(23, 3), 0x010203u);
+    EXPECT_EQ(canvas->pixel(24, 3), 0x040506u);
+    EXPECT_EQ(canvas->pixel(27, 7), 0x0A0B0Cu);
+    auto target = plat_create_offscreen_canvas(40, 30);
+    target->copy_from(*canvas, 0, 0);
+    EXPECT_EQ(target->pixel(10, 8), 0x00FF00u);
+}
+
+TEST(QtKeys, QtKeysMapToVirtualKeys) {
+    struct Case {
+        int qt_key;
+        bool keypad;
+        int vk;
+    } cases[] = {
+        {Qt::Key_A, false, 'A'},           {Qt::Key_Z, false, 'Z'},          {Qt::Key_5, false, '5'},
+        {Qt::Key_Percent, false, '5'},     {Qt::Key_5, true, 0x65},          {Qt::Key_Escape, false, PLAT_VK_ESCAPE},
+        {Qt::Key_Return, false, PLAT_VK_RETURN}, {Qt::Key_Enter, true, PLAT_VK_RETURN},
+        {Qt::Key_Backtab, false, PLAT_VK_TAB}, {Qt::Key_PageUp, false, PLAT_VK_PRIOR},
+        {Qt::Key_Equal, false, PLAT_VK_OEM_PLUS}, {Qt::Key_Plus, false, PLAT_VK_OEM_PLUS},
+        {Qt::Key_Plus, true, PLAT_VK_ADD}, {Qt::Key_Underscore, false, PLAT_VK_OEM_MINUS},
+        {Qt::Key_Less, false, PLAT_VK_OEM_COMMA}, {Qt::Key_Greater, false, PLAT_VK_OEM_PERIOD},
+        {Qt::Key_BraceLeft, false, PLAT_VK_OEM_4}, {Qt::Key_BracketRight, false, PLAT_VK_OEM_6},
+        {Qt::Key_Shift, false, PLAT_VK_SHIFT}, {Qt::Key_F1, false, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(qt_key_to_virtual_key(c.qt_key, c.keypad), c.vk) << c.qt_key;
+}
+
+TEST(QtText, GlyphPixelsTakeTheColourOthersStay) {
+    const int w = 120, h = 40;
+    std::vector<uint8_t> rgb((size_t)w * h * 3, 10);
+    plat_render_text_rgb24(rgb.data(), w, h, 4, 4, "Mw 8.1", "Liberation Sans", 20, 700, 0xFF0000);
+    int full = 0, changed = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        if (rgb[i] != 10) changed++;
+        if (rgb[i] == 255 && rgb[i + 1] == 0 && rgb[i + 2] == 0) full++;
+    }
+    EXPECT_GT(full, 20);
+    EXPECT_LT(changed, w * h / 2);
+    for (int x = 0; x < w; ++x) EXPECT_EQ(rgb[((size_t)(h - 1) * w + x) * 3], 10) << x;   // below the line
+    EXPECT_GT(plat_measure_text("Mw 8.1", "Liberation Sans", 20, 700), 30);
+}
+
+std::vector<std::string> g_seen;
+PlatWindow g_main = PLAT_NO_WINDOW;
+
+long test_proc(PlatWindow w, const PlatMsg &m) {
+    switch (m.type) {
+    case PlatMsgType::Create:
+        plat_create_control(w, PlatControlKind::Button, 7, "Press", 100, 60, 93, 28);
+        plat_set_timer(w, 1, 16);
+        return 0;
+    case PlatMsgType::Command:
+        g_seen.push_back("command " + std::to_string(m.id));
+        plat_message_box(w, "Really?", "Question", PlatBoxButtons::YesNo, PlatBoxIcon::Question);
+        return 0;
+    case PlatMsgType::KeyDown:
+        g_seen.push_back(std::string("key ") + (char)m.key + (m.ctrl ? "+ctrl" : "") +
+                         " t=" + std::to_string(plat_tick_ms()));
+        return 0;
+    case PlatMsgType::Timer: g_seen.push_back("timer"); return 0;
+    case PlatMsgType::Size:
+        g_seen.push_back("size " + std::to_string(m.width) + "x" + std::to_string(m.height));
+        plat_move_control(w, 7, m.width - 100, m.height - 40, 93, 28);
+        return 0;
+    case PlatMsgType::Paint:
+        m.canvas->fill_rect(0, 0, m.canvas->width(), m.canvas->height(), 0x121216);
+        return 0;
+    case PlatMsgType::Destroy: plat_quit(0); return 0;
+    default: return 1;
+    }
+}
+
+TEST(QtScript, DrivesAWindowAndTakesAScreenshot) {
+    PlatWindowSpec desc;
+    desc.class_name = "TsunamiGuiWindowClass";
+    desc.title = "test";
+    desc.width = 320;
+    desc.height = 200;
+    g_main = plat_create_window(desc, test_proc);
+    ASSERT_NE(g_main, PLAT_NO_WINDOW);
+    plat_show_window(g_main);
+    testing::internal::CaptureStdout();
+    int rc = plat_run_message_loop();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "box: Question | Really?\n");
+    EXPECT_FALSE(plat_window_exists(g_main));   // the end of the script closed it
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"size 320x200", "command 7", "key A+ctrl t=1000", "timer", "timer",
+                                                "timer", "size 200x120"}));
+    QImage shot((g_dir / "shot.png").string().c_str());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), 200);
+    EXPECT_EQ(shot.height(), 120);
+    EXPECT_EQ(shot.pixel(5, 5) & 0xFFFFFF, 0x121216u);
+    // The button sits at (100, 80) .. (193, 108) after the resize and is not the background.
+    int button_pixels = 0;
+    for (int y = 82; y < 106; ++y)
+        for (int x = 102; x < 190; ++x) button_pixels += (shot.pixel(x, y) & 0xFFFFFF) != 0x121216u;
+    EXPECT_GT(button_pixels, 88 * 24 / 2);
+}
+
+}  // namespace
