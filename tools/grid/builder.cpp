@@ -163,3 +163,51 @@ bool gridtool_write_data_file(const GridBuild &grid, const char *path, std::stri
     }
     return true;
 }
+
+namespace {
+
+struct StraitVertex {
+    double lat, lon;
+};
+
+// Channels narrower than a cell that the land-fraction rule closes, although water
+// passes through them: the Kanmon Strait (its cell (332, 225) is damped by the wave
+// step), the Akashi Strait, the Naruto Strait and the Hayasaki Strait.
+const std::vector<std::vector<StraitVertex>> g_gridtool_straits = {
+    {{33.95, 130.88}, {34.016, 130.96}, {34.016, 131.06}},
+    {{34.65, 134.96}, {34.58, 135.04}},
+    {{34.26, 134.60}, {34.21, 134.70}},
+    {{32.66, 130.13}, {32.55, 130.22}},
+};
+
+}  // namespace
+
+uint64_t gridtool_open_straits(GridBuild *grid, float min_sea_depth_m) {
+    uint64_t opened = 0;
+    auto open_cell = [&](long x, long y) {
+        if (x < 0 || y < 0 || x >= (long)grid->nx || y >= (long)grid->ny) return;
+        size_t k = (size_t)y * grid->nx + (size_t)x;
+        if (grid->land[k]) opened++;
+        grid->land[k] = 0;
+        if (!(grid->depth_m[k] >= min_sea_depth_m)) grid->depth_m[k] = min_sea_depth_m;
+    };
+    for (const auto &trace : g_gridtool_straits) {
+        long px = -1, py = -1;
+        for (size_t i = 0; i + 1 < trace.size(); i++) {
+            double x0 = projection_col_at_lon_deg(trace[i].lon), y0 = projection_row_at_lat_deg(trace[i].lat);
+            double x1 = projection_col_at_lon_deg(trace[i + 1].lon), y1 = projection_row_at_lat_deg(trace[i + 1].lat);
+            int steps = (int)std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)) * 5.0) + 1;
+            for (int s = 0; s <= steps; s++) {
+                double t = (double)s / steps;
+                long x = std::lround(x0 + (x1 - x0) * t), y = std::lround(y0 + (y1 - y0) * t);
+                if (x == px && y == py) continue;
+                // A diagonal step would leave the channel closed for 4-neighbour water.
+                if (px >= 0 && x != px && y != py) open_cell(x, py);
+                open_cell(x, y);
+                px = x;
+                py = y;
+            }
+        }
+    }
+    return opened;
+}

@@ -34,10 +34,12 @@ const char *const g_gridtool_help =
     "  --land-fraction F       a cell is land when at least F of the mask samples in it\n"
     "                          are land (default 0.5)\n"
     "  --min-sea-depth M       depth given to sea cells without a usable depth (default 5)\n"
+    "  --open-straits          keep the Kanmon, Akashi, Naruto and Hayasaki Straits open\n"
+    "                          where the grid is too coarse for them\n"
     "\n"
     "Grid and stations:\n"
     "  --nx N, --ny N          grid size (default 850 x 540, at most 10000 each)\n"
-    "  --station-spacing C     minimum distance between stations in cells (default 4;\n"
+    "  --station-spacing C     minimum distance between stations in cells (default 3;\n"
     "                          widened automatically to stay within --max-stations)\n"
     "  --max-stations N        at most N stations, boundary marker included (default 1030)\n"
     "  --zone-distance-km KM   no station farther than KM from a zone reference point\n"
@@ -56,7 +58,7 @@ const char *const g_gridtool_help =
 
 struct GridtoolOptions {
     std::string out, bathymetry, bathymetry_var, landmask, landmask_var, preview;
-    bool depth_positive = false, synthetic = false, quiet = false;
+    bool depth_positive = false, synthetic = false, quiet = false, open_straits = false;
     double land_fraction = 0.5, min_sea_depth = 5.0;
     uint32_t nx = 850, ny = 540;
     int preview_scale = 2;
@@ -114,6 +116,8 @@ int gridtool_main(int argc, char **argv) {
             o.synthetic = true;
         } else if (a == "--no-boundary-marker") {
             o.stations.boundary_marker = false;
+        } else if (a == "--open-straits") {
+            o.open_straits = true;
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--out" || a == "--bathymetry" || a == "--bathymetry-var" || a == "--landmask" ||
@@ -182,6 +186,7 @@ int gridtool_main(int argc, char **argv) {
             return input_error(error);
         gridtool_apply_land_mask(&grid, mask, o.land_fraction, (float)o.min_sea_depth);
     }
+    if (o.open_straits) gridtool_open_straits(&grid, (float)o.min_sea_depth);
     uint64_t enclosed = gridtool_fill_enclosed_water(&grid);
     if (o.synthetic) gridtool_synthetic_depths(&grid);
 

@@ -64,6 +64,10 @@ void gridtool_sample_depths(GridBuild *grid, const GridRaster &raster, bool dept
 void gridtool_apply_land_mask(GridBuild *grid, const GridRaster &mask, double land_fraction,
                               float min_sea_depth_m);
 
+// Opens the built-in narrow straits (Kanmon, Akashi, Naruto, Hayasaki) along their
+// traces. Returns the number of land cells made sea.
+uint64_t gridtool_open_straits(GridBuild *grid, float min_sea_depth_m);
+
 // Water not connected (4-neighbours) to the grid border becomes land. Returns the count.
 uint64_t gridtool_fill_enclosed_water(GridBuild *grid);
 
@@ -92,7 +96,7 @@ double gridtool_distance_km(double lat1, double lon1, double lat2, double lon2);
 int32_t gridtool_zone_for_position(double lat, double lon, double limit_km, double *distance_km);
 
 struct StationOptions {
-    double spacing_cells = 4.0;    // minimum distance between stations
+    double spacing_cells = 3.0;    // minimum distance between stations
     uint32_t max_stations = 1030;  // including the boundary marker
     double zone_limit_km = 50.0;
     bool boundary_marker = true;   // zone-67 station at column nx - 2, row 0
