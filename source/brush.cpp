@@ -357,9 +357,11 @@ SourceBeep brush_stroke_begin(int on_grid, int x, int y, int time_s) {
 
     g_drag_start_grid_x = x;
     g_drag_start_grid_y = y;
+    // The snapshot is taken before the press's own delay override is set, so that an
+    // undo never brings back an override that only this press should have used.
+    SourceBeep beep = take_stroke_undo_point();
     g_active_paint_delay_override_s = -1;
     g_active_paint_delay_override_s = brush_disc_delay_s();
-    SourceBeep beep = take_stroke_undo_point();
     int n = paint_source_disc(x, y);
     g_active_paint_delay_override_s = -1;
     g_drag_affected_cells += n;
