@@ -254,6 +254,10 @@ enum class PlatBoxIcon { None, Information, Warning, Error, Question };
 enum class PlatBoxResult { Ok, Yes, No, Cancel };
 enum class PlatBeep { Warning, Error };
 
+// Modal; returns the chosen button. Without a display (plat_has_display false) the box
+// cannot appear: its text goes to the error stream as "TITLE: TEXT" and the default button
+// (OK or Yes) is returned, so start-up errors end the program instead of hanging. In
+// scripted mode it prints "box: TITLE | TEXT" and takes the next "reply".
 PlatBoxResult plat_message_box(PlatWindow owner, const std::string &text, const std::string &title,
                                PlatBoxButtons buttons, PlatBoxIcon icon);
 void plat_beep(PlatBeep kind);

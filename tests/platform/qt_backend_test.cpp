@@ -32,6 +32,8 @@ public:
                                    "clock +2.5\n"
                                    "tick 3\n"
                                    "resize 200 120\n"
+                                   "type 8 12.5\\n30\n"
+                                   "focus 8\n"
                                    "screenshot " + (g_dir / "shot.png").string() + "\n";
         static std::string arg0 = "qt_test", arg1 = "--script", arg2 = g_script.string();
         static char *argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
@@ -107,12 +109,15 @@ long test_proc(PlatWindow w, const PlatMsg &m) {
     switch (m.type) {
     case PlatMsgType::Create:
         plat_create_control(w, PlatControlKind::Button, 7, "Press", 100, 60, 93, 28);
+        plat_create_control(w, PlatControlKind::EditMultiline, 8, "", 10, 10, 60, 50, PLAT_STYLE_BORDER);
         plat_set_timer(w, 1, 16);
         return 0;
     case PlatMsgType::Command:
-        g_seen.push_back("command " + std::to_string(m.id));
-        plat_message_box(w, "Really?", "Question", PlatBoxButtons::YesNo, PlatBoxIcon::Question);
+        g_seen.push_back("command " + std::to_string(m.id) + "/" + std::to_string(m.notify));
+        if (m.notify == PLAT_NOTIFY_EDIT_CHANGED) g_seen.back() += " " + plat_get_control_text(w, m.id);
+        if (m.id == 7) plat_message_box(w, "Really?", "Question", PlatBoxButtons::YesNo, PlatBoxIcon::Question);
         return 0;
+    case PlatMsgType::EditColor: plat_set_edit_colors(w, m.id, 0x000000, 0x00FF00); return 0;
     case PlatMsgType::KeyDown:
         g_seen.push_back(std::string("key ") + (char)m.key + (m.ctrl ? "+ctrl" : "") +
                          " t=" + std::to_string(plat_tick_ms()));
@@ -144,9 +149,10 @@ TEST(QtScript, DrivesAWindowAndTakesAScreenshot) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(out, "box: Question | Really?\n");
+    EXPECT_EQ(plat_get_control_text(g_main, 8), "");   // gone with the window
     EXPECT_FALSE(plat_window_exists(g_main));   // the end of the script closed it
-    EXPECT_EQ(g_seen, (std::vector<std::string>{"size 320x200", "command 7", "key A+ctrl t=1000", "timer", "timer",
-                                                "timer", "size 200x120"}));
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"size 320x200", "command 7/0", "key A+ctrl t=1000", "timer", "timer",
+                                                "timer", "size 200x120", "command 8/1 12.5\n30", "command 8/2"}));
     QImage shot((g_dir / "shot.png").string().c_str());
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.width(), 200);
@@ -157,6 +163,7 @@ TEST(QtScript, DrivesAWindowAndTakesAScreenshot) {
     for (int y = 82; y < 106; ++y)
         for (int x = 102; x < 190; ++x) button_pixels += (shot.pixel(x, y) & 0xFFFFFF) != 0x121216u;
     EXPECT_GT(button_pixels, 88 * 24 / 2);
+    EXPECT_EQ(shot.pixel(60, 50) & 0xFFFFFF, 0x00FF00u);   // the edit in the colour it asked for
 }
 
 }  // namespace
