@@ -5,7 +5,7 @@
  *
  * The loader treats every station cell as a wall while it decides which water is
  * open sea, so a station sitting in a one-cell channel would turn the water behind it
- * into land. Such stations are dropped here. When the coast yields more stations than
+ * into land. Such cells get no station. When the coast yields more stations than
  * allowed, the spacing is widened step by step; the result stays deterministic.
  */
 #include "tools/grid/gridtool.h"
@@ -55,18 +55,56 @@ std::vector<uint8_t> open_sea(const GridBuild &grid, const std::vector<uint8_t> 
     return reached;
 }
 
+// A wall at (x, y) keeps its water neighbours connected to each other around it: the
+// sea cells among its four side neighbours all lie in one run of the eight cells
+// around it (walking the ring, consecutive cells are side neighbours).
+bool wall_keeps_neighbours_connected(const GridBuild &grid, const std::vector<uint8_t> &wall, int x, int y) {
+    static const int ring[8][2] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
+    bool sea[8];
+    int sides = 0;
+    for (int i = 0; i < 8; i++) {
+        int xx = x + ring[i][0], yy = y + ring[i][1];
+        bool inside = xx >= 0 && yy >= 0 && xx < (int)grid.nx && yy < (int)grid.ny;
+        size_t k = inside ? (size_t)yy * grid.nx + xx : 0;
+        sea[i] = inside && !grid.land[k] && !wall[k];
+        if (i % 2 == 0 && sea[i]) sides++;
+    }
+    if (sides <= 1) return true;
+    int start = -1;
+    for (int i = 0; i < 8; i++)
+        if (!sea[i]) start = i;
+    if (start < 0) return true;  // open water all around
+    // Walk once around from a land cell and count the runs that hold a side neighbour.
+    int runs_with_side = 0;
+    bool in_run = false, run_has_side = false;
+    for (int n = 1; n <= 8; n++) {
+        int i = (start + n) % 8;
+        if (sea[i]) {
+            if (!in_run) in_run = true, run_has_side = false;
+            if (i % 2 == 0) run_has_side = true;
+        } else if (in_run) {
+            in_run = false;
+            if (run_has_side) runs_with_side++;
+        }
+    }
+    return runs_with_side <= 1;
+}
+
 std::vector<int32_t> select_spaced(const GridBuild &grid, const std::vector<Candidate> &candidates,
                                    const std::vector<uint8_t> &excluded, double spacing) {
     uint32_t nx = grid.nx, ny = grid.ny;
-    std::vector<uint8_t> blocked((size_t)nx * ny, 0);
+    std::vector<uint8_t> blocked((size_t)nx * ny, 0), wall((size_t)nx * ny, 0);
     std::vector<int32_t> chosen;
     int r = (int)std::ceil(spacing);
     double s2 = spacing * spacing;
     for (size_t i = 0; i < candidates.size(); i++) {
         int32_t cell = candidates[i].cell;
         if (blocked[cell] || excluded[cell]) continue;
-        chosen.push_back((int32_t)i);
         int cx = cell % (int32_t)nx, cy = cell / (int32_t)nx;
+        // A station in a one-cell channel would cut the water behind it off.
+        if (!wall_keeps_neighbours_connected(grid, wall, cx, cy)) continue;
+        chosen.push_back((int32_t)i);
+        wall[cell] = 1;
         for (int dy = -r; dy <= r; dy++)
             for (int dx = -r; dx <= r; dx++) {
                 int x = cx + dx, y = cy + dy;
@@ -123,30 +161,35 @@ bool gridtool_place_stations(GridBuild *grid, const StationOptions &options, Sta
     for (;;) {
         // Drop stations that would close off water behind them, then choose again with
         // those cells excluded, until the set is stable.
-        uint32_t dropped = 0;
+        // The local test above cannot see walls made of several stations together; a
+        // whole-grid fill finds what they cut off. Stations between cut-off and open water
+        // go first; failing those, every station next to cut-off water.
         for (;;) {
             chosen = select_spaced(*grid, candidates, excluded, spacing);
             std::vector<uint8_t> wall((size_t)nx * ny, 0);
             for (int32_t i : chosen) wall[candidates[i].cell] = 1;
             std::vector<uint8_t> reached = open_sea(*grid, wall);
-            bool any = false;
+            auto cell_is = [&](int xx, int yy, bool want_reached) {
+                if (xx < 0 || yy < 0 || xx >= (int)nx || yy >= (int)ny) return false;
+                size_t kk = (size_t)yy * nx + xx;
+                if (grid->land[kk] || wall[kk]) return false;
+                return want_reached ? reached[kk] != 0 : reached[kk] == 0;
+            };
+            std::vector<int32_t> gates, touching;
             for (int32_t i : chosen) {
                 int32_t k = candidates[i].cell;
                 int x = k % (int32_t)nx, y = k / (int32_t)nx;
-                auto enclosed = [&](int xx, int yy) {
-                    if (xx < 0 || yy < 0 || xx >= (int)nx || yy >= (int)ny) return false;
-                    size_t kk = (size_t)yy * nx + xx;
-                    return !grid->land[kk] && !wall[kk] && !reached[kk];
-                };
-                if (enclosed(x - 1, y) || enclosed(x + 1, y) || enclosed(x, y - 1) || enclosed(x, y + 1)) {
-                    excluded[k] = 1;
-                    dropped++;
-                    any = true;
-                }
+                bool cut = cell_is(x - 1, y, false) || cell_is(x + 1, y, false) || cell_is(x, y - 1, false) ||
+                           cell_is(x, y + 1, false);
+                if (!cut) continue;
+                touching.push_back(k);
+                if (cell_is(x - 1, y, true) || cell_is(x + 1, y, true) || cell_is(x, y - 1, true) ||
+                    cell_is(x, y + 1, true))
+                    gates.push_back(k);
             }
-            if (!any) break;
+            if (touching.empty()) break;
+            for (int32_t k : gates.empty() ? touching : gates) excluded[k] = 1;
         }
-        (void)dropped;
         if (chosen.size() <= room) break;
         spacing += 0.5;
     }
