@@ -180,9 +180,11 @@ protected:
         QWidget::focusInEvent(e);
     }
 
-    void keyPressEvent(QKeyEvent *e) override { key(e, PlatMsgType::KeyDown); }
+    void keyPressEvent(QKeyEvent *e) override {
+        if (!typing_into_edit()) key(e, PlatMsgType::KeyDown);
+    }
     void keyReleaseEvent(QKeyEvent *e) override {
-        if (!e->isAutoRepeat()) key(e, PlatMsgType::KeyUp);
+        if (!e->isAutoRepeat() && !typing_into_edit()) key(e, PlatMsgType::KeyUp);
     }
 
     bool focusNextPrevChild(bool next) override {
@@ -226,6 +228,12 @@ protected:
     }
 
 private:
+    // Keys an edit passes up (it ignores arrows at its ends, Esc, ...) stay with the edit.
+    bool typing_into_edit() const {
+        QWidget *f = focusWidget();
+        return f && f != this && (qobject_cast<QLineEdit *>(f) || qobject_cast<QPlainTextEdit *>(f));
+    }
+
     void key(QKeyEvent *e, PlatMsgType type) {
         int vk = qt_key_to_virtual_key(e->key(), e->modifiers() & Qt::KeypadModifier);
         if (!vk) return;
@@ -372,12 +380,12 @@ PlatWindow plat_create_window(const PlatWindowSpec &desc, PlatWndProc proc) {
     int cw = std::max(1, desc.width), ch = std::max(1, desc.height);
     w->widget->resize(cw, ch);
     if (!desc.resizable) w->widget->setFixedSize(cw, ch);
+    w->last_w = cw;   // the client size is known to the procedure from Create on
+    w->last_h = ch;
     PlatMsg m;
     m.type = PlatMsgType::Create;
     qt_deliver(handle, m);
     if (!qt_window(handle)) return PLAT_NO_WINDOW;   // destroyed while being created
-    w->last_w = cw;
-    w->last_h = ch;
     m.type = PlatMsgType::Size;
     m.width = cw;
     m.height = ch;
@@ -386,7 +394,11 @@ PlatWindow plat_create_window(const PlatWindowSpec &desc, PlatWndProc proc) {
 }
 
 void plat_show_window(PlatWindow window) {
-    if (QtWindowRec *w = qt_window(window); w && w->widget) w->widget->show();
+    QtWindowRec *w = qt_window(window);
+    if (!w || !w->widget) return;
+    w->widget->show();
+    // The window itself, not its first button, takes the keys from the start.
+    if (!w->widget->focusWidget()) w->widget->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void plat_raise_window(PlatWindow window) {
