@@ -1,0 +1,487 @@
+// The peer report link on tiny grids: catalogue rules, mapping, rounding, the event
+// queue, arrival detection, the two outbox messages and a failing outbox.
+#include "core/grid.h"
+#include "core/projection.h"
+#include "core/sim.h"
+#include "core/stations.h"
+#include "core/status.h"
+#include "report/observation_arrival.h"
+#include "report/observation_catalogue.h"
+#include "report/observation_mapping.h"
+#include "report/observation_reports.h"
+#include "report/outbox.h"
+#include "report/report_clock.h"
+#include "report/report_host.h"
+#include "report/warning_check.h"
+#include "../core/grid_fixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The test grid is the south-western corner of the default raster (rows from about
+// 23.9 N, columns from about 113.9 E); columns 118 and up lie east of 120 E, inside the
+// catalogue file's accepted box.
+constexpr uint32_t NX = 160, NY = 40;
+
+int g_test_time_s = 0;
+uint64_t g_test_tick_ms = 0;
+uint64_t test_tick_ms() { return g_test_tick_ms; }
+bool no_counter(int64_t *) { return false; }
+
+float lat_of_row(double y) { return (float)projection_lat_deg_at_row(y); }
+float lon_of_col(double x) { return (float)projection_lon_deg_at_col(x); }
+
+std::vector<std::string> read_lines(const std::filesystem::path &path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> keys_of(const nlohmann::ordered_json &object) {
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
+
+class ReportTest : public ::testing::Test {
+protected:
+    std::filesystem::path outbox;
+
+    void SetUp() override {
+        build_grid(grid_fixture::uniform_depths(NX, NY, 100.0f), {});
+        g_qorva_host = QorvaHost{};
+        g_qorva_host.model_time_s = &g_test_time_s;
+        g_qorva_host.tick_ms = test_tick_ms;
+        g_qorva_host.perf_counter = no_counter;
+        g_qorva_host.perf_frequency = no_counter;
+        g_test_time_s = 0;
+        g_test_tick_ms = 5000;
+        g_qorva_calc_start_delay_s = 0;
+        outbox = grid_fixture::temp_path("outbox");
+        qorva_set_outbox_path(outbox);
+        qorva_clear_observation_catalogue();
+        g_qorva_observation_points_loaded = 1;  // tests fill the catalogue themselves
+        qorva_reset_export_state();
+    }
+
+    void TearDown() override {
+        free_simulation(&g_sim);
+        free_grid_data(&g_grid);
+        std::error_code ec;
+        std::filesystem::remove(outbox, ec);
+    }
+
+    void build_grid(const std::vector<float> &depths, const std::vector<grid_fixture::Station> &stations) {
+        free_simulation(&g_sim);
+        free_grid_data(&g_grid);
+        g_grid = grid_fixture::load_test_grid(NX, NY, depths, stations);
+        g_sim = create_simulation(&g_grid);
+    }
+
+    // An entry placed on grid cell (x, y), then mapped.
+    int add_point_at(const char *id, const char *agency, int x, int y) {
+        qorva_add_observation_point(id, id, agency, lat_of_row(y), lon_of_col(x));
+        return g_qorva_observation_point_count - 1;
+    }
+
+    void set_eta_at_cell(int64_t cell, float eta) {
+        int64_t px = cell % NX + g_sim.pad, py = cell / NX + g_sim.pad;
+        g_sim.eta[py * g_sim.pw + px] = eta;
+    }
+
+    // Advances the model to second t (and the wall clock with it) and runs one tick.
+    void tick_at(int t) {
+        g_test_time_s = t;
+        g_test_tick_ms = 5000 + (uint64_t)t * 1000;
+        qorva_export_tick();
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Catalogue
+// ---------------------------------------------------------------------------
+
+TEST_F(ReportTest, CatalogueLinesFollowTheFileRules) {
+    struct Case {
+        std::vector<std::string> lines;
+        int count;
+        const char *agency;
+        int zone, station_no;
+    } cases[] = {
+        {{"X1,Name,,35,140"}, 1, "JMA", 0, 0},
+        {{"abashiri,Abashiri,JMA,44.0,144.2"}, 1, "JMA", 1, 0},
+        {{"A,B,C,35,140,120"}, 1, "C", 0, 120},
+        {{"A,B,C,35,140,15"}, 1, "C", 15, 0},
+        {{"id,name,agency,lat,lon,station", "A,B,C,35,140,15"}, 1, "C", 0, 15},
+        {{"id,name,agency,lat,lon,zone_id", "NIIJIMA,N,,34.3,139.2,0"}, 1, "JMA", 19, 0},
+        {{"id,name,agency,lat,lon,zone_id", "NIIJIMA,N,,34.3,139.2,94"}, 1, "JMA", 19, 0},
+        {{"A,B,C,20,150"}, 1, "C", 0, 0},
+        {{"A,B,C,19.99,140"}, 0, "", 0, 0},
+        {{"A,B,C,35,150.01"}, 0, "", 0, 0},
+        {{"# A,B,C,35,140"}, 0, "", 0, 0},
+        {{"A,B,C,35"}, 0, "", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        qorva_clear_observation_catalogue();
+        for (const std::string &l : c.lines) {
+            std::vector<char> buf(l.begin(), l.end());
+            buf.push_back('\0');
+            qorva_parse_observation_csv_line(buf.data());
+        }
+        ASSERT_EQ(g_qorva_observation_point_count, c.count);
+        if (c.count == 0) continue;
+        const ObservationPoint &p = g_qorva_observation_points[0];
+        EXPECT_STREQ(p.agency, c.agency);
+        EXPECT_EQ(p.preferred_zone_id, c.zone);
+        EXPECT_EQ(p.csv_station_no, c.station_no);
+    }
+}
+
+TEST_F(ReportTest, HeaderOnlyFileGivesTheBuiltInCatalogue) {
+    {
+        std::ofstream f("qorva_observation_points.csv");
+        f << "id,name,agency,lat,lon\n";
+    }
+    qorva_clear_observation_catalogue();
+    qorva_load_observation_points();
+    std::filesystem::remove("qorva_observation_points.csv");
+    ASSERT_EQ(g_qorva_observation_point_count, 36);
+    EXPECT_STREQ(g_qorva_observation_points[16].obs_id, "IZU_OSHIMA_OKADA");
+    EXPECT_STREQ(g_qorva_observation_points[16].agency, "JMA-VIRTUAL");
+    EXPECT_EQ(g_qorva_observation_points[35].preferred_zone_id, 66);
+}
+
+// ---------------------------------------------------------------------------
+// Mapping
+// ---------------------------------------------------------------------------
+
+TEST_F(ReportTest, MappingDuplicatesAndStationNumbersBeyondTheCount) {
+    build_grid(grid_fixture::uniform_depths(NX, NY, 100.0f),
+               {{grid_fixture::cell(NX, 130, 10), 10}, {grid_fixture::cell(NX, 140, 20), 12}});
+    int a = add_point_at("A", "JMA", 125, 12);
+    int b = add_point_at("B", "JMA", 135, 14);
+    int c = add_point_at("C", "JMA", 150, 30);
+    g_qorva_observation_points[a].csv_station_no = 2;
+    g_qorva_observation_points[b].csv_station_no = 2;
+    g_qorva_observation_points[c].csv_station_no = 99;
+    qorva_map_observation_points_to_stations();
+
+    const ObservationPoint &pa = g_qorva_observation_points[a], &pb = g_qorva_observation_points[b];
+    EXPECT_EQ(pa.csv_station_no_duplicate, 1);
+    EXPECT_EQ(pb.csv_station_no_duplicate, 1);
+    EXPECT_EQ(pa.sample_cell, grid_fixture::cell(NX, 140, 20));
+    EXPECT_EQ(pb.sample_cell, grid_fixture::cell(NX, 140, 20));
+    EXPECT_EQ(pa.grid_x, 125);
+    EXPECT_EQ(pa.grid_y, 12);
+    EXPECT_EQ(pb.grid_x, 135);
+
+    const ObservationPoint &pc = g_qorva_observation_points[c];
+    EXPECT_EQ(pc.sim_station_no, 99);
+    EXPECT_EQ(pc.csv_station_no_duplicate, 0);
+    EXPECT_EQ(pc.sample_cell, grid_fixture::cell(NX, 150, 30));
+}
+
+TEST_F(ReportTest, NearestStationAvoidsTheMarkerZone) {
+    build_grid(grid_fixture::uniform_depths(NX, NY, 100.0f),
+               {{grid_fixture::cell(NX, 131, 10), 67}, {grid_fixture::cell(NX, 140, 10), 12}});
+    int i = add_point_at("X", "JMA", 130, 10);
+    qorva_map_observation_points_to_stations();
+    EXPECT_EQ(g_qorva_observation_points[i].sim_station_no, 2);
+    EXPECT_EQ(g_qorva_observation_points[i].sample_cell, grid_fixture::cell(NX, 140, 10));
+}
+
+TEST_F(ReportTest, WaterCellSearchPrefersShallowWaterNearTheGauge) {
+    // On the gauge's own cell 100 m; five cells north 94.5 m less or more 1 m, against
+    // a distance penalty of 5 * 5 * 0.18 = 4.5 m.
+    for (float north_depth : {94.5f - 1.0f, 94.5f + 1.0f}) {
+        std::vector<float> d = grid_fixture::uniform_depths(NX, NY, 500.0f);
+        d[grid_fixture::cell(NX, 130, 15)] = 100.0f;
+        d[grid_fixture::cell(NX, 130, 20)] = north_depth;
+        build_grid(d, {});
+        qorva_clear_observation_catalogue();
+        int i = add_point_at("V", "JMA-VIRTUAL", 130, 15);
+        qorva_map_observation_points_to_stations();
+        const ObservationPoint &p = g_qorva_observation_points[i];
+        EXPECT_EQ(p.virtual_coast_cell, 1);
+        EXPECT_EQ(p.sample_cell, grid_fixture::cell(NX, 130, north_depth < 94.5f ? 20 : 15)) << north_depth;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rounding, queue and arrival detection
+// ---------------------------------------------------------------------------
+
+TEST(ReportRounding, DecimetreTable) {
+    struct Case {
+        float v;
+        int live_dm, peak_dm;
+    } cases[] = {
+        {0.05f, 1, 1}, {0.14f, 1, 1}, {-0.15f, -2, 0}, {0.04f, 0, 0},
+        {0.249f, 2, 2}, {0.25f, 3, 3}, {-0.04f, 0, 0}, {12.34f, 123, 123},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(qorva_live_decimetres(c.v), c.live_dm) << c.v;
+        EXPECT_EQ(qorva_peak_decimetres(c.v), c.peak_dm) << c.v;
+    }
+}
+
+TEST_F(ReportTest, QueueRefusesEmptyAndDuplicateReportsAndMarksPeakUpdates) {
+    int i = add_point_at("A", "JMA", 130, 10);
+    EXPECT_EQ(qorva_queue_observation_report(i, 600, 315, -0.04f, 0.07f, 1), 1);
+    EXPECT_EQ(g_qorva_observation_event_queue[0].live_dm, 0);
+    EXPECT_EQ(g_qorva_observation_event_queue[0].peak_dm, 1);
+    EXPECT_EQ(qorva_queue_observation_report(i, 600, 315, 0.04f, 0.04f, 1), 0);
+    EXPECT_EQ(qorva_queue_observation_report(i, 600, 315, -0.04f, 0.07f, 1), 0);  // duplicate
+    EXPECT_EQ(qorva_queue_observation_report(i, 600, 315, 0.2f, 0.07f, 1), 1);    // live changed
+
+    EXPECT_EQ(qorva_queue_observation_report(i, 900, 315, 0.3f, 0.3f, 2), 1);
+    EXPECT_EQ(g_qorva_observation_event_queue[2].peak_updated, 1);
+    EXPECT_EQ(g_qorva_observation_event_queue[2].peak_delta_dm, 2);
+    EXPECT_EQ(qorva_queue_observation_report(i, 1200, 315, 0.3f, 0.34f, 2), 1);
+    EXPECT_EQ(g_qorva_observation_event_queue[3].peak_updated, 0);
+    EXPECT_EQ(qorva_queue_observation_report(i, 1500, 315, 0.3f, 0.35f, 2), 1);
+    EXPECT_EQ(g_qorva_observation_event_queue[4].peak_updated, 1);
+    EXPECT_EQ(g_qorva_observation_event_queue[4].peak_delta_dm, 1);
+
+    EXPECT_EQ(qorva_queue_observation_report(i, 0, 315, 1.0f, 1.0f, 2), 0);
+    EXPECT_EQ(qorva_queue_observation_report(5, 600, 315, 1.0f, 1.0f, 2), 0);
+}
+
+TEST_F(ReportTest, ArrivalStartsAtTheRiseAndReportsAtFiveMinuteMarks) {
+    int i = add_point_at("A", "JMA", 130, 10);
+    qorva_map_observation_points_to_stations();
+    int64_t cell = g_qorva_observation_points[i].sample_cell;
+    ASSERT_GE(cell, 0);
+    const float factor = station_shoreline_equiv_factor(100.0f);
+
+    set_eta_at_cell(cell, -0.3f / factor);  // drawdown: no arrival
+    tick_at(300);
+    EXPECT_EQ(g_qorva_observation_arrival_s[i], 0);
+
+    set_eta_at_cell(cell, 0.1f / factor);
+    tick_at(315);
+    EXPECT_EQ(g_qorva_observation_arrival_s[i], 315);
+    EXPECT_EQ(g_qorva_observation_event_count, 0);
+    tick_at(585);
+    EXPECT_EQ(g_qorva_observation_event_count, 0);
+
+    tick_at(600);  // first arrival due at 600; no height update in that same second
+    qorva_export_tick();
+    ASSERT_EQ(g_qorva_observation_event_count, 1);
+    EXPECT_EQ(g_qorva_observation_event_queue[0].report_kind, 1);
+    EXPECT_EQ(g_qorva_observation_event_queue[0].report_bucket_s, 600);
+    EXPECT_EQ(g_qorva_observation_event_queue[0].observed_time_s, 315);
+
+    tick_at(615);
+    EXPECT_EQ(g_qorva_observation_event_count, 1);
+    tick_at(900);
+    ASSERT_EQ(g_qorva_observation_event_count, 2);
+    EXPECT_EQ(g_qorva_observation_event_queue[1].report_kind, 2);
+    EXPECT_EQ(g_qorva_observation_event_queue[1].report_bucket_s, 900);
+}
+
+TEST_F(ReportTest, ArrivalOnAFiveMinuteMarkIsReportedAtOnce) {
+    int i = add_point_at("A", "JMA", 130, 10);
+    qorva_map_observation_points_to_stations();
+    set_eta_at_cell(g_qorva_observation_points[i].sample_cell, 1.0f);
+    tick_at(300);
+    ASSERT_EQ(g_qorva_observation_event_count, 1);
+    EXPECT_EQ(g_qorva_observation_event_queue[0].report_bucket_s, 300);
+    EXPECT_EQ(g_qorva_observation_event_queue[0].report_kind, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+// ---------------------------------------------------------------------------
+
+TEST(ReportTexts, TimeTextAndJsonEscape) {
+    EXPECT_EQ(qorva_time_text(0), "1日 00:00");
+    EXPECT_EQ(qorva_time_text(5370), "1日 01:30");
+    EXPECT_EQ(qorva_time_text(600), "1日 00:10");
+    EXPECT_EQ(qorva_time_text(86400 + 29), "2日 00:00");
+    std::string out;
+    qorva_json_escape_append(out, "a\"b\\c\x01\n");
+    EXPECT_EQ(out, "\"a\\\"b\\\\c\\u0001\\n\"");
+    out.clear();
+    qorva_json_escape_append(out, nullptr);
+    EXPECT_EQ(out, "\"\"");
+    EXPECT_STREQ(qorva_zone_tts_name_from_id(91), "インチョン・キョンギ 南部 沿岸");
+    EXPECT_STREQ(qorva_zone_tts_name_from_id(67), "outside_forecast_zone");
+}
+
+// ---------------------------------------------------------------------------
+// Observation arrival packets
+// ---------------------------------------------------------------------------
+
+TEST_F(ReportTest, ArrivalPacketCarriesDueRecordsInKeyOrder) {
+    int a = add_point_at("A", "JMA", 130, 10);
+    int b = add_point_at("B", "JMA", 140, 20);
+    qorva_map_observation_points_to_stations();
+    qorva_realtime_start_if_needed();
+    ASSERT_EQ(qorva_queue_observation_report(a, 600, 590, 0.1f, 0.4f, 1), 1);
+    ASSERT_EQ(qorva_queue_observation_report(b, 900, 880, -0.3f, 0.2f, 2), 1);
+
+    g_test_tick_ms += 899 * 1000;  // sync 899: only the first is due
+    qorva_export_observation_arrivals();
+    g_test_tick_ms += 1000;
+    qorva_export_observation_arrivals();
+    qorva_export_observation_arrivals();  // nothing left: no third line
+
+    std::vector<std::string> lines = read_lines(outbox);
+    ASSERT_EQ(lines.size(), 2u);
+    auto first = nlohmann::ordered_json::parse(lines[0]);
+    EXPECT_EQ(first["observation_count"], 1);
+    EXPECT_EQ(first["effective_time_s"], 600);
+    EXPECT_EQ(first["effective_time"], "1日 00:10");
+    EXPECT_EQ(first["sim_s"], 899);
+    EXPECT_EQ(first["contains_height_updates"], false);
+    const std::vector<std::string> header = {
+        "schema", "type", "kind", "bulletin_class", "event_driven", "is_3hour_check", "sim_s",
+        "computed_model_s", "real_elapsed_s", "real_sync_time_s", "realtime_speed_factor",
+        "realtime_speed_rule", "calc_start_delay_s", "effective_time_s", "effective_time", "issue_time",
+        "origin_time", "timer_rule", "height_rule", "packet_meaningful_update_rule", "observation_count",
+        "contains_height_updates", "packet_meaningful_update", "observations"};
+    EXPECT_EQ(keys_of(first), header);
+
+    const auto &rec = first["observations"][0];
+    EXPECT_EQ(keys_of(rec).size(), 69u);
+    EXPECT_EQ(keys_of(rec).front(), "obs_index");
+    EXPECT_EQ(keys_of(rec).back(), "arrival_condition");
+    EXPECT_EQ(rec["height_m"], 0.4);
+    EXPECT_EQ(rec["reported_height_source"], "positive_peak");
+    EXPECT_EQ(rec["observed_time"], "1日 00:10");
+
+    auto second = nlohmann::ordered_json::parse(lines[1]);
+    const auto &r2 = second["observations"][0];
+    EXPECT_EQ(r2["obs_index0"], 1);
+    EXPECT_EQ(r2["height_m"], -0.3);
+    EXPECT_EQ(r2["reported_height_source"], "live_level");
+    EXPECT_EQ(r2["drawdown_m"], 0.3);
+    EXPECT_EQ(r2["level_label"], "-0.3m");
+    EXPECT_EQ(r2["rise"], "+");
+    EXPECT_EQ(second["contains_height_updates"], true);
+    EXPECT_EQ(std::string(g_status).rfind("Sent QORVA observation_arrival: 1 observation(s), sync 900s", 0), 0u);
+}
+
+TEST_F(ReportTest, FailedOutboxWriteKeepsRecordsForTheNextTick) {
+    int a = add_point_at("A", "JMA", 130, 10);
+    qorva_map_observation_points_to_stations();
+    qorva_realtime_start_if_needed();
+    g_qorva_calc_start_delay_s = 600;  // everything up to 600 is due at once
+    ASSERT_EQ(qorva_queue_observation_report(a, 600, 590, 0.1f, 0.4f, 1), 1);
+
+    qorva_set_outbox_path(outbox.parent_path() / "no_such_directory" / "outbox.jsonl");
+    strcpy(g_status, "before");
+    qorva_export_observation_arrivals();
+    EXPECT_EQ(g_qorva_observation_event_queue[0].sent, 0);
+    EXPECT_STREQ(g_status, "before");
+
+    qorva_set_outbox_path(outbox);
+    qorva_export_observation_arrivals();
+    EXPECT_EQ(g_qorva_observation_event_queue[0].sent, 1);
+    EXPECT_EQ(read_lines(outbox).size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Warning checks
+// ---------------------------------------------------------------------------
+
+class WarningCheckTest : public ReportTest {
+protected:
+    // Zone 10 around a station at (20, 10), zone 12 around one at (120, 10).
+    void SetUp() override {
+        ReportTest::SetUp();
+        build_grid(grid_fixture::uniform_depths(NX, NY, 100.0f),
+                   {{grid_fixture::cell(NX, 20, 10), 10}, {grid_fixture::cell(NX, 120, 10), 12}});
+    }
+    void set_zone_forecast(int x, float max_m, int arrival_s) {
+        int64_t c = grid_fixture::cell(NX, x, 10);
+        g_sim.max[NX + c] = max_m;
+        g_sim.arrival[NX + c] = arrival_s;
+    }
+    std::vector<nlohmann::ordered_json> checks() {
+        std::vector<nlohmann::ordered_json> out;
+        for (const std::string &l : read_lines(outbox)) out.push_back(nlohmann::ordered_json::parse(l));
+        return out;
+    }
+};
+
+TEST_F(WarningCheckTest, UpgradeOnlyDecision) {
+    set_zone_forecast(20, 0.15f, 1190);
+    qorva_export_snapshot(6, 6 * 3600);
+    ASSERT_EQ(checks().size(), 1u);
+    auto z10 = checks()[0]["zones"][9];
+    EXPECT_EQ(z10["zone"], 10);
+    EXPECT_EQ(z10["forecast_height_step"], "0.2m");
+    EXPECT_EQ(z10["update_changed"], true);
+    EXPECT_EQ(z10["forecast_first_arrival_5min_s"], 1200);
+    EXPECT_EQ(checks()[0]["zones"].size(), 92u);
+    EXPECT_EQ(checks()[0]["changed_zone_count"], 1);
+
+    set_zone_forecast(20, 0.18f, 1190);  // same class, same arrival
+    qorva_export_snapshot(9, 9 * 3600);
+    EXPECT_EQ(checks().size(), 1u);
+
+    set_zone_forecast(20, 0.18f, 1210);  // same class, arrival moves to the next mark
+    qorva_export_snapshot(12, 12 * 3600);
+    ASSERT_EQ(checks().size(), 2u);
+
+    set_zone_forecast(20, 3.5f, 1210);
+    qorva_export_snapshot(15, 15 * 3600);
+    ASSERT_EQ(checks().size(), 3u);
+    EXPECT_EQ(checks()[2]["zones"][9]["forecast_height_step"], "5m");
+
+    set_zone_forecast(20, 0.8f, 1210);  // a downgrade alone writes nothing
+    qorva_export_snapshot(18, 18 * 3600);
+    EXPECT_EQ(checks().size(), 3u);
+
+    set_zone_forecast(120, 0.5f, 2000);  // another zone triggers; zone 10 now stored at rank 2
+    qorva_export_snapshot(21, 21 * 3600);
+    ASSERT_EQ(checks().size(), 4u);
+    EXPECT_EQ(checks()[3]["zones"][9]["update_changed"], false);
+    set_zone_forecast(20, 2.0f, 1210);
+    qorva_export_snapshot(24, 24 * 3600);
+    ASSERT_EQ(checks().size(), 5u);
+    EXPECT_EQ(checks()[4]["zones"][9]["forecast_height_step"], "3m");
+    EXPECT_EQ(checks()[4]["zones"][9]["update_changed"], true);
+}
+
+TEST_F(WarningCheckTest, ExactlyFiveCentimetresIsNeverAChange) {
+    set_zone_forecast(20, 0.05f, 0);
+    qorva_export_snapshot(6, 6 * 3600);
+    EXPECT_TRUE(checks().empty());
+    set_zone_forecast(120, 1.5f, 0);
+    qorva_export_snapshot(9, 9 * 3600);
+    ASSERT_EQ(checks().size(), 1u);
+    auto z10 = checks()[0]["zones"][9];
+    EXPECT_EQ(z10["forecast_height_step"], "0.05m");
+    EXPECT_EQ(z10["forecast_height_rank"], 1);
+    EXPECT_EQ(z10["update_changed"], false);
+    EXPECT_EQ(z10["forecast_first_arrival_time"], "0");
+    EXPECT_EQ(keys_of(checks()[0]).size(), 25u);
+    EXPECT_EQ(keys_of(checks()[0]).back(), "zones");
+    EXPECT_EQ(keys_of(z10).size(), 27u);
+}
+
+TEST_F(WarningCheckTest, TickWritesChecksOnlyOnTheThreeHourMarks) {
+    set_zone_forecast(20, 0.5f, 900);
+    tick_at(6 * 3600 - 15);
+    EXPECT_TRUE(checks().empty());
+    tick_at(6 * 3600);
+    EXPECT_EQ(checks().size(), 1u);
+    EXPECT_EQ(g_qorva_next_warning_check_h, 9);
+    qorva_reset_export_state();
+    EXPECT_TRUE(read_lines(outbox).empty());
+    EXPECT_EQ(g_qorva_next_warning_check_h, 6);
+}
+
+}  // namespace
