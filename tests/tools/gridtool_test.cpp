@@ -103,7 +103,7 @@ TEST_F(GridtoolBuild, RasterSampledAtCellCentres) {
     GridBuild grid;
     gridtool_init(&grid, TEST_NX, TEST_NY);
     gridtool_sample_depths(&grid, raster, false);
-    EXPECT_EQ(gridtool_fill_enclosed_water(&grid) > 0, true);  // the lake
+    EXPECT_GT(gridtool_fill_enclosed_water(&grid), 0u);  // the lake
     // Cells well inside or outside the block (by more than one raster step) are
     // decided by the block alone; the lake is gone.
     int inside = 0;

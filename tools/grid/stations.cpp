@@ -191,7 +191,7 @@ bool gridtool_place_stations(GridBuild *grid, const StationOptions &options, Sta
             for (int32_t k : gates.empty() ? touching : gates) excluded[k] = 1;
         }
         if (chosen.size() <= room) break;
-        spacing += 0.5;
+        spacing += std::max(0.5, spacing * 0.1);
     }
     report->spacing_cells = spacing;
     report->dropped_for_enclosure = 0;
