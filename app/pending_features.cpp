@@ -1,0 +1,77 @@
+/*
+ * The features the program does not have yet; see app/pending_features.h.
+ *
+ * Each body does what the program does while the feature is missing: the windows do
+ * not open, the modes are never switched on (so every click and key goes to plain
+ * drawing and the general key map), and the files that need a missing feature are
+ * not written.
+ */
+#include "app/pending_features.h"
+
+#include "source/node_tune.h"
+
+// ---- Start-up -------------------------------------------------------------
+void add_virtual_coastal_stations_from_catalogue() {}
+int auto_load_color_settings() { return 0; }
+
+// ---- Settings window ------------------------------------------------------
+void settings_refresh() {}
+void open_settings_window(PlatWindow owner) { (void)owner; }
+void close_settings_window() {}
+
+// ---- Time-series recorder -------------------------------------------------
+void time_series_select_station(int station_i, bool replace) {
+    (void)station_i;
+    (void)replace;
+}
+void time_series_release_all() {}
+void save_time_series_dialog(PlatWindow window) { (void)window; }
+
+// ---- Node tune mode -------------------------------------------------------
+bool node_tune_mode_active() { return g_node_tune_mode != 0; }
+bool node_tune_box_select_in_progress() { return false; }
+void node_tune_box_follow_mouse(int x, int y) {
+    (void)x;
+    (void)y;
+}
+void node_tune_mouse_down(PlatWindow window, const PlatMsg &msg) {
+    (void)window;
+    (void)msg;
+}
+void node_tune_mouse_up(PlatWindow window) { (void)window; }
+void node_tune_end_box_select() {}
+int node_tune_take_key(PlatWindow window, int key, bool shift, bool ctrl) {
+    (void)window;
+    (void)key;
+    (void)shift;
+    (void)ctrl;
+    return 0;
+}
+void node_tune_enter_mode() {}
+
+// ---- Quick finite-fault editor and placement ------------------------------
+bool quick_ff_place_mode_active() { return false; }
+void quick_ff_end_place_mode() {}
+void quick_ff_apply_grid_at(int x, int y) {
+    (void)x;
+    (void)y;
+}
+void quick_ff_adjust_width(float delta_km) { (void)delta_km; }
+bool open_quick_ff_editor(PlatWindow owner) {
+    (void)owner;
+    return false;
+}
+void close_quick_ff_editor_window() {}
+
+// ---- Finite-fault figure --------------------------------------------------
+// Without the finite-fault editor there are no direct patches to draw.
+int write_finite_fault_figure_png(const std::string &path) {
+    (void)path;
+    return 0;
+}
+
+// ---- Zone assignment window -----------------------------------------------
+void open_zone_assign_window(PlatWindow owner, int first_station_i) {
+    (void)owner;
+    (void)first_station_i;
+}

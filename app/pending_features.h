@@ -1,0 +1,64 @@
+/*
+ * Features the program does not have yet, each behind one named call.
+ *
+ * The settings window, the colour settings file, the time-series recorder, node tune
+ * mode, the quick finite-fault editor and its placement, the finite-fault figure, the
+ * zone assignment window and the observation catalogue are reached from the main
+ * window and from start-up. Until they exist, each call here does what the program
+ * does without the feature: nothing, or it reports that nothing is there. A feature is
+ * added by replacing its function bodies with calls into its own module; the callers
+ * stay as they are.
+ */
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <string>
+
+// ---- Start-up -------------------------------------------------------------
+// Appends the virtual coastal stations of the observation catalogue to the grid.
+void add_virtual_coastal_stations_from_catalogue();
+// 1 when saved colour settings were loaded.
+int auto_load_color_settings();
+
+// ---- Settings window ------------------------------------------------------
+void settings_refresh();
+void open_settings_window(PlatWindow owner);
+void close_settings_window();
+
+// ---- Time-series recorder -------------------------------------------------
+// Selects station i (replace: the selection becomes i alone, else i is added).
+void time_series_select_station(int station_i, bool replace);
+// Empties the selection (and frees the recorders).
+void time_series_release_all();
+void save_time_series_dialog(PlatWindow window);
+
+// ---- Node tune mode -------------------------------------------------------
+bool node_tune_mode_active();
+bool node_tune_box_select_in_progress();
+void node_tune_box_follow_mouse(int x, int y);
+void node_tune_mouse_down(PlatWindow window, const PlatMsg &msg);
+void node_tune_mouse_up(PlatWindow window);
+void node_tune_end_box_select();
+// 1 when node tune mode took the key.
+int node_tune_take_key(PlatWindow window, int key, bool shift, bool ctrl);
+// The E key outside the mode.
+void node_tune_enter_mode();
+
+// ---- Quick finite-fault editor and placement ------------------------------
+bool quick_ff_place_mode_active();
+void quick_ff_end_place_mode();
+void quick_ff_apply_grid_at(int x, int y);
+void quick_ff_adjust_width(float delta_km);
+// Shows and raises the editor, or opens it; false when there is no editor.
+bool open_quick_ff_editor(PlatWindow owner);
+void close_quick_ff_editor_window();
+
+// ---- Finite-fault figure --------------------------------------------------
+// 1 when the figure was written.
+int write_finite_fault_figure_png(const std::string &path);
+
+// ---- Zone assignment window -----------------------------------------------
+// Opens the window for the Shift zone batch (its first station is the one shown).
+void open_zone_assign_window(PlatWindow owner, int first_station_i);

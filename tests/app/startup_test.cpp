@@ -1,0 +1,204 @@
+/*
+ * Start-up on the fake platform: the data file check and its box, the coast override
+ * search order, the font choice and a whole run from start to shutdown.
+ */
+#include "app/startup.h"
+
+#include "app/main_window.h"
+#include "core/grid.h"
+#include "core/sim.h"
+#include "core/status.h"
+#include "platform/fake/fake_platform.h"
+#include "tests/core/grid_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch directory that is the current directory while the test runs.
+struct ScratchDir {
+    fs::path root;
+    fs::path old_cwd;
+    ScratchDir() {
+        static int counter = 0;
+        root = fs::temp_directory_path() /
+               ("tsunami_app_startup_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(root / "cwd");
+        fs::create_directories(root / "data");
+        fs::create_directories(root / "bin");
+        old_cwd = fs::current_path();
+        fs::current_path(root / "cwd");
+    }
+    ~ScratchDir() {
+        fs::current_path(old_cwd);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+void write_text(const fs::path &p, const std::string &text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+const char *const OVERRIDE_TEXT = "grid_x,grid_y,land\n";
+
+TEST(PathJoinDirFile, KeepsTheDirectoryUpToTheLastSeparator) {
+    struct Case {
+        const char *path, *expected;
+    } cases[] = {
+        {"tsunami_data.bin", "coast_override.csv"},
+        {"data/tsunami_data.bin", "data/coast_override.csv"},
+        {"/a/b/c.bin", "/a/b/coast_override.csv"},
+        {"C:\\dir\\x.bin", "C:\\dir\\coast_override.csv"},
+        {"a\\b/c.bin", "a\\b/coast_override.csv"},
+        {"a/b\\c.bin", "a/b\\coast_override.csv"},
+        {"dir/", "dir/coast_override.csv"},
+        {"", "coast_override.csv"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(path_join_dir_file(c.path), c.expected) << c.path;
+}
+
+TEST(FileExists, OpensForReading) {
+    ScratchDir dir;
+    write_text("present.bin", "x");
+    EXPECT_EQ(file_exists("present.bin"), 1);
+    EXPECT_EQ(file_exists("absent.bin"), 0);
+    EXPECT_EQ(file_exists(nullptr), 0);
+}
+
+class CoastOverrideSearch : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    fs::path data_path;
+    void SetUp() override {
+        fake_reset();
+        data_path = dir.root / "data" / "tsunami_data.bin";
+        std::vector<float> depths = grid_fixture::uniform_depths(6, 5, 100.0f);
+        g_grid = grid_fixture::load_test_grid(6, 5, depths);
+    }
+    void TearDown() override { free_grid_data(&g_grid); }
+    std::string program() const { return (dir.root / "bin" / "tsunami_gui").string(); }
+};
+
+TEST_F(CoastOverrideSearch, CurrentDirectoryWinsOverTheOthers) {
+    write_text("coast_override.csv", OVERRIDE_TEXT);
+    write_text(dir.root / "data" / "coast_override.csv", OVERRIDE_TEXT);
+    EXPECT_EQ(startup_load_coast_override(data_path.c_str(), program()), "coast_override.csv");
+    EXPECT_STREQ(g_status, "Default coast correction loaded. Use Settings for controls.");
+}
+
+TEST_F(CoastOverrideSearch, DataDirectoryThenProgramDirectory) {
+    write_text(dir.root / "bin" / "coast_override.csv", OVERRIDE_TEXT);
+    EXPECT_EQ(startup_load_coast_override(data_path.c_str(), program()),
+              (dir.root / "bin" / "coast_override.csv").string());
+    write_text(dir.root / "data" / "coast_override.csv", OVERRIDE_TEXT);
+    EXPECT_EQ(startup_load_coast_override(data_path.c_str(), program()),
+              (dir.root / "data" / "coast_override.csv").string());
+}
+
+TEST_F(CoastOverrideSearch, BareDataNameGoesStraightToTheProgramDirectory) {
+    write_text(dir.root / "bin" / "coast_override.csv", OVERRIDE_TEXT);
+    EXPECT_EQ(startup_load_coast_override("tsunami_data.bin", program()),
+              (dir.root / "bin" / "coast_override.csv").string());
+}
+
+TEST_F(CoastOverrideSearch, NothingFoundKeepsTheGeneratedMask) {
+    EXPECT_EQ(startup_load_coast_override(data_path.c_str(), ""), "");
+    EXPECT_STREQ(g_status, "No coast_override.csv found. Generated mask only.");
+    // A program path of 260 characters or more is not searched.
+    std::string long_dir = (dir.root / std::string(250, 'd')).string();
+    fs::create_directories(long_dir);
+    write_text(long_dir + "/coast_override.csv", OVERRIDE_TEXT);
+    EXPECT_EQ(startup_load_coast_override(data_path.c_str(), long_dir + "/tsunami_gui"), "");
+}
+
+TEST(TextFont, FirstInstalledCandidateThenFallbacks) {
+    struct Case {
+        std::set<std::string> installed;
+        std::string default_face, expected;
+    } cases[] = {
+        {{"Noto Sans CJK JP", "DejaVu Sans"}, "DejaVu Sans", "Noto Sans CJK JP"},
+        {{"Noto Sans CJK JP", "Meiryo", "SimSun"}, "DejaVu Sans", "Meiryo"},
+        {{"SimSun", "Noto Sans CJK KR"}, "DejaVu Sans", "SimSun"},
+        {{"Noto Sans CJK KR"}, "DejaVu Sans", "Noto Sans CJK KR"},
+        {{"MS Shell Dlg 2", "Liberation Sans"}, "DejaVu Sans", "MS Shell Dlg 2"},
+        {{"Liberation Sans"}, "DejaVu Sans", "DejaVu Sans"},
+    };
+    for (const Case &c : cases) {
+        fake_reset();
+        g_fake.font_families = c.installed;
+        g_fake.default_font_family = c.default_face;
+        EXPECT_EQ(select_text_font_face(), c.expected);
+    }
+}
+
+TEST(StartupMain, MissingDataFileShowsTheBoxAndFails) {
+    ScratchDir dir;
+    fake_reset();
+    g_fake.has_display = false;
+    char prog[] = "tsunami_gui";
+    char *argv[] = {prog, nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tsunami_gui_main(1, argv), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string text =
+        "Could not find tsunami_data.bin. Put it next to tsunami_gui.exe or pass it as the first command-line "
+        "argument.";
+    EXPECT_EQ(err, "Tsunami GUI: " + text + "\n");
+    ASSERT_EQ(g_fake.boxes.size(), 1u);
+    EXPECT_EQ(g_fake.boxes[0].title, "Tsunami GUI");
+    EXPECT_EQ(g_fake.boxes[0].text, text);
+    EXPECT_EQ(g_fake.boxes[0].icon, PlatBoxIcon::Error);
+    EXPECT_EQ(g_fake.boxes[0].buttons, PlatBoxButtons::Ok);
+    EXPECT_TRUE(g_fake.windows.empty());
+}
+
+TEST(StartupMain, NamesTheDefaultFileEvenForAGivenPath) {
+    ScratchDir dir;
+    fake_reset();
+    char prog[] = "tsunami_gui", arg[] = "elsewhere/grid.bin";
+    char *argv[] = {prog, arg, nullptr};
+    EXPECT_EQ(tsunami_gui_main(2, argv), 1);
+    ASSERT_EQ(g_fake.boxes.size(), 1u);
+    EXPECT_NE(g_fake.boxes[0].text.find("Could not find tsunami_data.bin."), std::string::npos);
+}
+
+TEST(StartupMain, RunsTheWindowAndShutsDown) {
+    ScratchDir dir;
+    fake_reset();
+    set_wave_step_threads(1);
+    std::vector<float> depths = grid_fixture::uniform_depths(12, 9, 500.0f);
+    fs::path data = grid_fixture::write_grid_file(12, 9, depths, {});
+    std::string data_s = data.string();
+    char prog[] = "tsunami_gui";
+    char *argv[] = {prog, data_s.data(), nullptr};
+    EXPECT_EQ(tsunami_gui_main(2, argv), 0);
+    fs::remove(data);
+
+    PlatWindow main = fake_find_window("TsunamiGuiWindowClass");
+    ASSERT_NE(main, PLAT_NO_WINDOW);
+    FakeWindow *w = fake_window(main);
+    EXPECT_EQ(w->desc.title, "Tsunami Simulation GUI - Default Coast Mask + Strong Absorber");
+    EXPECT_EQ(w->desc.width, 1280);
+    EXPECT_EQ(w->desc.height, 760);
+    EXPECT_TRUE(w->visible);
+    EXPECT_EQ(g_fake.control_font_face, "Noto Sans CJK JP");
+    EXPECT_EQ(g_fake.control_font_px, 16);
+    // The coast search ran and reported; shutdown freed the grid.
+    bool reported = false;
+    for (const std::string &s : g_fake.script_statuses)
+        reported = reported || s == "No coast_override.csv found. Generated mask only.";
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(g_grid.depth_m, nullptr);
+    plat_destroy_window(main);
+    g_status_listener = nullptr;
+}
+
+}  // namespace
