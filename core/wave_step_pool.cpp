@@ -52,8 +52,9 @@ struct WavePool {
         workers = 0;
     }
 
-    void worker_main(int index) {
-        unsigned seen = generation.load(std::memory_order_acquire);
+    // seen is the generation at the worker's creation: a job published before the
+    // thread got going still counts as new to it.
+    void worker_main(int index, unsigned seen) {
         for (;;) {
             unsigned g;
             int spins = 0;
@@ -76,7 +77,8 @@ struct WavePool {
         shut_down();
         workers = n;
         threads.reserve((size_t)n - 1);
-        for (int i = 1; i < n; i++) threads.emplace_back([this, i] { worker_main(i); });
+        const unsigned g = generation.load();
+        for (int i = 1; i < n; i++) threads.emplace_back([this, i, g] { worker_main(i, g); });
     }
 
     void run(WavePoolJob j, void *ctx) {

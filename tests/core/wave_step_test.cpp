@@ -1,0 +1,404 @@
+// The wave step: its building blocks on the cases that decide the physics, and the
+// production step against the plain step, bit for bit.
+#include "core/sim.h"
+#include "core/strait.h"
+#include "core/wave_step_tables.h"
+#include "wave_test_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The core settings are globals: every test starts from the defaults and leaves them.
+class WaveStep : public ::testing::Test {
+protected:
+    void SetUp() override { restore(); }
+    void TearDown() override { restore(); }
+    static void restore() {
+        set_coastal_reflection_absorption(1, 0.55f);
+        set_source_ramp_seconds(120.0f);
+        set_wave_step_threads(0);
+        wave_step_use_vector_kernel(true);
+    }
+};
+
+TEST_F(WaveStep, SettingsAreClamped) {
+    EXPECT_NEAR(coastal_reflection_keep_per_step(), 0.6708f, 1e-4f);
+    set_coastal_reflection_absorption(5, -0.3f);
+    EXPECT_EQ(coastal_reflection_absorption_enabled(), 1);
+    EXPECT_EQ(coastal_reflection_absorption_energy_loss(), 0.0f);
+    EXPECT_EQ(coastal_reflection_keep_per_step(), 1.0f);
+    set_coastal_reflection_absorption(0, 2.0f);
+    EXPECT_EQ(coastal_reflection_absorption_enabled(), 0);
+    EXPECT_EQ(coastal_reflection_absorption_energy_loss(), 0.95f);
+    EXPECT_NEAR(coastal_reflection_keep_per_step(), std::sqrt(0.05f), 1e-6f);
+    set_source_ramp_seconds(0.2f);
+    EXPECT_EQ(source_ramp_seconds(), 1.0f);
+    set_source_ramp_seconds(5000.0f);
+    EXPECT_EQ(source_ramp_seconds(), 3600.0f);
+    EXPECT_EQ(global_height_decay_per_step(), 0.99982303f);
+    set_wave_step_threads(3);
+    EXPECT_EQ(wave_step_threads(), 3);
+    set_wave_step_threads(-1);
+    EXPECT_GE(wave_step_threads(), 1);
+}
+
+TEST_F(WaveStep, CreateSizesAndMarksWalls) {
+    WaveTestGrid g(6, 4);
+    g.set_land(0, 0);
+    g.set_east_open(1);
+    g.solid[g.index(5, 1)] = 1;   // forced land on the open boundary: the boundary still wins
+    WaveTestSim s(&g.grid);
+    EXPECT_EQ(s.sim.pad, 80u);
+    EXPECT_EQ(s.sim.pw, 166u);
+    EXPECT_EQ(s.sim.ph, 164u);
+    EXPECT_EQ(s.sim.stats_rows, 6u);
+    EXPECT_EQ(s.sim.stats_cells, 36u);
+    EXPECT_EQ(s.sim.padded_cells, 166u * 164u);
+    EXPECT_EQ(s.sim.eta[s.pidx(0, 0)], 100.0f);
+    EXPECT_EQ(s.sim.eta[s.pidx(-80, -80)], 100.0f);   // border beside the land cell
+    EXPECT_EQ(s.sim.eta[s.pidx(-3, 0)], 100.0f);
+    EXPECT_EQ(s.sim.eta[s.pidx(1, 0)], 0.0f);
+    EXPECT_EQ(s.sim.eta[s.pidx(5, 1)], 0.0f);
+    EXPECT_EQ(s.sim.eta[s.pidx(40, 1)], 0.0f);        // border east of the open boundary
+    EXPECT_EQ(solver_depth_m(&g.grid, &s.sim, (int)s.sim.pad + 5, (int)s.sim.pad + 1), 4000.0f);
+    EXPECT_EQ(solver_depth_m(&g.grid, &s.sim, (int)s.sim.pad + 50, (int)s.sim.pad + 1), 4000.0f);
+    EXPECT_EQ(solver_depth_m(&g.grid, &s.sim, 0, 0), 6000.0f);      // nearest grid cell is land
+    EXPECT_EQ(solver_depth_m(&g.grid, &s.sim, 0, 163), 1000.0f);
+    EXPECT_TRUE(solver_solid_at_or_outside(&g.grid, &s.sim, -1, 5));
+    EXPECT_TRUE(solver_solid_at_or_outside(&g.grid, &s.sim, 166, 5));
+
+    free_simulation(&s.sim);
+    EXPECT_EQ(s.sim.eta, nullptr);
+    EXPECT_EQ(s.sim.step_tables, nullptr);
+    EXPECT_EQ(s.sim.padded_cells, 0u);
+}
+
+TEST_F(WaveStep, AddSourceGridAddsOrReplaces) {
+    WaveTestGrid g(4, 4);
+    g.set_land(3, 3);
+    WaveTestSim s(&g.grid);
+    TsunamiSim &sim = s.sim;
+    const size_t i = g.index(1, 2);
+    add_source_grid(&g.grid, &sim, 1, 2, 1.5f, 30);
+    EXPECT_EQ(sim.src_height_m[i], 1.5f);
+    EXPECT_EQ(sim.src_delay_s[i], 30);
+    sim.src_injected_m[i] = 0.7f;
+    add_source_grid(&g.grid, &sim, 1, 2, 0.5f, 30);   // same delay: heights add
+    EXPECT_EQ(sim.src_height_m[i], 2.0f);
+    EXPECT_EQ(sim.src_injected_m[i], 0.0f);
+    add_source_grid(&g.grid, &sim, 1, 2, -0.25f, 60);   // another delay: replaces
+    EXPECT_EQ(sim.src_height_m[i], -0.25f);
+    EXPECT_EQ(sim.src_delay_s[i], 60);
+    add_source_grid(&g.grid, &sim, 3, 3, 1.0f, 0);   // land
+    add_source_grid(&g.grid, &sim, 4, 0, 1.0f, 0);   // outside
+    add_source_grid(&g.grid, &sim, -1, 0, 1.0f, 0);
+    EXPECT_EQ(sim.src_height_m[g.index(3, 3)], 0.0f);
+    sim.src_height_m[i] = 0.0f;   // an empty cell takes any delay and adds
+    add_source_grid(&g.grid, &sim, 1, 2, 3.0f, 90);
+    EXPECT_EQ(sim.src_height_m[i], 3.0f);
+    EXPECT_EQ(sim.src_delay_s[i], 90);
+}
+
+// A water cell closed in by land on every side.
+TEST_F(WaveStep, ClosedCellReflectsOrAbsorbs) {
+    WaveTestGrid g(5, 5, 100.0f);
+    g.set_land_rect(0, 0, 4, 4);
+    g.set_depth(2, 2, 100.0f);
+    g.solid[g.index(2, 2)] = g.land[g.index(2, 2)] = g.base_land[g.index(2, 2)] = 0;
+    WaveTestSim s(&g.grid);
+    const int px = 82, py = 82;
+    const float e = 0.8f;
+    s.sim.eta_prev[s.pidx(2, 2)] = e;
+
+    set_coastal_reflection_absorption(0, 0.55f);
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            if (dx || dy) {
+                EXPECT_EQ(wave_flux_term_to_neighbor(&g.grid, &s.sim, px, py, dx, dy), 0.0f);
+            }
+
+    set_coastal_reflection_absorption(1, 0.55f);
+    const float keep = coastal_reflection_keep_per_step();
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+            if (!dx && !dy) continue;
+            const float w = (dx && dy) ? 0.70710677f : 1.0f;
+            const float expected = ((e * keep - e) * w) * (100.0f / 18000.0f);
+            EXPECT_EQ(wave_flux_term_to_neighbor(&g.grid, &s.sim, px, py, dx, dy), expected);
+            EXPECT_NEAR(expected, -(1.0f - keep) * e * w * (100.0f / 18000.0f), 1e-8f);
+        }
+}
+
+TEST_F(WaveStep, DiagonalBesideOneLandCellIsBlockedButStraitsCouple) {
+    WaveTestGrid g(12, 12, 100.0f);
+    g.set_land(5, 5);
+    WaveTestSim s(&g.grid);
+    const int p = 80;
+    // (5, 4) and (4, 5) are diagonal neighbours and the land cell touches both.
+    EXPECT_FALSE(wave_neighbor_open(&g.grid, &s.sim, 5 + p, 4 + p, -1, 1));
+    EXPECT_FALSE(wave_neighbor_open(&g.grid, &s.sim, 4 + p, 5 + p, 1, -1));
+    EXPECT_TRUE(wave_neighbor_open(&g.grid, &s.sim, 5 + p, 4 + p, -1, -1));
+    EXPECT_FALSE(wave_neighbor_open(&g.grid, &s.sim, 5 + p, 4 + p, 0, 1));
+    bool blocked = false;
+    s.sim.eta_prev[s.pidx(5, 4)] = 0.5f;
+    s.sim.eta_prev[s.pidx(4, 5)] = 0.25f;
+    EXPECT_EQ(neighbor_or_self_blocked(&g.grid, &s.sim, 5 + p, 4 + p, -1, 1, &blocked), 0.5f * coastal_reflection_keep_per_step());
+    EXPECT_TRUE(blocked);
+
+    // Two land cells meeting at a corner: the water cells between them couple diagonally.
+    WaveTestGrid h(12, 12, 100.0f);
+    h.set_land(5, 5);
+    h.set_land(6, 6);
+    WaveTestSim t(&h.grid);
+    EXPECT_TRUE(visible_cell_is_strait_transmission_zone(&h.grid, 80, 6 + p, 5 + p));
+    EXPECT_TRUE(wave_neighbor_open(&h.grid, &t.sim, 6 + p, 5 + p, -1, 1));
+    t.sim.eta_prev[t.pidx(5, 6)] = 0.25f;
+    EXPECT_EQ(neighbor_or_self_blocked(&h.grid, &t.sim, 6 + p, 5 + p, -1, 1, &blocked), 0.25f);
+    EXPECT_FALSE(blocked);
+    // A neighbour at the wall-marker height is blocked whatever the masks say.
+    t.sim.eta_prev[t.pidx(5, 6)] = 50.0f;
+    EXPECT_FALSE(wave_neighbor_open(&h.grid, &t.sim, 6 + p, 5 + p, -1, 1));
+}
+
+TEST_F(WaveStep, BorderSponge) {
+    WaveTestGrid g(10, 10);
+    WaveTestSim s(&g.grid);
+    const float decay = 0.99982303f;
+    EXPECT_EQ(wave_damping_factor(&s.sim, 85, 85), decay);
+    EXPECT_EQ(wave_damping_factor(&s.sim, 0, 85), (1.0f - 0.46f) * decay);
+    EXPECT_EQ(wave_damping_factor(&s.sim, 169, 169), (1.0f - 0.46f) * decay);
+    EXPECT_NEAR(wave_damping_factor(&s.sim, 0, 85), 0.54 * 0.99982303, 1e-7);
+    const float f = 1.0f / 80.0f;
+    EXPECT_EQ(wave_damping_factor(&s.sim, 79, 85), (1.0f - 0.46f * f * f) * decay);
+    EXPECT_EQ(wave_damping_factor(&s.sim, 90, 85), (1.0f - 0.46f * f * f) * decay);   // just east of the grid
+    EXPECT_EQ(wave_damping_factor(&s.sim, 75, 40), wave_damping_factor(&s.sim, 85, 40));   // the larger distance
+
+    // A lone height in the outermost border ring: three side and two diagonal
+    // neighbours at rest pull it down, the frame beyond is solid and reflects, and both
+    // the velocity and the height are damped by 0.54 times the decay.
+    s.sim.eta[s.pidx(-80, 5)] = 1.0f;
+    simulate_one_step(&g.grid, &s.sim, 15);
+    const float k = (1.0f - 0.46f) * decay;
+    const float expected_vel = -(1000.0f / 18000.0f) * (3.0f + 2.0f * 0.70710677f) * k;
+    EXPECT_NEAR(s.sim.vel[s.pidx(-80, 5)], expected_vel, 1e-6f);
+    EXPECT_NEAR(s.sim.eta[s.pidx(-80, 5)], (1.0f + s.sim.vel[s.pidx(-80, 5)]) * k, 1e-7f);
+}
+
+TEST_F(WaveStep, DelayedSourceRampsInAfterItsDelay) {
+    WaveTestGrid g(20, 20);
+    WaveTestSim s(&g.grid);
+    add_source_grid(&g.grid, &s.sim, 10, 10, 2.0f, 300);
+    const size_t i = g.index(10, 10);
+    for (int t = 15; t <= 450; t += 15) {
+        simulate_one_step(&g.grid, &s.sim, t);
+        const float injected = s.sim.src_injected_m[i];
+        if (t <= 300) {
+            EXPECT_EQ(injected, 0.0f) << t;
+            EXPECT_EQ(s.sim.eta[s.pidx(10, 10)], 0.0f) << t;
+        } else if (t < 420) {
+            EXPECT_GT(injected, 0.0f) << t;
+            EXPECT_LT(injected, 2.0f) << t;
+        } else {
+            EXPECT_EQ(injected, 2.0f) << t;
+        }
+    }
+    // Smoothstep over the ramp: half the height at the middle of the ramp.
+    WaveTestSim m(&g.grid);
+    add_source_grid(&g.grid, &m.sim, 10, 10, 2.0f, 300);
+    simulate_one_step(&g.grid, &m.sim, 360);
+    EXPECT_EQ(m.sim.src_injected_m[i], 1.0f);
+    EXPECT_EQ(m.sim.eta[m.pidx(10, 10)], 1.0f);
+}
+
+TEST_F(WaveStep, HighSourceTurnsIntoWallUntilReset) {
+    set_source_ramp_seconds(1.0f);
+    WaveTestGrid g(20, 20);
+    WaveTestSim s(&g.grid);
+    add_source_grid(&g.grid, &s.sim, 8, 8, 60.0f, 0);
+    simulate_one_step(&g.grid, &s.sim, 15);
+    EXPECT_GT(s.sim.eta[s.pidx(8, 8)], 50.0f);
+    EXPECT_EQ(s.sim.arrival[s.sidx(8, 8)], 15);
+    for (int t = 30; t <= 90; t += 15) {
+        simulate_one_step(&g.grid, &s.sim, t);
+        EXPECT_EQ(s.sim.eta[s.pidx(8, 8)], 100.0f);
+        EXPECT_EQ(s.sim.vel[s.pidx(8, 8)], 0.0f);
+        EXPECT_EQ(s.sim.cur[s.sidx(8, 8)], 0.0f);
+        EXPECT_EQ(s.sim.max[s.sidx(8, 8)], 0.0f);
+        EXPECT_EQ(s.sim.arrival[s.sidx(8, 8)], 0);
+    }
+    EXPECT_LT(s.sim.eta[s.pidx(9, 8)], 50.0f);   // the neighbours do not inherit the wall
+    reset_simulation(&g.grid, &s.sim);
+    EXPECT_EQ(s.sim.eta[s.pidx(8, 8)], 0.0f);
+}
+
+TEST_F(WaveStep, ArrivalIsTheStepTime) {
+    WaveTestGrid g(30, 30, 1000.0f);
+    WaveTestSim s(&g.grid);
+    add_source_grid(&g.grid, &s.sim, 15, 15, 1.0f, 0);
+    for (int t = 15; t <= 600; t += 15) simulate_one_step(&g.grid, &s.sim, t);
+    EXPECT_EQ(s.sim.arrival[s.sidx(15, 15)], 15);
+    int arrived = 0;
+    for (int y = 0; y < 30; y++)
+        for (int x = 0; x < 30; x++) {
+            const int a = s.sim.arrival[s.sidx(x, y)];
+            EXPECT_EQ(a % 15, 0);
+            arrived += a > 0;
+        }
+    EXPECT_GT(arrived, 100);
+    EXPECT_GT(s.sim.arrival[s.sidx(20, 15)], 15);
+    // The shoreline-equivalent test: 0.02 m in 1000 m of water is 0.02 * 1000^0.25 = 0.11 m.
+    WaveTestSim q(&g.grid);
+    q.sim.eta[q.pidx(3, 3)] = 0.02f;
+    simulate_one_step(&g.grid, &q.sim, 15);
+    EXPECT_EQ(q.sim.arrival[q.sidx(3, 3)], 15);
+    WaveTestSim r(&g.grid);
+    r.sim.eta[r.pidx(3, 3)] = 0.005f;   // 0.028 m shoreline-equivalent: not yet
+    simulate_one_step(&g.grid, &r.sim, 15);
+    EXPECT_EQ(r.sim.arrival[r.sidx(3, 3)], 0);
+}
+
+// ---- production step against the plain step -------------------------------------
+
+struct SourceSpec {
+    int x, y;
+    float height_m;
+    int delay_s;
+};
+
+// A sea with every case the step distinguishes: an island of one cell, land cells
+// meeting at a corner, one- and two-cell straits, a land block with forced-water
+// cells, the open eastern boundary (one of its cells forced to land), shallow and very
+// deep water, and sources near walls and the border.
+void build_coast_scene(WaveTestGrid &g) {
+    const int nx = (int)g.grid.nx, ny = (int)g.grid.ny;
+    for (int y = 0; y < ny; y++)
+        for (int x = 0; x < nx; x++) g.set_depth(x, y, 0.5f + 37.0f * (float)((x * 7 + y * 13) % 23) * (float)(x + 1));
+    g.set_depth(3, 3, 9000.0f);
+    g.set_land(10, 10);
+    g.set_land(20, 10);
+    g.set_land(21, 11);
+    g.set_land_rect(4, 20, 16, 20);   // one-cell strait along y = 21
+    g.set_land_rect(4, 22, 16, 22);
+    g.set_land_rect(18, 24, 30, 24);  // two-cell strait along y = 25, 26
+    g.set_land_rect(18, 27, 30, 27);
+    g.set_land_rect(28, 1, 34, 7);    // a land block with forced water inside
+    g.set_forced_water(31, 4, 80.0f);
+    g.set_forced_water(32, 4, 60.0f);
+    g.set_land_rect(nx - 4, 12, nx - 1, 14);
+    for (int y = 10; y < ny; y++) g.set_east_open(y);
+    g.solid[g.index(nx - 1, 13)] = 1;   // land-forced cell of the open boundary
+    g.solid[g.index(nx - 1, ny - 2)] = 1;
+}
+
+const SourceSpec k_coast_sources[] = {
+    {6, 6, 1.5f, 0},   {12, 10, -0.8f, 30}, {21, 10, 2.0f, 0},  {10, 21, 1.0f, 0}, {25, 25, 0.7f, 45},
+    {30, 4, 0.0f, 0},  {31, 4, 1.2f, 15},   {36, 20, 1.0f, 0},  {2, 28, 0.9f, 60}, {15, 15, 70.0f, 0},
+    {1, 1, 0.3f, 300}, {38, 29, 0.6f, 0},   {15, 15, 1.0f, 30}, {6, 6, 0.5f, 0},
+};
+
+void expect_same_bits(const void *a, const void *b, size_t count, const char *what, int t) {
+    if (memcmp(a, b, count * 4) == 0) return;
+    const uint32_t *x = static_cast<const uint32_t *>(a), *y = static_cast<const uint32_t *>(b);
+    size_t i = 0;
+    while (x[i] == y[i]) i++;
+    float fx, fy;
+    memcpy(&fx, &x[i], 4);
+    memcpy(&fy, &y[i], 4);
+    ADD_FAILURE() << what << " differs at t = " << t << ", entry " << i << ": " << fx << " vs " << fy;
+}
+
+struct KernelConfig {
+    int threads;
+    bool vector;
+};
+
+// Runs the plain step and one production run per configuration side by side; returns
+// false at the first difference.
+bool run_side_by_side(const WaveTestGrid &g, const SourceSpec *sources, size_t count, int steps, int late_step,
+                      std::initializer_list<KernelConfig> configs) {
+    std::vector<TsunamiSim> sims;   // [0] plain, then one per configuration
+    for (size_t k = 0; k <= configs.size(); k++) {
+        sims.push_back(create_simulation(&g.grid));
+        for (size_t i = 0; i < count; i++)
+            add_source_grid(&g.grid, &sims.back(), sources[i].x, sources[i].y, sources[i].height_m,
+                            sources[i].delay_s);
+        // A height of exactly the wall threshold and one just below it.
+        TsunamiSim &sim = sims.back();
+        sim.eta[(size_t)(sim.pad + 5) * sim.pw + sim.pad + 17] = 50.0f;
+        sim.eta[(size_t)(sim.pad + 25) * sim.pw + sim.pad + 5] = 49.99f;
+    }
+    const TsunamiSim &plain = sims[0];
+    const size_t np = plain.padded_cells, ns = plain.stats_cells, ng = plain.grid_cells;
+    bool same = true;
+    for (int step = 1; step <= steps && same; step++) {
+        const int t = 15 * step;
+        if (step == late_step)   // an editor adds a source while the run goes on
+            for (TsunamiSim &sim : sims) add_source_grid(&g.grid, &sim, 2, 2, 0.4f, t + 30);
+        simulate_one_step_plain(&g.grid, &sims[0], t);
+        size_t k = 1;
+        for (const KernelConfig &config : configs) {
+            SCOPED_TRACE("threads " + std::to_string(config.threads) +
+                         (config.vector ? ", vector kernel" : ", portable kernel"));
+            set_wave_step_threads(config.threads);
+            wave_step_use_vector_kernel(config.vector);
+            TsunamiSim &fast = sims[k++];
+            simulate_one_step(&g.grid, &fast, t);
+            const int before = ::testing::Test::HasFailure();
+            expect_same_bits(plain.eta, fast.eta, np, "eta", t);
+            expect_same_bits(plain.eta_prev, fast.eta_prev, np, "eta_prev", t);
+            expect_same_bits(plain.vel, fast.vel, np, "vel", t);
+            expect_same_bits(plain.cur, fast.cur, ns, "cur", t);
+            expect_same_bits(plain.max, fast.max, ns, "max", t);
+            expect_same_bits(plain.arrival, fast.arrival, ns, "arrival", t);
+            expect_same_bits(plain.src_injected_m, fast.src_injected_m, ng, "src_injected_m", t);
+            same = same && before == ::testing::Test::HasFailure();
+        }
+    }
+    for (TsunamiSim &sim : sims) free_simulation(&sim);
+    return same;
+}
+
+TEST_F(WaveStep, ProductionMatchesPlainBitForBit) {
+    WaveTestGrid g(40, 30);
+    build_coast_scene(g);
+    for (int absorb = 0; absorb <= 1; absorb++) {
+        SCOPED_TRACE("absorption " + std::to_string(absorb));
+        set_coastal_reflection_absorption(absorb, 0.55f);
+        if (!run_side_by_side(g, k_coast_sources, std::size(k_coast_sources), 220, 40,
+                              {{1, true}, {2, true}, {7, true}, {1, false}, {7, false}}))
+            return;
+    }
+}
+
+TEST_F(WaveStep, ProductionMatchesPlainWithRampAndDampingPoint) {
+    // Large enough to hold the locally damped cell at row 225, column 332.
+    WaveTestGrid g(341, 229, 2500.0f);
+    g.set_land_rect(320, 215, 328, 222);
+    g.set_land(334, 226);
+    for (int y = 100; y < 229; y++) g.set_east_open(y);
+    const SourceSpec sources[] = {{332, 225, 1.0f, 0}, {330, 224, 0.5f, 15}, {336, 220, 1.0f, 60}, {5, 5, 1.0f, 0}};
+    set_source_ramp_seconds(35.0f);
+    run_side_by_side(g, sources, std::size(sources), 24, 10, {{1, true}, {7, true}});
+}
+
+TEST_F(WaveStep, StepWithoutTablesFallsBackToPlain) {
+    WaveTestGrid g(8, 8);
+    WaveTestSim a(&g.grid), b(&g.grid);
+    wave_step_free_tables(&b.sim);
+    a.sim.eta[a.pidx(4, 4)] = b.sim.eta[b.pidx(4, 4)] = 1.0f;
+    for (int t = 15; t <= 150; t += 15) {
+        simulate_one_step(&g.grid, &a.sim, t);
+        simulate_one_step(&g.grid, &b.sim, t);
+    }
+    EXPECT_EQ(memcmp(a.sim.eta, b.sim.eta, a.sim.padded_cells * 4), 0);
+    EXPECT_EQ(memcmp(a.sim.vel, b.sim.vel, a.sim.padded_cells * 4), 0);
+}
+
+}  // namespace
