@@ -13,6 +13,8 @@
 
 #include "render/viewport.h"
 
+using namespace color_detail;
+
 ColorKey g_cell_color_keys[COLOR_KEY_CAPACITY];
 int g_cell_color_key_count = 0;
 int g_cell_color_custom_enabled = 0;
@@ -46,29 +48,6 @@ const char *const k_default_coast_color_text =
     "2.00,#ff0000\r\n3.00,#e580ff\r\n4.00,#cc00ff\r\n5.00,#8b00ad\r\n8.00,#460057\r\n"
     "10.0,#000000\r\n";
 
-static uint32_t rgb_of(int r, int g, int b) {
-    return ((uint32_t)(r & 0xff) << 16) | ((uint32_t)(g & 0xff) << 8) | (uint32_t)(b & 0xff);
-}
-
-static uint32_t key_rgb(const ColorKey &k) {
-    return rgb_of(std::clamp(k.r, 0, 255), std::clamp(k.g, 0, 255), std::clamp(k.b, 0, 255));
-}
-
-// trunc((c1 - c0) * t + c0 + 0.5) in single precision, clamped to a channel.
-static int lerp_channel(int c0, int c1, float t) {
-    float d = (float)(c1 - c0);
-    float v = d * t;
-    v = v + (float)c0;
-    v = v + 0.5f;
-    if (!(v > 0.0f)) return 0;
-    if (v >= 255.0f) return 255;
-    return (int)v;
-}
-
-static uint32_t lerp_rgb(int r0, int g0, int b0, int r1, int g1, int b1, float t) {
-    return rgb_of(lerp_channel(r0, r1, t), lerp_channel(g0, g1, t), lerp_channel(b0, b1, t));
-}
-
 uint32_t color_keyframes_rgb32(const ColorKey *keys, int count, int smooth, float value) {
     if (!keys || count <= 0) return 0;
     if (count == 1 || keys[0].height_m >= value) return key_rgb(keys[0]);
@@ -90,37 +69,24 @@ uint32_t color_keyframes_rgb32(const ColorKey *keys, int count, int smooth, floa
     return lerp_rgb(a.r, a.g, a.b, b.r, b.g, b.b, t);
 }
 
-uint32_t tsunami_wave_color_log(float height_m) {
-    float v = height_m * g_wave_display_coeff;
-    if (g_cell_color_custom_enabled && g_cell_color_key_count > 1)
-        return color_keyframes_rgb32(g_cell_color_keys, std::min(g_cell_color_key_count, COLOR_KEY_CAPACITY),
-                                     g_cell_color_smooth, v);
-
-    const ColorKey *k = k_default_cell_color_keys;
-    if (v < 0.0f) {
-        if (v <= -1.0f) return key_rgb(k[0]);
-        float t = v + 1.0f;
-        return lerp_rgb(k[0].r, k[0].g, k[0].b, k[1].r, k[1].g, k[1].b, t);
+WaveColorScale wave_color_scale_current() {
+    WaveColorScale s;
+    s.coeff = g_wave_display_coeff;
+    if (g_cell_color_custom_enabled && g_cell_color_key_count > 1) {
+        s.custom = g_cell_color_keys;
+        s.custom_count = std::min(g_cell_color_key_count, COLOR_KEY_CAPACITY);
+        s.smooth = g_cell_color_smooth;
     }
-
-    // Positive side: scaled once more by the coefficient, kept within 2000.
-    float coeff = g_wave_display_coeff;
-    float f = 1.0f;
-    if (coeff > 0.0001f) {
-        float q = 20.0f / coeff;
-        f = 20.0f / std::max(0.01f, q);
+    // The positive side is scaled once more by the coefficient, kept within 2000.
+    s.positive_factor = 1.0f;
+    if (s.coeff > 0.0001f) {
+        float q = 20.0f / s.coeff;
+        s.positive_factor = 20.0f / std::max(0.01f, q);
     }
-    float x = v * f;
-    if (x >= 20.0f) return key_rgb(k[8]);
-    if (x == 0.0f || std::isnan(x)) return key_rgb(k[1]);
-    int upper = 2;   // index of the band's upper stop: 0.5, 1, 2, 5, 10, 15, else 20
-    while (upper < 8 && !(x <= k[upper].height_m)) upper++;
-    const ColorKey &a = k[upper - 1];
-    const ColorKey &b = k[upper];
-    float t = (x - a.height_m) / (b.height_m - a.height_m);
-    t = std::clamp(t, 0.0f, 1.0f);
-    return lerp_rgb(a.r, a.g, a.b, b.r, b.g, b.b, t);
+    return s;
 }
+
+uint32_t tsunami_wave_color_log(float height_m) { return wave_color_eval(wave_color_scale_current(), height_m); }
 
 int coast_marker_rgb(float value_m, uint32_t *rgb) {
     float v = value_m > 0.0f ? value_m : 0.0f;

@@ -119,41 +119,32 @@ uint32_t arrival_contour_blend(uint32_t rgb, int level) {
     return rgb_of(c[0], c[1], c[2]);
 }
 
-static bool contour_cell_counts(const TsunamiGrid &g, uint64_t cell) {
-    if (g.east_open && g.east_open[cell]) return false;
-    return scene_cell_is_sea_like(&g, cell);
-}
-
 static bool near_multiple(int t, int period) {
     int r = t % period;
     return std::min(r, period - r) <= 30;
 }
 
-int arrival_contour_for_grid_cell(int x, int y) {
-    const TsunamiGrid &g = g_grid;
-    if (!g_sim.arrival || !sim_matches_grid() || !g.land) return 0;
-    const int nx = (int)g.nx, ny = (int)g.ny;
-    if (x < 0 || y < 0 || x >= nx || y >= ny) return 0;
-    uint64_t cell = (uint64_t)y * nx + x;
-    if (!contour_cell_counts(g, cell)) return 0;
-    const int32_t *arrival = g_sim.arrival + nx;
-    int t = arrival[cell];
+// Contour level of an in-grid cell, arrival being the grid-indexed arrival times.
+static int contour_level(const TsunamiGrid &g, const int32_t *arrival, int nx, int ny, int x, int y) {
+    const uint64_t cell = (uint64_t)y * nx + x;
+    auto counts = [&](uint64_t c) { return !(g.east_open && g.east_open[c]) && scene_cell_is_sea_like(&g, c); };
+    if (!counts(cell)) return 0;
+    const int t = arrival[cell];
     if (t < 1) return 0;
     if (near_multiple(t, 3600)) return 3;
     if (near_multiple(t, 1800)) return 2;
     if (near_multiple(t, 600)) return 1;
 
     // Between the lines: a cell on the edge of a ten-minute band draws the line there.
-    int band = t / 600;
+    const int band = t / 600;
     const int nbx[4] = {x + 1, x - 1, x, x};
     const int nby[4] = {y, y, y + 1, y - 1};
     for (int i = 0; i < 4; i++) {
         if (nbx[i] < 0 || nby[i] < 0 || nbx[i] >= nx || nby[i] >= ny) continue;
-        uint64_t n = (uint64_t)nby[i] * nx + nbx[i];
-        if (!contour_cell_counts(g, n)) continue;
-        int tn = arrival[n];
-        if (tn < 1) continue;
-        int other = tn / 600;
+        const uint64_t n = (uint64_t)nby[i] * nx + nbx[i];
+        const int tn = arrival[n];
+        if (tn < 1 || !counts(n)) continue;
+        const int other = tn / 600;
         if (other == band) continue;
         if (band % 6 == 0 || other % 6 == 0) return 3;
         if (band % 3 == 0) return 2;
@@ -163,20 +154,28 @@ int arrival_contour_for_grid_cell(int x, int y) {
     return 0;
 }
 
-// base * (1 - alpha) + wave * alpha per channel, single precision.
-static uint32_t blend_rgb(uint32_t base, uint32_t wave, float alpha, float keep) {
-    int out[3];
-    for (int i = 0; i < 3; i++) {
-        int shift = 16 - 8 * i;
-        float b = (float)((base >> shift) & 0xff);
-        float w = (float)((wave >> shift) & 0xff);
-        float v = b * keep;
-        float wv = w * alpha;
-        v = v + wv;
-        v = v + 0.5f;
-        out[i] = channel_of(v);
-    }
-    return rgb_of(out[0], out[1], out[2]);
+int arrival_contour_for_grid_cell(int x, int y) {
+    const TsunamiGrid &g = g_grid;
+    if (!g_sim.arrival || !sim_matches_grid() || !g.land) return 0;
+    const int nx = (int)g.nx, ny = (int)g.ny;
+    if (x < 0 || y < 0 || x >= nx || y >= ny) return 0;
+    return contour_level(g, g_sim.arrival + nx, nx, ny, x, y);
+}
+
+// base * (1 - alpha) + wave * alpha + 0.5 per channel, single precision. With both
+// weights in [0, 1] and summing to 1 the value stays below 256, so trunc needs no clamp.
+static inline uint32_t blend_rgb(uint32_t base, uint32_t wave, float alpha, float keep) {
+    float br = (float)((base >> 16) & 0xff), bg = (float)((base >> 8) & 0xff), bb = (float)(base & 0xff);
+    float wr = (float)((wave >> 16) & 0xff), wg = (float)((wave >> 8) & 0xff), wb = (float)(wave & 0xff);
+    float r = br * keep, g = bg * keep, b = bb * keep;
+    float wr2 = wr * alpha, wg2 = wg * alpha, wb2 = wb * alpha;
+    r = r + wr2;
+    g = g + wg2;
+    b = b + wb2;
+    r = r + 0.5f;
+    g = g + 0.5f;
+    b = b + 0.5f;
+    return ((uint32_t)(int)r << 16) | ((uint32_t)(int)g << 8) | (uint32_t)(int)b;
 }
 
 void scene_draw_wave_layer() {
@@ -187,27 +186,33 @@ void scene_draw_wave_layer() {
     const float *field = mode == 0 ? g_sim.cur : g_sim.max;
     if (!field) return;
     field += nx;   // statistics arrays keep one spare row before the grid
+    const int32_t *arrival = mode == 2 && g_sim.arrival ? g_sim.arrival + nx : nullptr;
     const float alpha = g_wave_overlay_alpha;
     const bool replace = alpha >= 0.999f;
     const float keep = 1.0f - alpha;
+    const uint8_t sea_land_value = g_invert_landsea_display ? 1 : 0;
+    const WaveColorScale scale = wave_color_scale_current();
 
     for (int py = 0; py < ny; py++) {
-        int y = g_display_flip_y ? ny - 1 - py : py;
-        uint32_t *row = g_pixels + (size_t)py * nx;
+        const int y = g_display_flip_y ? ny - 1 - py : py;
+        const size_t row_start = (size_t)y * nx;
+        const uint8_t *land = g.land + row_start;
+        const uint8_t *east_open = g.east_open ? g.east_open + row_start : nullptr;
+        const float *h_row = field + row_start;
+        uint32_t *out = g_pixels + (size_t)py * nx;
         for (int px = 0; px < nx; px++) {
-            int x = g_display_flip_x ? nx - 1 - px : px;
-            uint64_t cell = (uint64_t)y * nx + x;
-            if (!scene_cell_is_sea_like(&g, cell)) continue;
-            if (g.east_open && g.east_open[cell]) continue;
-            float h = field[cell];
+            const int x = g_display_flip_x ? nx - 1 - px : px;
+            if ((land[x] != 0) != (sea_land_value != 0)) continue;
+            if (east_open && east_open[x]) continue;
+            const float h = h_row[x];
             if (mode == 0) {
                 if (std::fabs(h) < 0.002f) continue;
             } else if (h < 0.002f) {
                 continue;
             }
-            uint32_t wave = tsunami_wave_color_log(h);
-            if (mode == 2) wave = arrival_contour_blend(wave, arrival_contour_for_grid_cell(x, y));
-            row[px] = replace ? wave : blend_rgb(row[px], wave, alpha, keep);
+            uint32_t wave = wave_color_eval(scale, h);
+            if (arrival) wave = arrival_contour_blend(wave, contour_level(g, arrival, nx, ny, x, y));
+            out[px] = replace ? wave : blend_rgb(out[px], wave, alpha, keep);
         }
     }
 }

@@ -29,7 +29,7 @@ TEST(WaveColor, CoefficientTwoScalesThePositiveSideTwice) {
     EXPECT_EQ(tsunami_wave_color_log(-0.25f), 0x3c8affu);   // v = -0.5, half way from #0037ff to #78dcff
 }
 
-TEST(WaveColor, StopsAndSpecialValues) {
+TEST(WaveColor, StopsAndOutOfRangeValues) {
     ScaleReset reset;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case { float h; uint32_t rgb; };
@@ -59,7 +59,9 @@ TEST(CoastColor, BuiltInBands) {
     for (const Case &c : cases) {
         uint32_t rgb = 0x123456;
         EXPECT_EQ(coast_marker_rgb(c.v, &rgb), c.drawn) << c.v;
-        if (c.drawn) EXPECT_EQ(rgb, c.rgb) << c.v;
+        if (c.drawn) {
+            EXPECT_EQ(rgb, c.rgb) << c.v;
+        }
     }
 }
 
@@ -77,7 +79,9 @@ TEST(CoastColor, DefaultKeysAsACustomStepScaleGiveTheBuiltInBands) {
         int drawn_custom = coast_marker_rgb(v, &custom);
         g_coast_color_custom_enabled = 0;
         EXPECT_EQ(drawn_custom, drawn_builtin) << v;
-        if (drawn_builtin) EXPECT_EQ(custom, builtin) << v;
+        if (drawn_builtin) {
+            EXPECT_EQ(custom, builtin) << v;
+        }
     }
 }
 

@@ -111,9 +111,9 @@ TEST(MaxWaveImage, SaveDialogReportsTheOutcome) {
     fake_reset();
     RenderWorld w(4, 2);
     four_kinds(w);
-    PlatWindowSpec spec;
-    spec.class_name = "RenderTestWindow";
-    PlatWindow win = plat_create_window(spec, [](PlatWindow, const PlatMsg &) -> long { return 0; });
+    PlatWindowSpec window_desc;
+    window_desc.class_name = "RenderTestWindow";
+    PlatWindow win = plat_create_window(window_desc, [](PlatWindow, const PlatMsg &) -> long { return 0; });
     ASSERT_NE(win, PLAT_NO_WINDOW);
 
     auto path = temp_png("dialog.png");

@@ -79,6 +79,9 @@ TEST(TextLine, InvalidUtf8IsDrawnByteByByte) {
     draw_text_line(&canvas, 3, &y, "ok \xff", 0xebebeb);
     EXPECT_EQ(y, 30);
     ASSERT_EQ(canvas.count_ops("text_out"), 1);
-    for (const FakeDrawOp &op : canvas.ops)
-        if (op.op == "text_out") EXPECT_EQ(op.text, "ok \xc3\xbf");
+    for (const FakeDrawOp &op : canvas.ops) {
+        if (op.op == "text_out") {
+            EXPECT_EQ(op.text, "ok \xc3\xbf");
+        }
+    }
 }
