@@ -116,10 +116,7 @@ static void on_destroy(PlatWindow window) {
 
 // One whole frame onto a target of the client size.
 static void draw_frame(PlatCanvas *canvas, PlatWindow window) {
-    (void)window;
-    int w = canvas->width(), h = canvas->height();
-    canvas->fill_rect(0, 0, w, h, 0x121216);
-    canvas->fill_rect(w - 320, 0, w, h, 0x202026);
+    draw_scene_to_hdc(canvas, window);
 }
 
 static void on_paint(PlatWindow window, PlatCanvas *canvas) {

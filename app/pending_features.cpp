@@ -11,7 +11,6 @@
 #include "source/node_tune.h"
 
 // ---- Start-up -------------------------------------------------------------
-void add_virtual_coastal_stations_from_catalogue() {}
 int auto_load_color_settings() { return 0; }
 
 // ---- Settings window ------------------------------------------------------

@@ -2,10 +2,10 @@
  * Features the program does not have yet, each behind one named call.
  *
  * The settings window, the colour settings file, the time-series recorder, node tune
- * mode, the quick finite-fault editor and its placement, the finite-fault figure, the
- * zone assignment window and the observation catalogue are reached from the main
- * window and from start-up. Until they exist, each call here does what the program
- * does without the feature: nothing, or it reports that nothing is there. A feature is
+ * mode, the quick finite-fault editor and its placement, the finite-fault figure and
+ * the zone assignment window are reached from the main window and from start-up.
+ * Until they exist, each call here does what the program does without the feature:
+ * nothing, or it reports that nothing is there. A feature is
  * added by replacing its function bodies with calls into its own module; the callers
  * stay as they are.
  */
@@ -17,8 +17,6 @@
 #include <string>
 
 // ---- Start-up -------------------------------------------------------------
-// Appends the virtual coastal stations of the observation catalogue to the grid.
-void add_virtual_coastal_stations_from_catalogue();
 // 1 when saved colour settings were loaded.
 int auto_load_color_settings();
 

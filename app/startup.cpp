@@ -11,6 +11,7 @@
 #include "app/driver.h"
 #include "app/main_window.h"
 #include "app/pending_features.h"
+#include "app/virtual_stations.h"
 #include "core/grid.h"
 #include "core/masks.h"
 #include "core/sim.h"
@@ -156,19 +157,19 @@ int tsunami_gui_main(int argc, char **argv) {
     if (auto_load_color_settings())
         set_status("Loaded saved color settings. Use Settings > Colors to edit or reset.");
 
-    // 8-10. The window class travels with the window spec below; the text font.
+    // 8-10. The window class travels with the window description below; the text font.
     create_text_font();
 
     // 11. Main window.
-    PlatWindowSpec spec;
-    spec.class_name = MAIN_WINDOW_CLASS;
-    spec.title = MAIN_WINDOW_TITLE;
-    spec.width = MAIN_WINDOW_WIDTH;
-    spec.height = MAIN_WINDOW_HEIGHT;
-    spec.resizable = true;
+    PlatWindowSpec window_desc;
+    window_desc.class_name = MAIN_WINDOW_CLASS;
+    window_desc.title = MAIN_WINDOW_TITLE;
+    window_desc.width = MAIN_WINDOW_WIDTH;
+    window_desc.height = MAIN_WINDOW_HEIGHT;
+    window_desc.resizable = true;
     // The window procedure draws each frame off-screen itself (key F switches it).
-    spec.double_buffered_paint = false;
-    PlatWindow window = plat_create_window(spec, wnd_proc);
+    window_desc.double_buffered_paint = false;
+    PlatWindow window = plat_create_window(window_desc, wnd_proc);
     int exit_code = 1;
     if (window == PLAT_NO_WINDOW) {
         startup_error_box("CreateWindow failed.");

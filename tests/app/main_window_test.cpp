@@ -94,13 +94,13 @@ protected:
 
     void open(int client_w, int client_h) {
         fake_set_next_client_size(client_w, client_h);
-        PlatWindowSpec spec;
-        spec.class_name = MAIN_WINDOW_CLASS;
-        spec.title = MAIN_WINDOW_TITLE;
-        spec.width = MAIN_WINDOW_WIDTH;
-        spec.height = MAIN_WINDOW_HEIGHT;
-        spec.double_buffered_paint = false;
-        window = plat_create_window(spec, wnd_proc);
+        PlatWindowSpec window_desc;
+        window_desc.class_name = MAIN_WINDOW_CLASS;
+        window_desc.title = MAIN_WINDOW_TITLE;
+        window_desc.width = MAIN_WINDOW_WIDTH;
+        window_desc.height = MAIN_WINDOW_HEIGHT;
+        window_desc.double_buffered_paint = false;
+        window = plat_create_window(window_desc, wnd_proc);
         ASSERT_NE(window, PLAT_NO_WINDOW);
     }
 };
@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, DoubleBufferedPaintIsOneTransfer) {
     EXPECT_EQ(target->ops[0].op, "copy_from");
     ASSERT_NE(g_fake.last_offscreen_copy, nullptr);
     EXPECT_EQ(target->pixels(), g_fake.last_offscreen_copy->pixels());
-    EXPECT_EQ(target->pixel(640 - 10, 470), 0x202026u);   // information panel
+    EXPECT_EQ(target->pixel(640 - 2, 480 - 2), 0x202026u);   // information panel
 }
 
 TEST_F(MainWindowTest, WithoutDoubleBufferingPaintDrawsOnTheWindow) {
@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, WithoutDoubleBufferingPaintDrawsOnTheWindow) {
     EXPECT_EQ(g_fake.offscreen_created, before);
     EXPECT_EQ(target->count_ops("copy_from"), 0);
     EXPECT_GT(target->count_ops("fill_rect"), 0);
-    EXPECT_EQ(target->pixel(640 - 10, 470), 0x202026u);
+    EXPECT_EQ(target->pixel(640 - 2, 480 - 2), 0x202026u);
 }
 
 // ---------------------------------------------------------------------------
