@@ -1,0 +1,137 @@
+// Station markers (coastal heights, zone maxima, time-series rings) and the placement
+// preview layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/fake/fake_platform.h"
+#include "render/colors.h"
+#include "render/scene.h"
+#include "render/time_series.h"
+#include "render_fixture.h"
+#include "source/fault.h"
+
+namespace {
+std::vector<uint32_t> marker_fills(const FakeCanvas &c) {
+    std::vector<uint32_t> fills;
+    uint32_t brush = 0;
+    for (const FakeDrawOp &op : c.ops) {
+        if (op.op == "set_brush") brush = op.rgb;
+        if (op.op == "rectangle") fills.push_back(brush);
+    }
+    return fills;
+}
+}  // namespace
+
+TEST(CoastMarkers, PeakLiveAndZoneMaximum) {
+    RenderWorld w(20, 10);
+    w.add_station(2, 2, 5, 0.3f);
+    w.add_station(4, 2, 5, 0.8f);
+    w.add_station(6, 2, 67, 2.5f);   // outside every forecast zone
+    w.add_station(8, 2, 9, 0.01f);   // below the first band
+    w.install();
+    compute_viewport_for_client(1280, 760);
+    g_show_coast_height_markers = 1;
+
+    FakeCanvas peak(1280, 760, true);
+    draw_coast_height_markers(&peak);
+    EXPECT_EQ(marker_fills(peak), (std::vector<uint32_t>{0xfff280, 0xffe600, 0xff0000}));
+
+    g_coast_marker_use_zone_max = 1;
+    FakeCanvas zone(1280, 760, true);
+    draw_coast_height_markers(&zone);
+    EXPECT_EQ(marker_fills(zone), (std::vector<uint32_t>{0xffe600, 0xffe600}));   // zone 5 at 0.8 m, no zone 67
+
+    // An assigned zone counts instead of the grid's.
+    g_scene_station_zone_override = [](int station) { return station == 3 ? 5 : 0; };
+    FakeCanvas assigned(1280, 760, true);
+    draw_coast_height_markers(&assigned);
+    EXPECT_EQ(marker_fills(assigned).size(), 3u);
+
+    // With a custom scale starting at 0 m, zone 67 shows the value 0.
+    g_coast_color_custom_enabled = 1;
+    g_coast_color_key_count = 2;
+    g_coast_color_keys[0] = {0.0f, 1, 2, 3};
+    g_coast_color_keys[1] = {1.0f, 1, 2, 3};
+    FakeCanvas custom(1280, 760, true);
+    draw_coast_height_markers(&custom);
+    EXPECT_EQ(marker_fills(custom).size(), 4u);
+
+    g_coast_color_custom_enabled = 0;
+    g_coast_marker_use_zone_max = 0;
+    g_coast_marker_use_peak = 0;   // live level: nothing moves yet
+    FakeCanvas live(1280, 760, true);
+    draw_coast_height_markers(&live);
+    EXPECT_TRUE(marker_fills(live).empty());
+}
+
+TEST(CoastMarkers, SquareAroundTheCellCentre) {
+    RenderWorld w(10, 5);
+    w.add_station(3, 1, 5, 1.0f);
+    w.install();
+    compute_viewport_for_client(420, 50);   // 10 px cells: half-size 4
+    g_show_coast_height_markers = 1;
+    FakeCanvas c(420, 50, true);
+    draw_coast_height_markers(&c);
+    CellScreenRect r = grid_cell_screen_rect(3, 1);
+    ASSERT_EQ(c.count_ops("rectangle"), 1);
+    for (const FakeDrawOp &op : c.ops) {
+        if (op.op != "rectangle") continue;
+        EXPECT_EQ(op.a, r.cx - 4);
+        EXPECT_EQ(op.b, r.cy - 4);
+        EXPECT_EQ(op.c, r.cx + 5);
+        EXPECT_EQ(op.d, r.cy + 5);
+    }
+}
+
+TEST(TimeSeriesRings, SelectedStationGetsTheWhiteRing) {
+    RenderWorld w(10, 5);
+    w.add_station(3, 1, 5);
+    w.add_station(6, 1, 5);
+    w.install();
+    compute_viewport_for_client(420, 50);
+    TimeSeriesRecorder recorders[2] = {{0, nullptr, 0, 0, -1}, {1, nullptr, 0, 0, -1}};
+    g_ts_recorders = recorders;
+    g_ts_rec_count = 2;
+    g_ts_station_i = 1;
+    FakeCanvas off(420, 50, true);
+    draw_time_series_rings(&off);   // rings hidden
+    EXPECT_EQ(off.count_ops("ellipse"), 0);
+    g_show_time_series_markers = 1;
+    FakeCanvas c(420, 50, true);
+    draw_time_series_rings(&c);
+    std::vector<std::pair<int, uint32_t>> pens;
+    for (const FakeDrawOp &op : c.ops)
+        if (op.op == "set_pen") pens.push_back({op.size, op.rgb});
+    EXPECT_EQ(pens, (std::vector<std::pair<int, uint32_t>>{{1, 0x3cf0ff}, {2, 0xffffff}}));
+    EXPECT_EQ(c.count_ops("ellipse"), 2);
+    g_ts_recorders = nullptr;
+    g_ts_rec_count = 0;
+    g_ts_station_i = -1;
+}
+
+TEST(QuickFFPreview, OutlinesActivePatchesAndRepairsTheWidth) {
+    RenderWorld w(60, 40);
+    w.install();
+    compute_viewport_for_client(1280, 760);
+    g_scene_quick_ff_preview = [](SceneQuickFFPreview *p) {
+        p->place_mode = 1;
+        p->cells = {{1, 0.0f, 0.0f, 2.0f, 15.0f}, {1, 1.0f, 0.0f, 1.0f, 30.0f}, {0, 2.0f, 0.0f, 1.0f, 15.0f},
+                    {1, 0.0f, 1.0f, 0.0f, 15.0f}};
+        p->layout_width_cells = [](float) { return 3.0f; };
+    };
+    const float width = g_fault_width_km;
+    g_fault_width_km = NAN;
+    FakeCanvas outside(1280, 760, true);
+    draw_quick_ff_preview(&outside);   // the mouse is not over the grid
+    EXPECT_TRUE(outside.ops.empty());
+
+    g_mouse_grid_x = 30;
+    g_mouse_grid_y = 20;
+    FakeCanvas c(1280, 760, true);
+    draw_quick_ff_preview(&c);
+    EXPECT_EQ(c.count_ops("polygon"), 2);   // active patches with slip only
+    EXPECT_EQ(c.count_ops("line_to"), 1 + 1 + 2 + 2);   // strike line, dip arrow, its head, the cross
+    EXPECT_EQ(g_fault_width_km, 20.0f);
+    g_fault_width_km = width;
+}
