@@ -17,9 +17,11 @@
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/status.h"
+#include "core/zone_overrides.h"
 #include "platform/platform.h"
 #include "render/scene.h"
 #include "render/viewport.h"
+#include "source/node_tune.h"
 
 #include <cstdio>
 
@@ -124,10 +126,30 @@ static SceneRunState driver_run_state() {
     return state;
 }
 
+static std::string station_zone_name_shown(int station) {
+    return station_zone_name_for_display(station);
+}
+
+static void node_tune_view(SceneNodeTuneView *out) {
+    out->mode = g_node_tune_mode;
+    out->selected = g_node_tune_selected;
+    out->selected_capacity = g_node_tune_selected_capacity;
+    out->selected_source_i = g_selected_source_i;
+}
+
+// The scene sits below the application: it reads the driver's clock, the assigned
+// station zones and the node selection through these hooks.
+static void connect_scene_to_application() {
+    g_scene_run_state = driver_run_state;
+    g_scene_station_zone_override = station_zone_override_id;
+    g_scene_station_zone_name = station_zone_name_shown;
+    g_scene_node_tune_view = node_tune_view;
+}
+
 int tsunami_gui_main(int argc, char **argv) {
     if (!plat_init(argc, argv)) return 1;
     g_status_listener = script_status_forwarder;
-    g_scene_run_state = driver_run_state;
+    connect_scene_to_application();
     plat_set_grid_to_screen_callback(grid_cell_to_screen);
 
     // 1. Data file.
