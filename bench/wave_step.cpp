@@ -1,0 +1,233 @@
+/*
+ * Speed of the wave step: cell updates per second (padded cells times steps per
+ * second) of the plain and the production step, on the default grid (the shipped
+ * data file, or a synthetic grid of its size) and on a 4000 by 3000 synthetic grid,
+ * on one thread and on all threads, with a wave covering the whole grid.
+ *
+ * A streaming pass that reads and writes the step's per-cell state once (eta, vel,
+ * cur, max) on the same threads shows the memory limit the step works against.
+ * After the table two summary lines give the ratios the step is held to:
+ *   single_thread_speedup_vs_plain: production on one thread over plain (the lower
+ *                                   of the two grids)
+ *   all_threads_time_vs_stream:     production on all threads over the streaming
+ *                                   pass, on the 4000 by 3000 grid
+ */
+#include "core/grid.h"
+#include "core/sim.h"
+#include "core/wave_step_pool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A grid held in vectors: open sea with coasts, islands, a strait and the open
+// eastern boundary, so every branch of the step is taken.
+struct SyntheticGrid {
+    TsunamiGrid grid{};
+    std::vector<float> depth, solver_depth;
+    std::vector<uint8_t> base_land, land, solid, east_open;
+    std::vector<int8_t> land_override;
+
+    SyntheticGrid(uint32_t nx, uint32_t ny) {
+        const size_t n = (size_t)nx * ny;
+        depth.resize(n);
+        solver_depth.resize(n);
+        base_land.resize(n);
+        land.resize(n);
+        solid.resize(n);
+        east_open.assign(n, 0);
+        land_override.assign(n, -1);
+        for (uint32_t y = 0; y < ny; y++)
+            for (uint32_t x = 0; x < nx; x++) {
+                const size_t i = (size_t)y * nx + x;
+                const double u = (double)x / nx, v = (double)y / ny;
+                // A western coast with bays, a few round islands and a channel.
+                double coast = 0.18 + 0.05 * std::sin(v * 40.0) + 0.03 * std::sin(v * 7.0);
+                bool dry = u < coast;
+                for (int k = 0; k < 12; k++) {
+                    const double cx = 0.3 + 0.05 * k, cy = 0.1 + 0.07 * k;
+                    const double r = 0.006 + 0.002 * (k % 4);
+                    if ((u - cx) * (u - cx) + (v - cy) * (v - cy) < r * r) dry = true;
+                }
+                if (v > 0.5 && v < 0.52 && u > 0.55 && u < 0.75) dry = true;   // the land south of the strait
+                if (v > 0.53 && v < 0.55 && u > 0.55 && u < 0.75) dry = true;   // and north of it
+                const float d = dry ? 0.0f : (float)(50.0 + 6500.0 * (u - coast) * (1.0 + 0.3 * std::sin(v * 13.0)));
+                depth[i] = d;
+                solver_depth[i] = dry ? 1.0f : (d < 1.0f ? 1.0f : (d > 7000.0f ? 7000.0f : d));
+                base_land[i] = land[i] = solid[i] = dry;
+            }
+        for (uint32_t y = ny / 3; y < ny; y++) east_open[(size_t)y * nx + nx - 1] = 1;
+        grid.nx = nx;
+        grid.ny = ny;
+        grid.depth_m = depth.data();
+        grid.solver_depth_m = solver_depth.data();
+        grid.base_land = base_land.data();
+        grid.land = land.data();
+        grid.solid = solid.data();
+        grid.land_override = land_override.data();
+        grid.east_open = east_open.data();
+    }
+};
+
+struct Scenario {
+    std::string name;
+    std::unique_ptr<SyntheticGrid> synthetic;
+    TsunamiGrid loaded{};
+    const TsunamiGrid *grid = nullptr;
+    TsunamiSim sim{};
+};
+
+// Heights everywhere the sea is open: a wave field that keeps every cell busy.
+void start_wave(Scenario &s) {
+    reset_simulation(s.grid, &s.sim);
+    TsunamiSim &sim = s.sim;
+    for (uint32_t py = 0; py < sim.ph; py++)
+        for (uint32_t px = 0; px < sim.pw; px++) {
+            float &e = sim.eta[(size_t)py * sim.pw + px];
+            if (e >= 50.0f) continue;
+            e = 0.5f * (float)(std::sin(px * 0.05) * std::cos(py * 0.07)) + 0.1f;
+        }
+    for (int t = 15; t <= 60; t += 15) simulate_one_step(s.grid, &sim, t);
+}
+
+Scenario &scenario(bool large) {
+    static std::unique_ptr<Scenario> scenarios[2];
+    std::unique_ptr<Scenario> &slot = scenarios[large];
+    if (slot) return *slot;
+    slot = std::make_unique<Scenario>();
+    Scenario &s = *slot;
+    const std::filesystem::path file = std::filesystem::path(TSUNAMI_SOURCE_DIR) / "data" / "tsunami_data.bin";
+    if (!large && std::filesystem::exists(file)) {
+        s.name = "default_grid_file";
+        s.loaded = load_grid_data(file.c_str());
+        s.grid = &s.loaded;
+    } else {
+        s.name = large ? "synthetic_4000x3000" : "synthetic_850x540";
+        s.synthetic = large ? std::make_unique<SyntheticGrid>(4000, 3000) : std::make_unique<SyntheticGrid>(850, 540);
+        s.grid = &s.synthetic->grid;
+    }
+    s.sim = create_simulation(s.grid);
+    start_wave(s);
+    return s;
+}
+
+int all_threads() {
+    const int n = (int)std::thread::hardware_concurrency();
+    return n > 0 ? n : 1;
+}
+
+std::map<std::string, double> g_seconds_per_step;   // by benchmark label, last run
+
+void record(benchmark::State &state, const std::string &label, const TsunamiSim &sim, double seconds) {
+    const double steps = (double)state.iterations();
+    state.counters["cells_per_s"] = benchmark::Counter((double)sim.padded_cells * steps, benchmark::Counter::kIsRate);
+    state.SetLabel(label);
+    g_seconds_per_step[label] = seconds / steps;
+}
+
+void BM_plain(benchmark::State &state) {
+    Scenario &s = scenario(state.range(0) != 0);
+    int t = 1000 * 15;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) simulate_one_step_plain(s.grid, &s.sim, t += 15);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    record(state, s.name + "/plain", s.sim, seconds);
+}
+
+void BM_production(benchmark::State &state) {
+    Scenario &s = scenario(state.range(0) != 0);
+    const int threads = state.range(1) ? all_threads() : 1;
+    set_wave_step_threads(threads);
+    int t = 1000 * 15;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) simulate_one_step(s.grid, &s.sim, t += 15);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    record(state, s.name + "/production/threads:" + std::to_string(threads), s.sim, seconds);
+    set_wave_step_threads(0);
+}
+
+struct StreamJob {
+    TsunamiSim *sim;
+    float factor;
+};
+
+// Reads and writes eta, vel, cur and max once, split into bands like the step.
+void stream_band(void *context, int worker, int workers) {
+    const StreamJob &job = *static_cast<const StreamJob *>(context);
+    TsunamiSim &sim = *job.sim;
+    const float f = job.factor;
+    auto pass = [&](float *a, uint64_t n) {
+        const uint64_t begin = n * worker / workers, end = n * (worker + 1) / workers;
+        for (uint64_t i = begin; i < end; i++) a[i] = a[i] * f;
+    };
+    pass(sim.eta, sim.padded_cells);
+    pass(sim.vel, sim.padded_cells);
+    pass(sim.cur, sim.stats_cells);
+    pass(sim.max, sim.stats_cells);
+}
+
+void BM_stream(benchmark::State &state) {
+    Scenario &s = scenario(state.range(0) != 0);
+    const int threads = state.range(1) ? all_threads() : 1;
+    set_wave_step_threads(threads);
+    StreamJob job{&s.sim, 1.0f};
+    benchmark::DoNotOptimize(job.factor);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        wave_pool_run(stream_band, &job);
+        benchmark::ClobberMemory();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    record(state, s.name + "/stream/threads:" + std::to_string(threads), s.sim, seconds);
+    set_wave_step_threads(0);
+}
+
+double ratio(const std::string &a, const std::string &b) {
+    auto ia = g_seconds_per_step.find(a), ib = g_seconds_per_step.find(b);
+    if (ia == g_seconds_per_step.end() || ib == g_seconds_per_step.end() || ib->second <= 0.0) return NAN;
+    return ia->second / ib->second;
+}
+
+}  // namespace
+
+// Args: {large grid, all threads}
+BENCHMARK(BM_plain)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_production)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK(BM_stream)->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const Scenario &def = scenario(false);
+    const Scenario &large = scenario(true);
+    const int n = all_threads();
+    const double speedup_default = ratio(def.name + "/plain", def.name + "/production/threads:1");
+    const double speedup_large = ratio(large.name + "/plain", large.name + "/production/threads:1");
+    double speedup = speedup_default;
+    if (std::isnan(speedup) || speedup_large < speedup) speedup = speedup_large;
+    const std::string threads = "/threads:" + std::to_string(n);
+    const double vs_stream = ratio(large.name + "/production" + threads, large.name + "/stream" + threads);
+    printf("single_thread_speedup_vs_plain: %.2f\n", speedup);
+    printf("all_threads_time_vs_stream: %.2f\n", vs_stream);
+    return 0;
+}
