@@ -99,7 +99,7 @@ static void create_text_font() {
 }
 
 void startup_error_box(const char *text) {
-    if (!plat_has_display()) fprintf(stderr, "%s: %s\n", STARTUP_BOX_TITLE, text);
+    // Without a screen the platform writes the box to the error stream instead.
     plat_message_box(PLAT_NO_WINDOW, text, STARTUP_BOX_TITLE, PlatBoxButtons::Ok, PlatBoxIcon::Error);
 }
 

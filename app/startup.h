@@ -60,6 +60,6 @@ const std::vector<std::string> &text_font_candidates();
 // when the fallback is not installed either).
 std::string select_text_font_face();
 
-// A start-up failure: the box, and the same text on the error stream when there is no
-// screen to show the box on.
+// A start-up failure: the error box titled "Tsunami GUI" (on the error stream when
+// there is no screen to show it on).
 void startup_error_box(const char *text);

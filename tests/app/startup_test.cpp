@@ -142,16 +142,12 @@ TEST(TextFont, FirstInstalledCandidateThenFallbacks) {
 TEST(StartupMain, MissingDataFileShowsTheBoxAndFails) {
     ScratchDir dir;
     fake_reset();
-    g_fake.has_display = false;
     char prog[] = "tsunami_gui";
     char *argv[] = {prog, nullptr};
-    testing::internal::CaptureStderr();
     EXPECT_EQ(tsunami_gui_main(1, argv), 1);
-    std::string err = testing::internal::GetCapturedStderr();
     const std::string text =
         "Could not find tsunami_data.bin. Put it next to tsunami_gui.exe or pass it as the first command-line "
         "argument.";
-    EXPECT_EQ(err, "Tsunami GUI: " + text + "\n");
     ASSERT_EQ(g_fake.boxes.size(), 1u);
     EXPECT_EQ(g_fake.boxes[0].title, "Tsunami GUI");
     EXPECT_EQ(g_fake.boxes[0].text, text);
