@@ -5,28 +5,19 @@
 #include "report/observation_mapping.h"
 
 #include "core/grid.h"
+#include "core/projection.h"
 #include "core/sim.h"
 #include "core/stations.h"
 #include "report/observation_catalogue.h"
 
-#include <cmath>
 #include <cstring>
 
 QorvaGridPosition qorva_grid_position_of_latlon(float lat, float lon) {
     QorvaGridPosition pos{};
-    pos.fx = ((lon - 135.79684f) * 3.1415927f / 180.0f) * 6371.009f / 5.72096f + 425.0f;
-    float t;
-    if (lat > 84.0f) {
-        t = 19.08113f;
-    } else {
-        float la = lat < -84.0f ? -84.0f : lat;
-        t = tanf(la * 3.1415927f / 180.0f * 0.5f + 0.7853982f);
-    }
-    pos.fy = (logf(t) - 0.6724051f) * 6371.009f / 5.72096f + 270.0f;
-    pos.ix = (int)floorf(pos.fx + 0.5f);
-    pos.iy = (int)floorf(pos.fy + 0.5f);
-    pos.inside = pos.ix >= 0 && (uint32_t)pos.ix < g_grid.nx && pos.iy >= 0 && (uint32_t)pos.iy < g_grid.ny;
-    pos.cell = pos.inside ? (int64_t)pos.iy * g_grid.nx + pos.ix : -1;
+    ProjectionPoint p = projection_point_from_lat_lon(lat, lon);
+    pos.fx = p.fx;
+    pos.fy = p.fy;
+    pos.inside = projection_cell_from_lat_lon(lat, lon, g_grid.nx, g_grid.ny, &pos.ix, &pos.iy, &pos.cell);
     return pos;
 }
 

@@ -8,11 +8,10 @@
 
 #include <cstdint>
 
-// The grid position of a latitude/longitude (the forward Mercator mapping of the grid),
-// computed in single precision in a fixed order so every report places points alike.
+// The grid position of a latitude/longitude on g_grid (the grid's forward mapping).
 struct QorvaGridPosition {
     float fx, fy;      // unrounded column and row
-    int ix, iy;        // rounded
+    int32_t ix, iy;    // rounded
     bool inside;       // 0 <= ix < nx and 0 <= iy < ny of g_grid
     int64_t cell;      // iy * nx + ix when inside, else -1
 };
