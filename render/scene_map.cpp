@@ -131,9 +131,13 @@ static int contour_level(const TsunamiGrid &g, const int32_t *arrival, int nx, i
     if (!counts(cell)) return 0;
     const int t = arrival[cell];
     if (t < 1) return 0;
-    if (near_multiple(t, 3600)) return 3;
-    if (near_multiple(t, 1800)) return 2;
-    if (near_multiple(t, 600)) return 1;
+    // Hours and half hours are multiples of ten minutes: only a time near a ten-minute
+    // mark can be near one of them, so one remainder decides most cells.
+    if (near_multiple(t, 600)) {
+        if (near_multiple(t, 3600)) return 3;
+        if (near_multiple(t, 1800)) return 2;
+        return 1;
+    }
 
     // Between the lines: a cell on the edge of a ten-minute band draws the line there.
     const int band = t / 600;
