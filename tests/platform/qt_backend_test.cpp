@@ -2,7 +2,12 @@
 // the key table, text into RGB24, and one scripted run of a small window with a button.
 #include "platform/qt/qt_internal.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <Qt>
 
 #include <gtest/gtest.h>
@@ -103,6 +108,54 @@ TEST(QtText, GlyphPixelsTakeTheColourOthersStay) {
     EXPECT_LT(changed, w * h / 2);
     for (int x = 0; x < w; ++x) EXPECT_EQ(rgb[((size_t)(h - 1) * w + x) * 3], 10) << x;   // below the line
     EXPECT_GT(plat_measure_text("Mw 8.1", "Liberation Sans", 20, 700), 30);
+}
+
+std::vector<std::string> g_events;
+
+long event_proc(PlatWindow, const PlatMsg &m) {
+    switch (m.type) {
+    case PlatMsgType::KeyDown: g_events.push_back("keydown " + std::to_string(m.key) + (m.shift ? "+shift" : "")); return 0;
+    case PlatMsgType::KeyUp: g_events.push_back("keyup " + std::to_string(m.key)); return 0;
+    case PlatMsgType::LButtonDown: g_events.push_back("ldown " + std::to_string(m.x) + "," + std::to_string(m.y) + (m.ctrl ? "+ctrl" : "")); return 0;
+    case PlatMsgType::MouseMove: g_events.push_back(std::string("move") + (m.lbutton ? " held" : "")); return 0;
+    case PlatMsgType::MouseWheel: g_events.push_back("wheel " + std::to_string(m.wheel_notches)); return 0;
+    case PlatMsgType::Close: g_events.push_back("close"); return 1;   // default: destroy
+    case PlatMsgType::Destroy: g_events.push_back("destroy"); return 0;
+    default: return 1;
+    }
+}
+
+TEST(QtWindow, QtEventsBecomeNeutralMessages) {
+    PlatWindowSpec desc;
+    desc.class_name = "EventTest";
+    desc.width = 100;
+    desc.height = 80;
+    PlatWindow w = plat_create_window(desc, event_proc);
+    ASSERT_NE(w, PLAT_NO_WINDOW);
+    plat_show_window(w);
+    QWidget *widget = g_qt_windows[w]->widget;
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent bracket(QEvent::KeyPress, Qt::Key_BraceRight, Qt::ShiftModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(widget, &esc);
+    QApplication::sendEvent(widget, &bracket);
+    QApplication::sendEvent(widget, &release);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(12, 34), QPointF(12, 34), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ControlModifier);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(13, 35), QPointF(13, 35), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &drag);
+    // Half notches add up to whole ones; backward notches are negative.
+    for (int delta : {60, 60, -120}) {
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+    }
+    QCloseEvent close;
+    QApplication::sendEvent(widget, &close);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"keydown 27", "keydown 221+shift", "keyup 16", "ldown 12,34+ctrl",
+                                                  "move held", "wheel 1", "wheel -1", "close", "destroy"}));
+    EXPECT_FALSE(plat_window_exists(w));
 }
 
 std::vector<std::string> g_seen;
