@@ -282,6 +282,90 @@ TEST_F(MainWindowTest, KeysThatOpenADialogDoNotRepaint) {
     EXPECT_EQ(w->invalidations, before + 1);
 }
 
+TEST_F(MainWindowTest, GeneralKeysChangeTheirSettingAndReport) {
+    open(1280, 760);
+    // Everything the table touches, to be put back for the tests that follow.
+    float ratio = g_subsidence_ratio, coeff = g_wave_display_coeff, slip = g_new_source_height_m;
+    float width = g_fault_width_km, loss = coastal_reflection_absorption_energy_loss();
+    int absorb = coastal_reflection_absorption_enabled();
+    int layer = g_wave_layer_mode, sense = g_strike_slip_sense, profile = g_source_profile_mode;
+    int peak = g_coast_marker_use_peak, markers = g_show_source_markers, coast = g_show_coast_height_markers;
+    int fx = g_display_flip_x, fy = g_display_flip_y;
+
+    g_subsidence_ratio = 0.45f;
+    g_wave_display_coeff = 1.0f;
+    g_new_source_height_m = 1.0f;
+    g_fault_width_km = 20.0f;
+    set_coastal_reflection_absorption(1, 0.55f);
+    g_wave_layer_mode = 0;
+    g_strike_slip_sense = 1;
+    g_source_profile_mode = 1;
+    g_coast_marker_use_peak = 1;
+    g_show_source_markers = 1;
+    g_show_coast_height_markers = 0;
+    g_display_flip_x = 0;
+    g_display_flip_y = 1;
+    g_fault_strike_deg = 0.0f;
+
+    struct Case {
+        int key;
+        bool shift, ctrl;
+        const char *status;
+    } cases[] = {
+        {'0', false, false, "Subsidence ratio = 50% of uplift."},
+        {'6', false, false, "Wave display coefficient = 1.25x. Color settings are unchanged."},
+        {'5', false, false, "Wave display coefficient = 1.00x. Color settings are unchanged."},
+        {'W', false, false, "Wave overlay layer = max positive wave."},
+        {'W', false, false, "Wave overlay layer = max wave + 1m-eq arrival."},
+        {'W', false, false, "Wave overlay layer = live waves."},
+        {'I', false, false, "Strike-slip sense = left-lateral."},
+        {'Q', false, false, "Source profile = flat brush. Strike angle = 0 deg."},
+        {'K', false, false, "Coastal height marker mode: live current height."},
+        {'M', false, false, "Source markers: hidden. Source data is still active."},
+        {'P', false, false, "Coastal height markers: shown."},
+        {'H', false, false, "Horizontal display flip: on."},
+        {'V', false, false, "Vertical display flip: off."},
+        {'A', false, false, "Coastal boundary absorption: off. Energy loss = 55%."},
+        {'4', false, false, "Coastal boundary energy loss = 60%. Reflection R = 0.6325."},
+        {'3', true, false, "Coastal boundary energy loss = 59%. Reflection R = 0.6403."},
+        {PLAT_VK_OEM_MINUS, false, false, "New source slip = 0.90 m. Step = 0.10 m."},
+        {PLAT_VK_OEM_PLUS, true, true, "New source slip = 0.91 m. Step = 0.01 m."},
+        {'D', false, false, "Reverse-fault subsidence side = left of strike, toward W."},
+    };
+    for (const Case &c : cases) {
+        fake_key(window, c.key, c.shift, c.ctrl);
+        EXPECT_STREQ(g_status, c.status) << "key " << c.key;
+    }
+    EXPECT_EQ(coastal_reflection_absorption_enabled(), 0);   // the loss keys keep it off
+
+    fake_key(window, PLAT_VK_OEM_PERIOD, true, false);
+    EXPECT_EQ(g_fault_width_km, 40.0f);
+    EXPECT_EQ(std::string(g_status), "Fault width = 40.0 km. Step = 20.0 km. Projected radius about " +
+                                         std::to_string(fault_width_radius_cells_int_at_y()) + " cells.");
+
+    // T with no station under the mouse and nothing selected: a hint and a beep.
+    g_hover_station_i = -1;
+    fake_key(window, 'T');
+    EXPECT_STREQ(g_status, "Hover an observation marker, then press T. Use Shift+T to add multiple stations.");
+    ASSERT_EQ(g_fake.beeps.size(), 1u);
+    EXPECT_EQ(g_fake.beeps[0], PlatBeep::Warning);
+
+    g_subsidence_ratio = ratio;
+    g_wave_display_coeff = coeff;
+    g_new_source_height_m = slip;
+    g_fault_width_km = width;
+    set_coastal_reflection_absorption(absorb, loss);
+    g_wave_layer_mode = layer;
+    g_strike_slip_sense = sense;
+    g_source_profile_mode = profile;
+    g_coast_marker_use_peak = peak;
+    g_show_source_markers = markers;
+    g_show_coast_height_markers = coast;
+    g_display_flip_x = fx;
+    g_display_flip_y = fy;
+    g_subsidence_side = 1;
+}
+
 TEST_F(MainWindowTest, SubsidenceSideNamesTheCompassPoint) {
     struct Case {
         float strike;
