@@ -1,0 +1,205 @@
+/*
+ * The simulation driver; see app/driver.h.
+ *
+ * One order of work holds everywhere: a step advances the clock first and hands the
+ * new time to the solver, the stations, the recorder and the report link, so every
+ * result of a step carries the same model second. A restart normalises the slips,
+ * resets the solver, re-applies the sources and only then empties the reports and the
+ * recorder, so that what they record at time 0 is the fresh state.
+ */
+#include "app/driver.h"
+
+#include "app/driver_hooks.h"
+#include "core/grid.h"
+#include "core/masks.h"
+#include "core/result_files.h"
+#include "core/sim.h"
+#include "core/sources.h"
+#include "core/stations.h"
+#include "core/status.h"
+
+int g_running = 0;
+int g_time_s = 0;
+int g_steps_per_frame = 4;
+int g_qorva_transmit_mode = 1;
+int g_transmit_repaint_counter = 0;
+int g_coast_guard_cells = 0;
+
+static const char *const SAVE_FAILED_FORMAT = "Failed to save station CSV and forecast-zone CSV: %s";
+
+static void apply_transmit_only_cap() {
+    g_time_s = TRANSMIT_ONLY_LIMIT_S;
+    g_running = 0;
+    set_status("QORVA transmit-only simulation limit reached: %dh. Model stopped; pending observation reports keep "
+               "using wall-clock 1x.",
+               TRANSMIT_ONLY_LIMIT_S / 3600);
+}
+
+bool advance_one_step() {
+    if (g_qorva_transmit_mode) {
+        if (g_time_s >= TRANSMIT_ONLY_LIMIT_S) {
+            apply_transmit_only_cap();
+            return false;
+        }
+        if (g_time_s > TRANSMIT_ONLY_LIMIT_S - MODEL_STEP_S) {
+            apply_transmit_only_cap();
+            return false;
+        }
+    }
+    driver_report_link_start_clock();
+
+    g_time_s += MODEL_STEP_S;
+    simulate_one_step(&g_grid, &g_sim, g_time_s);
+    update_station_stats(&g_grid, &g_sim, g_time_s);
+    driver_time_series_record();
+    driver_report_link_tick();
+
+    if (g_qorva_transmit_mode && g_time_s >= TRANSMIT_ONLY_LIMIT_S) apply_transmit_only_cap();
+    return true;
+}
+
+bool driver_timer_tick() {
+    driver_report_link_tick();
+    if (!g_running) return false;
+    for (int i = 0; i < g_steps_per_frame; ++i) advance_one_step();
+    if (!g_qorva_transmit_mode) return true;
+    if (++g_transmit_repaint_counter > TRANSMIT_REPAINT_EVERY_TICKS - 1) {
+        g_transmit_repaint_counter = 0;
+        return true;
+    }
+    return false;
+}
+
+void driver_toggle_run_pause(bool from_button) {
+    g_running = g_running ? 0 : 1;
+    if (!g_running) {
+        set_status("Paused.");
+        return;
+    }
+    driver_report_link_start_clock();
+    driver_time_series_hide_rings();
+    if (from_button) {
+        set_status("Running. QORVA observation sync fixed wall-clock 1x active (+%ds). Selected station rings hidden.",
+                   driver_report_link_start_delay_s());
+    } else {
+        set_status("Running. QORVA observation sync fixed wall-clock 1x active (+%ds).",
+                   driver_report_link_start_delay_s());
+    }
+}
+
+void driver_step() {
+    advance_one_step();
+    set_status("Advanced one step.");
+}
+
+// Everything of a restart except its status line.
+static void restart_with_sources() {
+    source_list_normalize_slips(&g_sources);
+    reset_simulation(&g_grid, &g_sim);
+    apply_sources_to_simulation(&g_grid, &g_sim, &g_sources);
+    g_time_s = 0;
+    driver_report_link_reset();
+    driver_time_series_restart();
+}
+
+void reset_state_preserve_sources() {
+    restart_with_sources();
+    set_status("Reset. %zu source point(s) preserved.", g_sources.count);
+}
+
+size_t count_blocked_sources(const TsunamiGrid *grid, const SourceList *list) {
+    size_t blocked = 0;
+    for (size_t i = 0; i < list->count; ++i) {
+        const SourcePoint &p = list->items[i];
+        if (p.grid_x < 0 || p.grid_y < 0 || (uint32_t)p.grid_x >= grid->nx || (uint32_t)p.grid_y >= grid->ny) {
+            ++blocked;
+            continue;
+        }
+        uint64_t cell = (uint64_t)p.grid_y * grid->nx + (uint64_t)p.grid_x;
+        if (grid->solid && grid->solid[cell]) ++blocked;
+    }
+    return blocked;
+}
+
+void rebuild_mask_and_reset() {
+    rebuild_solid_mask(&g_grid, g_coast_guard_cells);
+    restart_with_sources();
+    set_status("Coast guard = %d cell(s). Reset. %zu source point(s) are now blocked/ignored.", g_coast_guard_cells,
+               count_blocked_sources(&g_grid, &g_sources));
+}
+
+void driver_clear_sources() {
+    source_list_clear(&g_sources);
+    driver_source_editing_state_cleared();
+    reset_state_preserve_sources();
+    set_status("Cleared all source points and reset rupture delay cursor.");
+}
+
+bool load_source_csv_file(const std::filesystem::path &path) {
+    size_t before = g_sources.count;
+    driver_source_undo_push("load source CSV");
+    if (!load_sources_csv(&g_sources, path.c_str())) {
+        set_status("Failed to load source CSV.");
+        return false;
+    }
+    for (size_t i = before; i < g_sources.count; ++i) {
+        SourcePoint *node = &g_sources.items[i];
+        driver_source_apply_fault_metadata(node);
+        node->slip_m = source_effective_slip_m(node);
+    }
+    reset_state_preserve_sources();
+    set_status("Loaded %zu source(s) from CSV.", g_sources.count - before);
+    return true;
+}
+
+void load_source_csv_dialog(PlatWindow window) {
+    PlatFileDialog dialog;
+    dialog.title = "Load source CSV";
+    dialog.filters = {{"CSV source files", "*.csv"}, {"All files", "*.*"}};
+    dialog.must_exist = true;
+    std::optional<std::filesystem::path> path = plat_open_file_dialog(window, dialog);
+    if (!path) return;
+    load_source_csv_file(*path);
+    plat_invalidate(window);
+}
+
+std::string forecast_zone_file_name(const std::string &station_path) {
+    size_t separator = station_path.find_last_of("/\\");
+    size_t name_start = separator == std::string::npos ? 0 : separator + 1;
+    size_t dot = station_path.rfind('.');
+    if (dot != std::string::npos && dot >= name_start) {
+        return station_path.substr(0, dot) + "_forecast_zones" + station_path.substr(dot);
+    }
+    return station_path + "_forecast_zones.csv";
+}
+
+bool save_station_csv_files(const std::filesystem::path &station_path) {
+    std::string zone_path = forecast_zone_file_name(station_path.string());
+    if (zone_path.size() > FORECAST_ZONE_PATH_MAX) {
+        // A shortened name could land on some other file: refuse instead.
+        set_status(SAVE_FAILED_FORMAT, zone_path.c_str());
+        return false;
+    }
+    bool station_ok = write_station_file(station_path, &g_grid, &g_sim);
+    bool zone_ok = write_forecast_zone_file(zone_path, &g_grid, &g_sim);
+    if (!station_ok) {
+        set_status(SAVE_FAILED_FORMAT, station_path.c_str());
+    } else if (!zone_ok) {
+        set_status(SAVE_FAILED_FORMAT, zone_path.c_str());
+    } else {
+        set_status("Saved station CSV and forecast-zone CSV: %s", zone_path.c_str());
+    }
+    return station_ok && zone_ok;
+}
+
+void save_station_csv_dialog(PlatWindow window) {
+    PlatFileDialog dialog;
+    dialog.title = "Save station + forecast-zone CSV";
+    dialog.filters = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
+    dialog.initial_name = "tsunami_station_points.csv";
+    dialog.overwrite_prompt = true;
+    std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
+    if (!path) return;
+    save_station_csv_files(*path);
+    plat_invalidate(window);
+}

@@ -1,0 +1,75 @@
+/*
+ * The simulation driver: the model clock, the run state and the commands that step,
+ * restart and save a run.
+ *
+ * The model advances in fixed steps of 15 model seconds, either on the window timer
+ * while running or one step at a time. Every restart (reset, clear, mask rebuild,
+ * source load) brings the clock back to 0 with the sources re-applied, and leaves the
+ * run state alone: a running model goes on from 0. In transmit-only mode the clock
+ * stops at 60 model hours.
+ *
+ * Nothing here touches a window except through the platform layer's dialogs and
+ * repaint requests, so the headless batch runner drives the same functions as the
+ * panel buttons and keys. The *_file functions are the dialogs' work without the
+ * dialog.
+ */
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+struct TsunamiGrid;
+struct SourceList;
+
+constexpr int MODEL_STEP_S = 15;
+constexpr int TRANSMIT_ONLY_LIMIT_S = 216000;   // 60 model hours
+constexpr int STEPS_PER_FRAME_MIN = 1;
+constexpr int STEPS_PER_FRAME_MAX = 100;
+constexpr int TRANSMIT_REPAINT_EVERY_TICKS = 90;
+// Longest zone file path the save command accepts; a longer one is refused, never cut.
+constexpr size_t FORECAST_ZONE_PATH_MAX = 259;
+
+extern int g_running;                   // 1 while the timer advances the model
+extern int g_time_s;                    // model seconds since the last reset
+extern int g_steps_per_frame;           // steps per timer tick, 1..100
+extern int g_qorva_transmit_mode;       // cap at 60 h and thin out repaints
+extern int g_transmit_repaint_counter;  // ticks since the last repaint in transmit-only mode
+extern int g_coast_guard_cells;         // coast-guard setting handed to every mask rebuild (0 or 1)
+
+// One model step with the station statistics and reports that hang on it. Returns
+// false when the transmit-only cap stopped the model instead of stepping.
+bool advance_one_step();
+
+// Timer 1 of the main window. Returns whether the window should be repainted.
+bool driver_timer_tick();
+
+// Run/Pause from the panel button (from_button) or the Space key.
+void driver_toggle_run_pause(bool from_button);
+// Step command (button and N key): one step and its status line.
+void driver_step();
+
+void reset_state_preserve_sources();
+void rebuild_mask_and_reset();
+// Clear sources (panel button; the C key pushes its undo snapshot first).
+void driver_clear_sources();
+
+// Source nodes that a reset leaves out: outside the grid or on a solid cell.
+size_t count_blocked_sources(const TsunamiGrid *grid, const SourceList *list);
+
+// Load source CSV: appends the file's nodes, stamps the fault settings on them and
+// restarts the run. Returns false (status "Failed to load source CSV.") when the file
+// cannot be read.
+void load_source_csv_dialog(PlatWindow window);
+bool load_source_csv_file(const std::filesystem::path &path);
+
+// Save CSV: the station file at the chosen path and the forecast-zone file beside it.
+// Returns true only when both files were written completely.
+void save_station_csv_dialog(PlatWindow window);
+bool save_station_csv_files(const std::filesystem::path &station_path);
+
+// "a.b.csv" -> "a.b_forecast_zones.csv"; "dir/file" -> "dir/file_forecast_zones.csv";
+// "dir/.hidden" -> "dir/_forecast_zones.hidden". Both / and \ end a directory.
+std::string forecast_zone_file_name(const std::string &station_path);
