@@ -198,9 +198,9 @@ int tsunami_gui_main(int argc, char **argv) {
     } else {
         plat_show_window(window);
         plat_invalidate(window);
-        // 12. Message loop until the main window is destroyed.
-        plat_run_message_loop();
-        exit_code = 0;
+        // 12. Message loop until the main window is destroyed (its quit code is 0; a
+        // script that cannot be run ends with 1).
+        exit_code = plat_run_message_loop();
     }
 
     // Shutdown, reverse order of creation.
