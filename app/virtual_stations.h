@@ -1,0 +1,9 @@
+/*
+ * Virtual coastal stations: island and virtual gauges of the observation catalogue that
+ * stand for no station of the grid file get a station of their own at start-up, on the
+ * water cell the catalogue mapping found for them. The masks are not rebuilt for them.
+ */
+#pragma once
+
+// Loads the catalogue when needed and appends the stations; returns how many were added.
+int add_virtual_coastal_stations_from_catalogue();
