@@ -200,9 +200,9 @@ TEST_F(ReportTest, NearestStationAvoidsTheMarkerZone) {
 }
 
 TEST_F(ReportTest, WaterCellSearchPrefersShallowWaterNearTheGauge) {
-    // On the gauge's own cell 100 m; five cells north 94.5 m less or more 1 m, against
-    // a distance penalty of 5 * 5 * 0.18 = 4.5 m.
-    for (float north_depth : {94.5f - 1.0f, 94.5f + 1.0f}) {
+    // On the gauge's own cell 100 m; five cells north a depth 1 m below or above 95.5 m,
+    // which the distance penalty of 5 * 5 * 0.18 = 4.5 m brings level with it.
+    for (float north_depth : {94.5f, 96.5f}) {
         std::vector<float> d = grid_fixture::uniform_depths(NX, NY, 500.0f);
         d[grid_fixture::cell(NX, 130, 15)] = 100.0f;
         d[grid_fixture::cell(NX, 130, 20)] = north_depth;
@@ -212,7 +212,7 @@ TEST_F(ReportTest, WaterCellSearchPrefersShallowWaterNearTheGauge) {
         qorva_map_observation_points_to_stations();
         const ObservationPoint &p = g_qorva_observation_points[i];
         EXPECT_EQ(p.virtual_coast_cell, 1);
-        EXPECT_EQ(p.sample_cell, grid_fixture::cell(NX, 130, north_depth < 94.5f ? 20 : 15)) << north_depth;
+        EXPECT_EQ(p.sample_cell, grid_fixture::cell(NX, 130, north_depth < 95.5f ? 20 : 15)) << north_depth;
     }
 }
 
