@@ -11,6 +11,10 @@
  * padded area, row tails and cells with a pending source or the local damping point
  * take the scalar path, which uses the same tables.
  *
+ * Rows where the sea is still exactly at rest are carried over instead of computed
+ * (see the quiet-row test below); a row qualifies only when computing it would give
+ * the same bits.
+ *
  * Instead of copying eta into eta_prev the step exchanges the two buffers and writes
  * every padded cell of the new eta. It allocates nothing.
  */
@@ -19,6 +23,7 @@
 #include "core/wave_step_internal.h"
 #include "core/wave_step_pool.h"
 
+#include <cstring>
 #include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -269,15 +274,109 @@ void step_row(const StepJob &j, uint32_t py) {
     for (uint32_t gx = 0; gx < sim->nx; gx++) finish_grid_cell(j, c + gx, gi + gx);
 }
 
+// Quiet rows. Until the wave reaches it the sea is exactly at rest; such a row can be
+// skipped when stepping it would give the same bits: every cell of it is +0 (height,
+// velocity, current height and maximum, no arrival) or a wall marker of exactly 100 m
+// with velocity 0, no source is due, and nothing in the rows beside it pulls (every
+// cell there is 0 or a wall marker from 50 m up, which a neighbour treats as blocked).
+// The step then just carries the row over into the new eta.
+
+inline uint32_t float_bits(float v) {
+    uint32_t b;
+    memcpy(&b, &v, 4);
+    return b;
+}
+
+bool row_at_rest(const float *p, size_t n) {
+    const uint32_t wall = float_bits(SIM_WALL_ETA_M);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        bool ok = true;
+        for (int l = 0; l < 16; l++) {
+            const uint32_t b = float_bits(p[i + l]);
+            ok &= (b == 0u) | (b == wall);
+        }
+        if (!ok) return false;
+    }
+    for (; i < n; i++) {
+        const uint32_t b = float_bits(p[i]);
+        if (b != 0u && b != wall) return false;
+    }
+    return true;
+}
+
+bool row_pulls_nothing(const float *p, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (p[i] != 0.0f && !(p[i] >= SIM_WALL_THRESHOLD_M)) return false;
+    return true;
+}
+
+bool all_positive_zero(const float *p, size_t n) {
+    uint32_t acc = 0;
+    for (size_t i = 0; i < n; i++) acc |= float_bits(p[i]);
+    return acc == 0;
+}
+
+bool all_zero(const float *p, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (p[i] != 0.0f) return false;
+    return true;
+}
+
+bool g_skip_quiet_rows = true;
+
+// The rest of the quiet test for a row whose eta and neighbours already qualify.
+bool row_state_quiet(const StepJob &j, uint32_t py) {
+    const TsunamiSim *sim = j.sim;
+    const size_t row = (size_t)py * sim->pw;
+    if (!all_positive_zero(sim->vel + row, sim->pw)) return false;
+    const int gy = (int)py - (int)sim->pad;
+    if (gy < 0 || gy >= (int)sim->ny) return true;
+    const size_t gi = (size_t)gy * sim->nx;
+    const size_t si = sim->nx + gi;
+    if (!all_positive_zero(sim->cur + si, sim->nx) || !all_positive_zero(sim->max + si, sim->nx)) return false;
+    for (size_t i = 0; i < sim->nx; i++)
+        if (sim->arrival[si + i] != 0) return false;
+    return j.t == 0 || all_zero(sim->src_height_m + gi, sim->nx);
+}
+
 void step_band(void *context, int worker, int workers) {
     const StepJob &j = *static_cast<const StepJob *>(context);
-    const uint32_t ph = j.sim->ph;
+    const uint32_t ph = j.sim->ph, pw = j.sim->pw;
     const uint32_t begin = (uint32_t)((uint64_t)ph * worker / workers);
     const uint32_t end = (uint32_t)((uint64_t)ph * (worker + 1) / workers);
-    for (uint32_t py = begin; py < end; py++) step_row(j, py);
+    if (begin >= end) return;
+    if (!g_skip_quiet_rows) {
+        for (uint32_t py = begin; py < end; py++) step_row(j, py);
+        return;
+    }
+    auto row_of = [&](uint32_t py) { return j.in + (size_t)py * pw; };
+    // Rolling view of the rows py - 1, py, py + 1: at rest, and pulling nothing.
+    bool pulls_nothing_prev = begin == 0 || row_pulls_nothing(row_of(begin - 1), pw);
+    bool at_rest = row_at_rest(row_of(begin), pw);
+    bool pulls_nothing = at_rest || row_pulls_nothing(row_of(begin), pw);
+    for (uint32_t py = begin; py < end; py++) {
+        bool at_rest_next = false, pulls_nothing_next = true;
+        if (py + 1 < ph) {
+            at_rest_next = row_at_rest(row_of(py + 1), pw);
+            pulls_nothing_next = at_rest_next || row_pulls_nothing(row_of(py + 1), pw);
+        }
+        if (at_rest && pulls_nothing_prev && pulls_nothing_next && row_state_quiet(j, py))
+            memcpy(j.out + (size_t)py * pw, row_of(py), (size_t)pw * sizeof(float));
+        else
+            step_row(j, py);
+        pulls_nothing_prev = pulls_nothing;
+        at_rest = at_rest_next;
+        pulls_nothing = pulls_nothing_next;
+    }
 }
 
 }  // namespace
+
+bool wave_step_skip_quiet_rows(bool enable) {
+    g_skip_quiet_rows = enable;
+    return enable;
+}
 
 bool wave_step_use_vector_kernel(bool enable) {
     g_vector_kernel = enable && cpu_has_vector_kernel();

@@ -54,3 +54,6 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t);
 // Chooses the vector kernel (when the processor has one) or the portable kernel;
 // both give the same bits. Returns whether the vector kernel is in use.
 bool wave_step_use_vector_kernel(bool enable);
+// Carrying over rows where the sea is exactly at rest (on by default); the same bits
+// either way.
+bool wave_step_skip_quiet_rows(bool enable);

@@ -25,6 +25,7 @@ protected:
         set_source_ramp_seconds(120.0f);
         set_wave_step_threads(0);
         wave_step_use_vector_kernel(true);
+        wave_step_skip_quiet_rows(true);
     }
 };
 
@@ -317,12 +318,15 @@ void expect_same_bits(const void *a, const void *b, size_t count, const char *wh
 struct KernelConfig {
     int threads;
     bool vector;
+    bool skip_quiet_rows = true;
 };
 
 // Runs the plain step and one production run per configuration side by side; returns
 // false at the first difference.
+using SimSetup = void (*)(TsunamiSim &sim);
+
 bool run_side_by_side(const WaveTestGrid &g, const SourceSpec *sources, size_t count, int steps, int late_step,
-                      std::initializer_list<KernelConfig> configs) {
+                      std::initializer_list<KernelConfig> configs, SimSetup setup = nullptr) {
     std::vector<TsunamiSim> sims;   // [0] plain, then one per configuration
     for (size_t k = 0; k <= configs.size(); k++) {
         sims.push_back(create_simulation(&g.grid));
@@ -333,6 +337,7 @@ bool run_side_by_side(const WaveTestGrid &g, const SourceSpec *sources, size_t c
         TsunamiSim &sim = sims.back();
         sim.eta[(size_t)(sim.pad + 5) * sim.pw + sim.pad + 17] = 50.0f;
         sim.eta[(size_t)(sim.pad + 25) * sim.pw + sim.pad + 5] = 49.99f;
+        if (setup) setup(sim);
     }
     const TsunamiSim &plain = sims[0];
     const size_t np = plain.padded_cells, ns = plain.stats_cells, ng = plain.grid_cells;
@@ -345,9 +350,11 @@ bool run_side_by_side(const WaveTestGrid &g, const SourceSpec *sources, size_t c
         size_t k = 1;
         for (const KernelConfig &config : configs) {
             SCOPED_TRACE("threads " + std::to_string(config.threads) +
-                         (config.vector ? ", vector kernel" : ", portable kernel"));
+                         (config.vector ? ", vector kernel" : ", portable kernel") +
+                         (config.skip_quiet_rows ? ", quiet rows skipped" : ", every row computed"));
             set_wave_step_threads(config.threads);
             wave_step_use_vector_kernel(config.vector);
+            wave_step_skip_quiet_rows(config.skip_quiet_rows);
             TsunamiSim &fast = sims[k++];
             simulate_one_step(&g.grid, &fast, t);
             const int before = ::testing::Test::HasFailure();
@@ -372,7 +379,7 @@ TEST_F(WaveStep, ProductionMatchesPlainBitForBit) {
         SCOPED_TRACE("absorption " + std::to_string(absorb));
         set_coastal_reflection_absorption(absorb, 0.55f);
         if (!run_side_by_side(g, k_coast_sources, std::size(k_coast_sources), 220, 40,
-                              {{1, true}, {2, true}, {7, true}, {1, false}, {7, false}}))
+                              {{1, true}, {2, true}, {7, true}, {1, false}, {7, false}, {7, true, false}}))
             return;
     }
 }
@@ -386,6 +393,34 @@ TEST_F(WaveStep, ProductionMatchesPlainWithRampAndDampingPoint) {
     const SourceSpec sources[] = {{332, 225, 1.0f, 0}, {330, 224, 0.5f, 15}, {336, 220, 1.0f, 60}, {5, 5, 1.0f, 0}};
     set_source_ramp_seconds(35.0f);
     run_side_by_side(g, sources, std::size(sources), 24, 10, {{1, true}, {7, true}});
+}
+
+// Rows of a sea at rest are carried over, not computed; states that look almost at rest
+// must still be computed.
+TEST_F(WaveStep, QuietRowsOnlySkippedWhenNothingWouldChange) {
+    struct Case {
+        const char *what;
+        SimSetup setup;
+    };
+    // Padded row 100 (grid row 20) of a 10 by 40 grid, far from the heights that the
+    // side-by-side run places; grid column gx is at row + 80 + gx.
+    static const size_t row = 100 * 170 + 80;
+    const Case cases[] = {
+        {"velocity without height", [](TsunamiSim &s) { s.vel[row + 2] = 0.01f; }},
+        {"a trough in the row beside", [](TsunamiSim &s) { s.eta[row + 170 + 5] = -0.01f; }},
+        {"a negative zero", [](TsunamiSim &s) { s.eta[row + 6] = -0.0f; }},
+        {"a wall marker below 100 m", [](TsunamiSim &s) { s.eta[row + 7] = 75.0f; }},
+        {"a current height left over", [](TsunamiSim &s) { s.cur[s.nx + 20 * s.nx + 3] = 0.5f; }},
+        {"a maximum on a wall", [](TsunamiSim &s) {
+             s.eta[row + 8] = 100.0f;
+             s.max[s.nx + 20 * s.nx + 8] = 0.5f;
+         }},
+    };
+    WaveTestGrid g(10, 40);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        run_side_by_side(g, nullptr, 0, 3, 0, {{1, true}, {3, false}}, c.setup);
+    }
 }
 
 TEST_F(WaveStep, StepWithoutTablesFallsBackToPlain) {
