@@ -15,10 +15,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
+// CTest runs every test case as its own process, several at once: names carry the pid.
 std::filesystem::path temp_path(const std::string &name) {
-    return std::filesystem::temp_directory_path() / ("tsunami_gridtool_" + name);
+    return std::filesystem::temp_directory_path() /
+           ("tsunami_gridtool_" + std::to_string(getpid()) + "_" + name);
 }
 
 // Land block near the Izu islands, deep sea elsewhere; a lake in the block.
