@@ -2,6 +2,7 @@
  * The station and forecast-zone CSVs byte for byte on a small grid, and write
  * failures that must be reported as failures.
  */
+#include <unistd.h>
 #include "core/result_files.h"
 
 #include "tests/core/station_run_fixture.h"
@@ -32,7 +33,7 @@ std::vector<std::string> lines_of(const std::string &text) {
 }
 
 std::filesystem::path temp_file(const char *name) {
-    return std::filesystem::temp_directory_path() / (std::string("result_files_test_") + name);
+    return std::filesystem::temp_directory_path() / (std::string("result_files_test_") + std::to_string(getpid()) + "_" + name);
 }
 
 // Five columns by four rows, with stations that exercise every filter of both files.

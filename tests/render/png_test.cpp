@@ -1,5 +1,6 @@
 // The PNG writer: exact bytes of the small cases, the stored-block split, and a decode
 // with libpng back to the pixels that went in.
+#include <unistd.h>
 #include "render/png.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ uint32_t be32(const uint8_t *p) {
 }
 
 std::filesystem::path temp_png(const char *name) {
-    return std::filesystem::temp_directory_path() / (std::string("tsunami_png_") + name + ".png");
+    return std::filesystem::temp_directory_path() / (std::string("tsunami_png_") + std::to_string(getpid()) + "_" + name + ".png");
 }
 
 }  // namespace
