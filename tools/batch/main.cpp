@@ -1,11 +1,13 @@
 /*
  * tsunami_batch: the headless runner. It loads the grid exactly as the desktop program
- * does (same loader, same fatal messages and exit code 1) and works on it without a
- * window. Exit codes: 0 done, 1 the grid could not be loaded, 2 bad command line.
+ * does (same loader, same fatal messages and exit code 1) and either prints its summary
+ * (--info) or runs one scenario on it without a window (tools/batch/scenario.cpp).
+ * Exit codes: 0 done, 1 a file could not be read or written, 2 bad command line.
  */
 #include "core/grid.h"
 #include "tools/batch/grid_info.h"
 #include "tools/batch/options.h"
+#include "tools/batch/scenario.h"
 
 #include <cstdio>
 
@@ -23,10 +25,7 @@ int main(int argc, char **argv) {
         break;
     }
 
-    if (!options.info) {
-        fprintf(stderr, "tsunami_batch: nothing to do (give --info)\n\n%s", batch_usage_text());
-        return 2;
-    }
+    if (!options.info) return run_batch_scenario(options);
 
     g_grid = load_grid_data(options.data_file.c_str());
     print_grid_info(stdout, options.data_file.c_str(), &g_grid);

@@ -3,16 +3,44 @@
  */
 #include "tools/batch/options.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 const char *batch_usage_text() {
     return "Usage: tsunami_batch DATA_FILE [options]\n"
            "\n"
-           "Loads the grid file DATA_FILE (tsunami_data.bin) without a window.\n"
+           "Runs one tsunami scenario on the grid file DATA_FILE (tsunami_data.bin) without a\n"
+           "window: the coast overrides, the simulation and the sources are set up in the same\n"
+           "order as in the desktop program, the model is advanced in steps of 15 s and the\n"
+           "results are written where --out and --raw say.\n"
            "\n"
            "Options:\n"
-           "  --info     print a summary of the grid and its stations, then exit\n"
-           "  --help     show this text\n";
+           "  --sources FILE         append the nodes of a source CSV (x,y,height_m,delay_s), as\n"
+           "                         the \"Load sources\" button does; repeatable, loaded in order\n"
+           "  --coast-override FILE  land/water overrides from FILE instead of searching for\n"
+           "                         coast_override.csv (current, data file and program directory)\n"
+           "  --steps N              advance N model steps of 15 s\n"
+           "  --hours H              advance H model hours, rounded up to whole steps (default 6)\n"
+           "  --no-transmit-cap      run past the transmit-only limit of 60 model hours\n"
+           "  --threads N            wave step threads (default: all cores); results do not\n"
+           "                         depend on it\n"
+           "  --out DIR              write stations.csv, stations_forecast_zones.csv and fields.nc\n"
+           "                         (NetCDF, CF-1.8) into DIR, created when missing\n"
+           "  --raw DIR              write the final state as little-endian raw arrays and\n"
+           "                         meta.json into DIR, created when missing\n"
+           "  --quiet                no progress line on the error stream\n"
+           "  --info                 print a summary of the grid and its stations, then exit\n"
+           "  --help                 show this text\n"
+           "\n"
+           "Exit codes: 0 done, 1 a file could not be read or written, 2 bad command line.\n";
+}
+
+long long batch_step_count(const BatchOptions &options) {
+    if (options.steps >= 0) return options.steps;
+    // A tiny tolerance keeps 2 hours at exactly 480 steps despite the binary fraction.
+    return (long long)std::ceil(options.hours * 3600.0 / 15.0 - 1e-9);
 }
 
 namespace {
@@ -40,7 +68,7 @@ void split_option(const char *arg, std::string *name, const char **inline_value)
 }
 
 // The value of an option that needs one: inline after "=" or the next argument.
-[[maybe_unused]] bool take_value(ArgCursor &args, const std::string &name, const char *inline_value,
+bool take_value(ArgCursor &args, const std::string &name, const char *inline_value,
                                  const char **value, std::string *error) {
     if (inline_value) {
         *value = inline_value;
@@ -59,6 +87,46 @@ bool refuse_value(const std::string &name, const char *inline_value, std::string
     *error = "option " + name + " takes no value";
     return false;
 }
+
+// Whole number in [min, max], all of the text.
+bool parse_integer(const std::string &name, const char *text, long long min, long long max, long long *out,
+                   std::string *error) {
+    errno = 0;
+    char *end = nullptr;
+    long long v = strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || v < min || v > max) {
+        *error = "option " + name + " needs a whole number from " + std::to_string(min) + " to " +
+                 std::to_string(max) + ", not \"" + text + "\"";
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+bool parse_positive_number(const std::string &name, const char *text, double max, double *out, std::string *error) {
+    errno = 0;
+    char *end = nullptr;
+    double v = strtod(text, &end);
+    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(v) || v <= 0.0 || v > max) {
+        *error = "option " + name + " needs a number above 0 and at most " + std::to_string((long long)max) +
+                 ", not \"" + text + "\"";
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+bool parse_nonempty(const std::string &name, const char *text, std::string *out, std::string *error) {
+    if (!*text) {
+        *error = "option " + name + " needs a non-empty value";
+        return false;
+    }
+    *out = text;
+    return true;
+}
+
+// About 57 years of model time: the clock is a 32-bit count of seconds.
+constexpr long long MAX_STEPS = 2147483647LL / 15 - 1;
 
 }  // namespace
 
@@ -94,6 +162,38 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
         } else if (name == "--info") {
             if (!refuse_value(name, inline_value, error)) return BATCH_PARSE_ERROR;
             options->info = true;
+        } else if (name == "--quiet") {
+            if (!refuse_value(name, inline_value, error)) return BATCH_PARSE_ERROR;
+            options->quiet = true;
+        } else if (name == "--no-transmit-cap") {
+            if (!refuse_value(name, inline_value, error)) return BATCH_PARSE_ERROR;
+            options->no_transmit_cap = true;
+        } else if (name == "--sources" || name == "--coast-override" || name == "--out" || name == "--raw" ||
+                   name == "--steps" || name == "--hours" || name == "--threads") {
+            const char *value = nullptr;
+            if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
+            bool ok = true;
+            if (name == "--sources") {
+                std::string path;
+                ok = parse_nonempty(name, value, &path, error);
+                if (ok) options->sources.push_back(path);
+            } else if (name == "--coast-override") {
+                ok = parse_nonempty(name, value, &options->coast_override, error);
+            } else if (name == "--out") {
+                ok = parse_nonempty(name, value, &options->out_dir, error);
+            } else if (name == "--raw") {
+                ok = parse_nonempty(name, value, &options->raw_dir, error);
+            } else if (name == "--steps") {
+                ok = parse_integer(name, value, 0, MAX_STEPS, &options->steps, error);
+            } else if (name == "--hours") {
+                ok = parse_positive_number(name, value, (double)MAX_STEPS * 15.0 / 3600.0, &options->hours, error);
+                options->hours_given = true;
+            } else {
+                long long n = 0;
+                ok = parse_integer(name, value, 1, 1024, &n, error);
+                options->threads = (int)n;
+            }
+            if (!ok) return BATCH_PARSE_ERROR;
         } else {
             *error = "unknown option: " + name;
             return BATCH_PARSE_ERROR;
@@ -102,6 +202,10 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
 
     if (!have_data_file) {
         *error = "missing DATA_FILE";
+        return BATCH_PARSE_ERROR;
+    }
+    if (options->steps >= 0 && options->hours_given) {
+        *error = "give --steps or --hours, not both";
         return BATCH_PARSE_ERROR;
     }
     return BATCH_PARSE_OK;

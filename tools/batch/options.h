@@ -8,12 +8,28 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct BatchOptions {
     std::string data_file;   // the grid file, the one positional argument
     bool help = false;       // --help: usage on standard output, exit 0
     bool info = false;       // --info: load the grid and print its summary
+
+    // The scenario (everything but --info).
+    std::vector<std::string> sources;   // --sources FILE, repeatable, loaded in order
+    std::string coast_override;         // --coast-override FILE; empty: the usual search
+    long long steps = -1;               // --steps N; -1: from hours
+    double hours = 6.0;                 // --hours H
+    bool hours_given = false;
+    int threads = 0;                    // --threads N; 0: all cores
+    std::string out_dir;                // --out DIR: CSVs and fields.nc
+    std::string raw_dir;                // --raw DIR: raw arrays and meta.json
+    bool quiet = false;                 // --quiet: no progress line
+    bool no_transmit_cap = false;       // --no-transmit-cap: run past 60 model hours
 };
+
+// Model steps the scenario asks for: --steps, else the hours rounded up to whole steps.
+long long batch_step_count(const BatchOptions &options);
 
 enum BatchParseResult {
     BATCH_PARSE_OK,

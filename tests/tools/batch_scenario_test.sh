@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# tsunami_batch end to end: a scenario on the shipped grid and example source, the
+# result files, identical results for one and eight threads, and the command-line
+# errors with their exit codes.
+# Usage: batch_scenario_test.sh TSUNAMI_BATCH SOURCE_DIR WORK_DIR
+set -u
+batch="$1"
+src="$2"
+work="$3"
+grid="$src/data/tsunami_data.bin"
+scenario="$src/data/examples/tohoku_megathrust.csv"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+# Exit code of a command, its output kept in out.txt / err.txt.
+run() { "$@" >out.txt 2>err.txt; echo $?; }
+
+# --- One scenario, one and eight threads -------------------------------------------
+for t in 1 8; do
+    rc=$(run "$batch" "$grid" --sources "$scenario" --hours 1 --threads "$t" --quiet --out "out$t" --raw "out$t/raw")
+    [ "$rc" = 0 ] || fail "scenario with --threads $t exited $rc: $(cat err.txt)"
+    grep -q '^Done: 240 steps, 1.00 model hours' out.txt || fail "summary line: $(cat out.txt)"
+done
+for f in stations.csv stations_forecast_zones.csv fields.nc; do
+    [ -s "out1/$f" ] || fail "missing out1/$f"
+done
+for f in eta.f32 vel.f32 cur.f32 max.f32 arrival.i32 land.u8 solid.u8 east_open.u8 solver_depth.f32 \
+         src_height.f32 src_delay.i32 src_injected.f32 station_peak.f32 station_arrival.i32 \
+         station_sample_cell.i32 station_zone.i32 station_flag.u8 meta.json; do
+    [ -e "out1/raw/$f" ] || fail "missing raw array $f"
+done
+for f in stations.csv stations_forecast_zones.csv raw/eta.f32 raw/vel.f32 raw/max.f32 raw/arrival.i32 \
+         raw/src_injected.f32 raw/station_peak.f32 raw/station_arrival.i32 raw/meta.json; do
+    cmp -s "out1/$f" "out8/$f" || fail "$f differs between 1 and 8 threads"
+done
+grep -q '"time_s": 3600' out1/raw/meta.json || fail "meta.json: $(cat out1/raw/meta.json)"
+cells=$(sed -n 's/.*"nx": \([0-9]*\), "ny": \([0-9]*\).*/\1 \2/p' out1/raw/meta.json)
+read -r nx ny <<<"$cells"
+[ "$(stat -c %s out1/raw/eta.f32)" = $((nx * ny * 4)) ] || fail "eta.f32 is not nx * ny floats"
+
+# Stations on the coast facing the source (zones 10 to 12) see the wave within the hour.
+arrived=$(awk -F, 'NR > 1 && $8 >= 10 && $8 <= 12 && $11 > 0' out1/stations.csv | wc -l)
+[ "$arrived" -gt 5 ] || fail "only $arrived stations of zones 10-12 have an arrival"
+[ "$(head -c 3 out1/stations.csv | od -An -tx1 | tr -d ' ')" = "efbbbf" ] || fail "stations.csv has no byte-order mark"
+[ "$(wc -l <out1/stations_forecast_zones.csv)" = 93 ] || fail "zone file does not have 92 zones"
+
+if command -v ncdump >/dev/null; then
+    ncdump -h out1/fields.nc >header.txt || fail "ncdump cannot read fields.nc"
+    grep -q ':Conventions = "CF-1.8"' header.txt || fail "fields.nc: no CF-1.8"
+    for v in "double lat(y)" "double lon(x)" "float depth(y, x)" "float max_height(y, x)" \
+             "int arrival_time(y, x)" "float eta(y, x)" 'max_height:units = "m"' \
+             'arrival_time:units = "s"' 'lat:units = "degrees_north"' 'lon:units = "degrees_east"'; do
+        grep -qF "$v" header.txt || fail "fields.nc header lacks: $v"
+    done
+fi
+
+# --- Failures and usage --------------------------------------------------------------
+rc=$(run "$batch" "$grid" --sources no_such_file.csv --steps 1 --quiet)
+[ "$rc" = 1 ] || fail "unreadable source CSV exited $rc"
+grep -qx 'Failed to load source CSV.' err.txt || fail "unreadable source CSV message: $(cat err.txt)"
+
+for args in "" "$grid --steps 4 --hours 1" "$grid --steps -1" "$grid --hours 0" "$grid --threads 0" \
+            "$grid --bogus" "$grid --out"; do
+    # shellcheck disable=SC2086
+    rc=$(run "$batch" $args)
+    [ "$rc" = 2 ] || fail "'$args' exited $rc, not 2"
+    grep -q '^Usage: tsunami_batch' err.txt || fail "'$args' printed no usage"
+done
+
+rc=$(run "$batch" --help)
+[ "$rc" = 0 ] || fail "--help exited $rc"
+for o in --sources --coast-override --steps --hours --no-transmit-cap --threads --out --raw --quiet --info --help; do
+    grep -q -- "$o" out.txt || fail "--help does not mention $o"
+done
+
+touch blocked
+rc=$(run "$batch" "$grid" --steps 1 --quiet --out blocked)
+[ "$rc" = 1 ] || fail "--out onto a file exited $rc"
+
+if [ "$failures" = 0 ]; then echo "batch scenario: all checks passed"; exit 0; fi
+echo "batch scenario: $failures check(s) failed"
+exit 1

@@ -1,0 +1,219 @@
+/*
+ * fields.nc writer; see fields_netcdf.h.
+ *
+ * Written in the classic 64-bit-offset format, which every NetCDF reader accepts, with
+ * nothing that depends on the wall clock, so equal runs give equal files.
+ */
+#include "tools/batch/fields_netcdf.h"
+
+#include "core/projection.h"
+
+#include <netcdf.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr float MAP_FILL_FLOAT = NC_FILL_FLOAT;
+constexpr int FILL_ARRIVAL = -1;
+
+// Collects the first NetCDF error; every later call is skipped.
+struct NcWriter {
+    int ncid = -1;
+    int status = NC_NOERR;
+    const char *what = "";
+
+    bool ok() const { return status == NC_NOERR; }
+    void check(int result, const char *step) {
+        if (status == NC_NOERR && result != NC_NOERR) {
+            status = result;
+            what = step;
+        }
+    }
+    void text(int var, const char *name, const char *value) {
+        if (ok()) check(nc_put_att_text(ncid, var, name, strlen(value), value), name);
+    }
+    void dbl(int var, const char *name, double value) {
+        if (ok()) check(nc_put_att_double(ncid, var, name, NC_DOUBLE, 1, &value), name);
+    }
+    int def_var(const char *name, nc_type type, int ndims, const int *dims) {
+        int var = -1;
+        if (ok()) check(nc_def_var(ncid, name, type, ndims, dims, &var), name);
+        return var;
+    }
+};
+
+bool cell_is_wall(const TsunamiGrid *grid, uint64_t cell) {
+    return grid->solid && grid->solid[cell] && !(grid->east_open && grid->east_open[cell]);
+}
+
+// Smallest and largest value other than the fill; false when every value is fill.
+bool float_range(const std::vector<float> &values, float range[2]) {
+    bool any = false;
+    for (float v : values) {
+        if (v == MAP_FILL_FLOAT || std::isnan(v)) continue;
+        if (!any || v < range[0]) range[0] = v;
+        if (!any || v > range[1]) range[1] = v;
+        any = true;
+    }
+    return any;
+}
+
+bool int_range(const std::vector<int> &values, int range[2]) {
+    bool any = false;
+    for (int v : values) {
+        if (v == FILL_ARRIVAL) continue;
+        if (!any || v < range[0]) range[0] = v;
+        if (!any || v > range[1]) range[1] = v;
+        any = true;
+    }
+    return any;
+}
+
+void describe_map(NcWriter &nc, int var, const char *long_name, const char *units) {
+    nc.text(var, "long_name", long_name);
+    nc.text(var, "units", units);
+    nc.text(var, "grid_mapping", "mercator");
+    nc.text(var, "coordinates", "lat lon");
+}
+
+}  // namespace
+
+bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim,
+                         int time_s, std::string *error) {
+    const uint32_t nx = grid->nx, ny = grid->ny;
+    const uint64_t n = grid_cell_count(grid);
+    const double radius_m = PROJECTION_EARTH_RADIUS_KM * 1000.0;
+    const double cell_m = PROJECTION_CELL_KM_EQUATOR * 1000.0;
+
+    std::vector<double> xs(nx), ys(ny), lats(ny), lons(nx);
+    const double ref_x_m = radius_m * (PROJECTION_REF_LON_DEG * M_PI / 180.0);
+    const double ref_y_m = radius_m * PROJECTION_REF_MERCATOR_Y;
+    for (uint32_t x = 0; x < nx; ++x) {
+        xs[x] = ref_x_m + ((double)x - PROJECTION_REF_COL) * cell_m;
+        lons[x] = projection_lon_deg_at_col((double)x);
+    }
+    for (uint32_t y = 0; y < ny; ++y) {
+        ys[y] = ref_y_m + ((double)y - PROJECTION_REF_ROW) * cell_m;
+        lats[y] = projection_lat_deg_at_row((double)y);
+    }
+    // The maps first: their value ranges go into the header.
+    std::vector<float> depth(n), max_height(n), eta(n);
+    std::vector<int> arrivals(n);
+    for (uint64_t c = 0; c < n; ++c) {
+        float d = grid->depth_m ? grid->depth_m[c] : 0.0f;
+        depth[c] = d > 0.0f ? d : MAP_FILL_FLOAT;
+        max_height[c] = cell_is_wall(grid, c) || !sim->max ? MAP_FILL_FLOAT : sim->max[nx + c];
+        int a = sim->arrival ? sim->arrival[nx + c] : 0;
+        arrivals[c] = cell_is_wall(grid, c) || a <= 0 ? FILL_ARRIVAL : a;
+    }
+    for (uint32_t y = 0; y < ny; ++y) {
+        const float *row = sim->eta ? sim->eta + (uint64_t)(y + sim->pad) * sim->pw + sim->pad : nullptr;
+        for (uint32_t x = 0; x < nx; ++x) {
+            uint64_t c = (uint64_t)y * nx + x;
+            float e = row ? row[x] : 0.0f;
+            eta[c] = cell_is_wall(grid, c) || e >= 50.0f ? MAP_FILL_FLOAT : e;
+        }
+    }
+
+    NcWriter nc;
+    nc.check(nc_create(path.c_str(), NC_CLOBBER | NC_64BIT_OFFSET, &nc.ncid), "create");
+    if (!nc.ok()) {
+        *error = std::string("cannot create ") + path.string() + ": " + nc_strerror(nc.status);
+        return false;
+    }
+
+    int dim_y = -1, dim_x = -1;
+    nc.check(nc_def_dim(nc.ncid, "y", ny, &dim_y), "y");
+    nc.check(nc_def_dim(nc.ncid, "x", nx, &dim_x), "x");
+    const int dims_yx[2] = {dim_y, dim_x};
+
+    nc.text(NC_GLOBAL, "Conventions", "CF-1.8");
+    nc.text(NC_GLOBAL, "title", "Tsunami scenario: depth, maximum wave, arrival time and final sea surface");
+    nc.text(NC_GLOBAL, "source", "tsunami_batch, linear long-wave model in steps of 15 s");
+    int model_time = time_s;
+    if (nc.ok()) nc.check(nc_put_att_int(nc.ncid, NC_GLOBAL, "model_time_s", NC_INT, 1, &model_time), "model_time_s");
+
+    int var_map = nc.def_var("mercator", NC_INT, 0, nullptr);
+    nc.text(var_map, "grid_mapping_name", "mercator");
+    nc.dbl(var_map, "longitude_of_projection_origin", 0.0);
+    nc.dbl(var_map, "standard_parallel", 0.0);
+    nc.dbl(var_map, "false_easting", 0.0);
+    nc.dbl(var_map, "false_northing", 0.0);
+    nc.dbl(var_map, "earth_radius", radius_m);
+
+    int var_x = nc.def_var("x", NC_DOUBLE, 1, &dim_x);
+    nc.text(var_x, "standard_name", "projection_x_coordinate");
+    nc.text(var_x, "long_name", "Mercator easting of the cell centre");
+    nc.text(var_x, "units", "m");
+    nc.text(var_x, "axis", "X");
+    int var_y = nc.def_var("y", NC_DOUBLE, 1, &dim_y);
+    nc.text(var_y, "standard_name", "projection_y_coordinate");
+    nc.text(var_y, "long_name", "Mercator northing of the cell centre");
+    nc.text(var_y, "units", "m");
+    nc.text(var_y, "axis", "Y");
+    int var_lat = nc.def_var("lat", NC_DOUBLE, 1, &dim_y);
+    nc.text(var_lat, "standard_name", "latitude");
+    nc.text(var_lat, "long_name", "latitude of the grid row");
+    nc.text(var_lat, "units", "degrees_north");
+    int var_lon = nc.def_var("lon", NC_DOUBLE, 1, &dim_x);
+    nc.text(var_lon, "standard_name", "longitude");
+    nc.text(var_lon, "long_name", "longitude of the grid column");
+    nc.text(var_lon, "units", "degrees_east");
+    // Cell centres at both ends: readers take the grid as node-registered.
+    const std::pair<int, const std::vector<double> *> axes[] = {{var_x, &xs}, {var_y, &ys}, {var_lat, &lats}, {var_lon, &lons}};
+    for (const auto &[var, values] : axes) {
+        double range[2] = {values->front(), values->back()};
+        if (nc.ok()) nc.check(nc_put_att_double(nc.ncid, var, "actual_range", NC_DOUBLE, 2, range), "actual_range");
+    }
+
+    int var_depth = nc.def_var("depth", NC_FLOAT, 2, dims_yx);
+    describe_map(nc, var_depth, "water depth of the grid file", "m");
+    nc.text(var_depth, "standard_name", "sea_floor_depth_below_geoid");
+    nc.text(var_depth, "positive", "down");
+    nc.text(var_depth, "comment", "dry cells hold the fill value");
+    int var_max = nc.def_var("max_height", NC_FLOAT, 2, dims_yx);
+    describe_map(nc, var_max, "largest positive sea-surface height of the run", "m");
+    nc.text(var_max, "comment", "walls hold the fill value");
+    int var_arrival = nc.def_var("arrival_time", NC_INT, 2, dims_yx);
+    describe_map(nc, var_arrival, "model time of the first shoreline-equivalent rise of 0.05 m", "s");
+    nc.text(var_arrival, "comment", "walls and cells the wave has not reached hold the fill value");
+    int var_eta = nc.def_var("eta", NC_FLOAT, 2, dims_yx);
+    describe_map(nc, var_eta, "sea-surface height at the end of the run", "m");
+    nc.text(var_eta, "comment", "walls hold the fill value");
+
+    const std::pair<int, const std::vector<float> *> float_maps[] = {
+        {var_depth, &depth}, {var_max, &max_height}, {var_eta, &eta}};
+    for (const auto &[var, values] : float_maps) {
+        if (nc.ok()) nc.check(nc_put_att_float(nc.ncid, var, "_FillValue", NC_FLOAT, 1, &MAP_FILL_FLOAT), "_FillValue");
+        float range[2];
+        if (float_range(*values, range) && nc.ok())
+            nc.check(nc_put_att_float(nc.ncid, var, "actual_range", NC_FLOAT, 2, range), "actual_range");
+    }
+    if (nc.ok()) nc.check(nc_put_att_int(nc.ncid, var_arrival, "_FillValue", NC_INT, 1, &FILL_ARRIVAL), "_FillValue");
+    int arrival_range[2];
+    if (int_range(arrivals, arrival_range) && nc.ok())
+        nc.check(nc_put_att_int(nc.ncid, var_arrival, "actual_range", NC_INT, 2, arrival_range), "actual_range");
+    if (nc.ok()) nc.check(nc_enddef(nc.ncid), "enddef");
+
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_x, xs.data()), "x values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_y, ys.data()), "y values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lat, lats.data()), "lat values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lon, lons.data()), "lon values");
+    if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_depth, depth.data()), "depth values");
+    if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_max, max_height.data()), "max_height values");
+    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_arrival, arrivals.data()), "arrival_time values");
+    if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_eta, eta.data()), "eta values");
+
+
+    int close_status = nc_close(nc.ncid);
+    nc.check(close_status, "close");
+    if (!nc.ok()) {
+        *error = std::string("cannot write ") + path.string() + " (" + nc.what + "): " + nc_strerror(nc.status);
+        return false;
+    }
+    return true;
+}

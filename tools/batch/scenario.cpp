@@ -1,0 +1,175 @@
+/*
+ * Scenario run; see scenario.h.
+ *
+ * The set-up calls the same functions as the desktop program's start-up and its
+ * "Load sources" button, in the same order, so a scenario run here and one clicked
+ * together in the window start from the same state. Notes (what was loaded, the
+ * transmit-only stop) go to the error stream; the summary line goes to the output.
+ */
+#include "tools/batch/scenario.h"
+
+#include "app/driver.h"
+#include "app/virtual_stations.h"
+#include "app/startup.h"
+#include "core/grid.h"
+#include "core/masks.h"
+#include "core/sim.h"
+#include "core/sources.h"
+#include "core/stations.h"
+#include "core/status.h"
+#include "report/report_host.h"
+#include "tools/batch/fields_netcdf.h"
+#include "tools/batch/progress.h"
+#include "tools/batch/raw_arrays.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+struct RunTotals {
+    long long steps = 0;
+    double wall_s = 0.0;
+};
+
+void note(const BatchOptions &options, const char *text) {
+    if (!options.quiet) fprintf(stderr, "tsunami_batch: %s\n", text);
+}
+
+std::filesystem::path running_program_path() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe;
+}
+
+bool make_directory(const std::string &dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir)) {
+        fprintf(stderr, "tsunami_batch: cannot create directory %s: %s\n", dir.c_str(),
+                ec ? ec.message().c_str() : "not a directory");
+        return false;
+    }
+    return true;
+}
+
+// Start-up in the desktop program's order, up to and including the sources.
+bool set_up(const BatchOptions &options) {
+    g_grid = load_grid_data(options.data_file.c_str());
+
+    if (!options.coast_override.empty()) {
+        if (!load_land_override_csv(&g_grid, options.coast_override.c_str())) {
+            fprintf(stderr, "tsunami_batch: cannot read coast override file %s\n", options.coast_override.c_str());
+            return false;
+        }
+        rebuild_solid_mask(&g_grid, g_coast_guard_cells);
+        set_status("Default coast correction loaded. Use Settings for controls.");
+    } else {
+        startup_load_coast_override(options.data_file.c_str(), running_program_path().string());
+    }
+    note(options, g_status);
+
+    if (add_virtual_coastal_stations_from_catalogue() > 0) note(options, g_status);
+
+    set_wave_step_threads(options.threads);
+    g_sim = create_simulation(&g_grid);
+    // The report link reads the model clock through its host.
+    g_qorva_host.model_time_s = &g_time_s;
+
+    for (const std::string &path : options.sources) {
+        if (!load_source_csv_file(path)) {
+            fprintf(stderr, "%s\n", g_status);   // "Failed to load source CSV."
+            return false;
+        }
+        note(options, g_status);
+    }
+    return true;
+}
+
+RunTotals run_steps(const BatchOptions &options) {
+    RunTotals totals;
+    const long long wanted = batch_step_count(options);
+    g_qorva_transmit_mode = options.no_transmit_cap ? 0 : 1;
+    g_running = 1;
+    BatchProgress progress;
+    progress_begin(&progress, !options.quiet, wanted);
+    while (totals.steps < wanted) {
+        if (!advance_one_step()) break;
+        ++totals.steps;
+        if (!g_running) break;   // the transmit-only cap stopped the model after this step
+        progress_update(&progress, totals.steps, g_time_s);
+    }
+    progress_end(&progress);
+    totals.wall_s = progress_elapsed_s(&progress);
+    if (!g_running && totals.steps < wanted) note(options, g_status);
+    g_running = 0;
+    return totals;
+}
+
+bool write_outputs(const BatchOptions &options) {
+    if (!options.out_dir.empty()) {
+        if (!make_directory(options.out_dir)) return false;
+        std::filesystem::path dir = options.out_dir;
+        if (!save_station_csv_files(dir / "stations.csv")) {
+            fprintf(stderr, "tsunami_batch: %s\n", g_status);
+            return false;
+        }
+        std::string error;
+        if (!write_fields_netcdf(dir / "fields.nc", &g_grid, &g_sim, g_time_s, &error)) {
+            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            return false;
+        }
+    }
+    if (!options.raw_dir.empty()) {
+        if (!make_directory(options.raw_dir)) return false;
+        std::string error;
+        if (!write_raw_arrays(options.raw_dir, &g_grid, &g_sim, g_time_s, &error)) {
+            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void print_summary(const RunTotals &totals) {
+    float highest = 0.0f;
+    int highest_station = 0;
+    int reached = 0, enabled = 0;
+    for (int i = 0; i < (int)g_grid.station_count; ++i) {
+        if (!station_is_enabled(&g_grid, i)) continue;
+        ++enabled;
+        if (g_sim.station_arrival[i] > 0) ++reached;
+        if (g_sim.station_peak[i] > highest) {
+            highest = g_sim.station_peak[i];
+            highest_station = i + 1;
+        }
+    }
+    double updates = (double)totals.steps * (double)g_sim.padded_cells;
+    double rate = totals.wall_s > 0.0 ? updates / totals.wall_s : 0.0;
+    printf("Done: %lld steps, %.2f model hours, %.2f s wall, %.3g cell-updates/s, highest station peak %.3f m",
+           totals.steps, g_time_s / 3600.0, totals.wall_s, rate, (double)highest);
+    if (highest_station > 0) printf(" (station %d)", highest_station);
+    printf(", %d of %d stations reached\n", reached, enabled);
+}
+
+void tear_down() {
+    source_list_free(&g_sources);
+    free_simulation(&g_sim);
+    free_grid_data(&g_grid);
+}
+
+}  // namespace
+
+int run_batch_scenario(const BatchOptions &options) {
+    if (!set_up(options)) {
+        tear_down();
+        return 1;
+    }
+    RunTotals totals = run_steps(options);
+    bool written = write_outputs(options);
+    if (written) print_summary(totals);
+    tear_down();
+    return written ? 0 : 1;
+}
