@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ ptrdiff_t linear_find(const SourceList &l, int x, int y) {
 }
 
 std::string write_temp(const std::string &name, const std::string &text) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
     FILE *f = fopen(path.c_str(), "wb");
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
