@@ -5,7 +5,9 @@
  * on one thread and on all threads, with a wave covering the whole grid.
  *
  * A streaming pass that reads and writes the step's per-cell state once (eta, vel,
- * cur, max) on the same threads shows the memory limit the step works against.
+ * cur, max) on the same threads shows the memory limit the step works against. A last
+ * pair times the first model hour after a single source, when most rows are still at
+ * rest, with and without carrying quiet rows over.
  * After the table two summary lines give the ratios the step is held to:
  *   single_thread_speedup_vs_plain: production on one thread over plain (the lower
  *                                   of the two grids)
@@ -15,6 +17,7 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/wave_step_pool.h"
+#include "core/wave_step_tables.h"
 
 #include <benchmark/benchmark.h>
 
@@ -192,6 +195,30 @@ void BM_stream(benchmark::State &state) {
     set_wave_step_threads(0);
 }
 
+// The first simulated hour after one source near the middle of the default grid, while
+// most of the sea is still at rest: quiet rows carried over (1) or all computed (0).
+void BM_production_first_hour(benchmark::State &state) {
+    Scenario &s = scenario(false);
+    set_wave_step_threads(0);
+    wave_step_skip_quiet_rows(state.range(0) != 0);
+    const TsunamiGrid &g = *s.grid;
+    uint32_t sx = g.nx / 2, sy = g.ny / 2;
+    for (uint32_t r = 0; r < g.nx / 2 && g.solid[(size_t)sy * g.nx + sx]; r++) sx = g.nx / 2 + r;
+    const int steps = 240;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset_simulation(s.grid, &s.sim);
+        add_source_grid(s.grid, &s.sim, (int)sx, (int)sy, 1.0f, 0);
+        state.ResumeTiming();
+        for (int i = 1; i <= steps; i++) simulate_one_step(s.grid, &s.sim, 15 * i);
+    }
+    state.counters["cells_per_s"] =
+        benchmark::Counter((double)s.sim.padded_cells * steps * (double)state.iterations(), benchmark::Counter::kIsRate);
+    state.SetLabel(s.name + (state.range(0) ? "/first_hour/quiet_rows_skipped" : "/first_hour/all_rows"));
+    wave_step_skip_quiet_rows(true);
+    start_wave(s);   // leave the scenario as the other benchmarks expect it
+}
+
 double ratio(const std::string &a, const std::string &b) {
     auto ia = g_seconds_per_step.find(a), ib = g_seconds_per_step.find(b);
     if (ia == g_seconds_per_step.end() || ib == g_seconds_per_step.end() || ib->second <= 0.0) return NAN;
@@ -210,6 +237,7 @@ BENCHMARK(BM_production)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
+BENCHMARK(BM_production_first_hour)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_stream)->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 int main(int argc, char **argv) {

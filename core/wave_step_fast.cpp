@@ -1,11 +1,11 @@
 /*
  * The production wave step: the same scheme as the plain step, driven by the tables of
- * core/wave_step_tables.h, split into row bands over the thread pool, with an AVX2
- * kernel for the bulk of every row.
+ * core/wave_step_tables.h, with rows handed out in small blocks to the thread pool and
+ * an AVX2 kernel for the bulk of every row.
  *
  * Bit identity with the plain step rests on three things: each cell reads only
- * eta_prev and its own vel, so the split into bands cannot matter; every expression is
- * evaluated with the same single-precision operations in the same order (the eight
+ * eta_prev and its own vel, so the split of rows over threads cannot matter; every
+ * expression is evaluated with the same single-precision operations in the same order (the eight
  * terms summed from 0 in neighbour order, vel added last); and the vector kernel only
  * selects between candidate values per lane, it never reassociates. The frame of the
  * padded area, row tails and cells with a pending source or the local damping point
@@ -23,6 +23,7 @@
 #include "core/wave_step_internal.h"
 #include "core/wave_step_pool.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -45,7 +46,10 @@ struct StepJob {
     float ramp_s;
     bool vector;
     int64_t damping_cell;   // grid index of the locally damped cell, -1 when the grid has none
+    std::atomic<uint32_t> *next_block;   // next block of rows to hand out
 };
+
+constexpr uint32_t ROWS_PER_BLOCK = 8;
 
 int g_vector_kernel = -1;   // -1: not decided yet
 
@@ -340,12 +344,9 @@ bool row_state_quiet(const StepJob &j, uint32_t py) {
     return j.t == 0 || all_zero(sim->src_height_m + gi, sim->nx);
 }
 
-void step_band(void *context, int worker, int workers) {
-    const StepJob &j = *static_cast<const StepJob *>(context);
+// Rows [begin, end) of the padded area.
+void step_rows(const StepJob &j, uint32_t begin, uint32_t end) {
     const uint32_t ph = j.sim->ph, pw = j.sim->pw;
-    const uint32_t begin = (uint32_t)((uint64_t)ph * worker / workers);
-    const uint32_t end = (uint32_t)((uint64_t)ph * (worker + 1) / workers);
-    if (begin >= end) return;
     if (!g_skip_quiet_rows) {
         for (uint32_t py = begin; py < end; py++) step_row(j, py);
         return;
@@ -368,6 +369,20 @@ void step_band(void *context, int worker, int workers) {
         pulls_nothing_prev = pulls_nothing;
         at_rest = at_rest_next;
         pulls_nothing = pulls_nothing_next;
+    }
+}
+
+// Workers take blocks of rows as they come free, so a wave that covers only part of
+// the sea (the rest being carried over cheaply) still keeps every thread busy.
+void step_worker(void *context, int, int) {
+    StepJob &j = *static_cast<StepJob *>(context);
+    const uint32_t ph = j.sim->ph;
+    for (;;) {
+        const uint32_t block = j.next_block->fetch_add(1, std::memory_order_relaxed);
+        const uint64_t begin = (uint64_t)block * ROWS_PER_BLOCK;
+        if (begin >= ph) return;
+        const uint64_t end = begin + ROWS_PER_BLOCK < ph ? begin + ROWS_PER_BLOCK : ph;
+        step_rows(j, (uint32_t)begin, (uint32_t)end);
     }
 }
 
@@ -401,5 +416,7 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     j.damping_cell = wave_is_damping_point(grid, SIM_DAMPING_POINT_X, SIM_DAMPING_POINT_Y)
                          ? (int64_t)SIM_DAMPING_POINT_Y * grid->nx + SIM_DAMPING_POINT_X
                          : -1;
-    wave_pool_run(step_band, &j);
+    std::atomic<uint32_t> next_block{0};
+    j.next_block = &next_block;
+    wave_pool_run(step_worker, &j);
 }
