@@ -219,6 +219,15 @@ void BM_production_first_hour(benchmark::State &state) {
     start_wave(s);   // leave the scenario as the other benchmarks expect it
 }
 
+// A reset rebuilds the step tables; the desktop program resets after every source edit.
+void BM_reset(benchmark::State &state) {
+    Scenario &s = scenario(state.range(0) != 0);
+    set_wave_step_threads(0);
+    for (auto _ : state) reset_simulation(s.grid, &s.sim);
+    state.SetLabel(s.name + "/reset");
+    start_wave(s);
+}
+
 double ratio(const std::string &a, const std::string &b) {
     auto ia = g_seconds_per_step.find(a), ib = g_seconds_per_step.find(b);
     if (ia == g_seconds_per_step.end() || ib == g_seconds_per_step.end() || ib->second <= 0.0) return NAN;
@@ -238,6 +247,7 @@ BENCHMARK(BM_production)
     ->UseRealTime()
     ->MinTime(1.0);
 BENCHMARK(BM_production_first_hour)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_reset)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_stream)->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 int main(int argc, char **argv) {

@@ -69,13 +69,14 @@ void reset_simulation(const TsunamiGrid *grid, TsunamiSim *sim) {
     zero_array(sim->src_injected_m, sim->grid_cells);
     zero_array(sim->station_peak, grid->station_count);
     zero_array(sim->station_arrival, grid->station_count);
-    if (sim->eta) {
+    // The table build marks the walls as it goes; a simulation that does not fit its
+    // grid gets no tables and its walls marked here.
+    if (!wave_step_build_tables(grid, sim) && sim->eta) {
         for (uint32_t py = 0; py < sim->ph; py++)
             for (uint32_t px = 0; px < sim->pw; px++)
                 if (solver_solid_at_or_outside(grid, sim, (int)px, (int)py))
                     sim->eta[(size_t)py * sim->pw + px] = SIM_WALL_ETA_M;
     }
-    wave_step_build_tables(grid, sim);
 }
 
 void free_simulation(TsunamiSim *sim) {

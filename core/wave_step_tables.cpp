@@ -20,7 +20,7 @@ namespace {
 
 struct BuildJob {
     const TsunamiGrid *grid;
-    const TsunamiSim *sim;
+    TsunamiSim *sim;
     WaveStepTables *tables;
     uint8_t *walls;   // solidity of every padded cell, filled by the first pass
     int pass;
@@ -35,7 +35,7 @@ float edge_coefficient(const float *depth, size_t a, size_t b) {
 void build_rows(void *context, int worker, int workers) {
     const BuildJob &job = *static_cast<const BuildJob *>(context);
     const TsunamiGrid *grid = job.grid;
-    const TsunamiSim *sim = job.sim;
+    TsunamiSim *sim = job.sim;
     WaveStepTables *tb = job.tables;
     const int pw = (int)sim->pw, ph = (int)sim->ph, pad = (int)sim->pad;
     const int row_begin = (int)((int64_t)ph * worker / workers);
@@ -48,6 +48,7 @@ void build_rows(void *context, int worker, int workers) {
             const size_t c = (size_t)py * pw + px;
             if (job.pass == 0) {
                 job.walls[c] = solver_solid_at_or_outside(grid, sim, px, py);
+                if (job.walls[c]) sim->eta[c] = SIM_WALL_ETA_M;   // the reset's wall markers
                 depth[c] = solver_depth_m(grid, sim, px, py);
                 continue;
             }
@@ -124,13 +125,13 @@ bool wave_step_tables_match(const WaveStepTables *tb, const TsunamiGrid *grid, c
            sim->src_height_m && sim->src_delay_s && sim->src_injected_m;
 }
 
-void wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
-    if (!grid || !sim) return;
+bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
+    if (!grid || !sim || !sim->eta) return false;
     // A simulation that does not fit its grid keeps no tables: the plain step guards it.
     if (sim->nx != grid->nx || sim->ny != grid->ny || sim->pw != sim->nx + 2 * sim->pad ||
         sim->ph != sim->ny + 2 * sim->pad || sim->padded_cells != (uint64_t)sim->pw * sim->ph) {
         wave_step_free_tables(sim);
-        return;
+        return false;
     }
     WaveStepTables *tb = sim->step_tables;
     if (tb && (tb->pw != sim->pw || tb->ph != sim->ph || tb->pad != sim->pad || tb->nx != grid->nx ||
@@ -175,4 +176,5 @@ void wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
         wave_pool_run(build_rows, &job);
     }
     free(walls);
+    return true;
 }

@@ -43,8 +43,10 @@ struct WaveStepTables {
     float *damping;         // (pad + 1) rows of pw factors; row d for padded rows d cells outside the grid
 };
 
-// Rebuilds sim->step_tables from the grid's current masks (allocating them the first time).
-void wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim);
+// Rebuilds sim->step_tables from the grid's current masks (allocating them the first
+// time) and sets eta to the wall marker in every solid padded cell on the way. Returns
+// false, building nothing, when the simulation does not fit the grid.
+bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim);
 void wave_step_free_tables(TsunamiSim *sim);
 bool wave_step_tables_match(const WaveStepTables *tables, const TsunamiGrid *grid, const TsunamiSim *sim);
 
