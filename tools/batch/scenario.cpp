@@ -75,8 +75,10 @@ bool set_up(const BatchOptions &options) {
 
     set_wave_step_threads(options.threads);
     g_sim = create_simulation(&g_grid);
-    // The report link reads the model clock through its host.
+    // The report link reads the model clock through its host, and puts its outbox
+    // beside the program as in the desktop program.
     g_qorva_host.model_time_s = &g_time_s;
+    g_qorva_host.program_path = running_program_path;
 
     for (const std::string &path : options.sources) {
         if (!load_source_csv_file(path)) {
