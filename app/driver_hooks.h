@@ -25,6 +25,8 @@ void driver_time_series_hide_rings();
 // also empties the outbox), the wall clock started on the first step or on Run, and
 // the start delay shown by the Run status line.
 void driver_report_link_tick();
+// Points the report link at the desktop program's clocks and state (start-up).
+void report_link_attach_host();
 void driver_report_link_reset();
 void driver_report_link_start_clock();
 int driver_report_link_start_delay_s();

@@ -9,6 +9,7 @@
 #include "app/startup.h"
 
 #include "app/driver.h"
+#include "app/driver_hooks.h"
 #include "app/main_window.h"
 #include "app/pending_features.h"
 #include "app/virtual_stations.h"
@@ -149,6 +150,7 @@ static void connect_scene_to_application() {
 int tsunami_gui_main(int argc, char **argv) {
     if (!plat_init(argc, argv)) return 1;
     g_status_listener = script_status_forwarder;
+    report_link_attach_host();
     connect_scene_to_application();
     plat_set_grid_to_screen_callback(grid_cell_to_screen);
 

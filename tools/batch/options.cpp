@@ -26,10 +26,19 @@ const char *batch_usage_text() {
            "  --no-transmit-cap      run past the transmit-only limit of 60 model hours\n"
            "  --threads N            wave step threads (default: all cores); results do not\n"
            "                         depend on it\n"
-           "  --out DIR              write stations.csv, stations_forecast_zones.csv and fields.nc\n"
-           "                         (NetCDF, CF-1.8) into DIR, created when missing\n"
+           "  --out DIR              write stations.csv, stations_forecast_zones.csv, fields.nc\n"
+           "                         (NetCDF, CF-1.8), max_wave.png and the peer outbox\n"
+           "                         qorva_ws_outbox.jsonl into DIR, created when missing\n"
+           "                         (without --out the outbox goes beside the program)\n"
            "  --raw DIR              write the final state as little-endian raw arrays and\n"
            "                         meta.json into DIR, created when missing\n"
+           "  --clock model|wall     the clock that releases peer reports: model time (default;\n"
+           "                         reports go out as soon as the model reaches them, and a\n"
+           "                         run is reproducible byte for byte) or the real clock at 1x\n"
+           "                         (after the last step the run waits until every queued\n"
+           "                         report is written)\n"
+           "  --start-delay S        seconds added to that clock for the reports' sync time\n"
+           "                         (0 to 604800, default 0)\n"
            "  --quiet                no progress line on the error stream\n"
            "  --info                 print a summary of the grid and its stations, then exit\n"
            "  --help                 show this text\n"
@@ -169,7 +178,8 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
             if (!refuse_value(name, inline_value, error)) return BATCH_PARSE_ERROR;
             options->no_transmit_cap = true;
         } else if (name == "--sources" || name == "--coast-override" || name == "--out" || name == "--raw" ||
-                   name == "--steps" || name == "--hours" || name == "--threads") {
+                   name == "--steps" || name == "--hours" || name == "--threads" || name == "--clock" ||
+                   name == "--start-delay") {
             const char *value = nullptr;
             if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
             bool ok = true;
@@ -188,6 +198,17 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
             } else if (name == "--hours") {
                 ok = parse_positive_number(name, value, (double)MAX_STEPS * 15.0 / 3600.0, &options->hours, error);
                 options->hours_given = true;
+            } else if (name == "--clock") {
+                if (strcmp(value, "model") == 0 || strcmp(value, "wall") == 0) {
+                    options->wall_clock = strcmp(value, "wall") == 0;
+                } else {
+                    *error = "option --clock takes model or wall, not \"" + std::string(value) + "\"";
+                    ok = false;
+                }
+            } else if (name == "--start-delay") {
+                long long s = 0;
+                ok = parse_integer(name, value, 0, 604800, &s, error);
+                options->start_delay_s = (int)s;
             } else {
                 long long n = 0;
                 ok = parse_integer(name, value, 1, 1024, &n, error);

@@ -26,6 +26,10 @@ struct BatchOptions {
     std::string raw_dir;                // --raw DIR: raw arrays and meta.json
     bool quiet = false;                 // --quiet: no progress line
     bool no_transmit_cap = false;       // --no-transmit-cap: run past 60 model hours
+
+    // The peer report link.
+    bool wall_clock = false;            // --clock wall: real 1x clock; default --clock model
+    int start_delay_s = 0;              // --start-delay S: added to the clock for the sync time
 };
 
 // Model steps the scenario asks for: --steps, else the hours rounded up to whole steps.

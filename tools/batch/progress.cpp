@@ -35,6 +35,16 @@ void progress_update(BatchProgress *progress, long long steps_done, int model_ti
     fflush(stderr);
 }
 
+void progress_waiting(BatchProgress *progress, int pending_reports, int sync_time_s) {
+    if (!progress->enabled) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - progress->last_draw < REDRAW_EVERY) return;
+    progress->last_draw = now;
+    fprintf(stderr, "\rmodel done | waiting for the wall clock: %d report(s) queued, clock at %.2f h\033[K",
+            pending_reports, sync_time_s / 3600.0);
+    fflush(stderr);
+}
+
 void progress_end(BatchProgress *progress) {
     if (!progress->enabled) return;
     fputs("\r\033[K", stderr);

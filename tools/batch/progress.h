@@ -18,6 +18,8 @@ struct BatchProgress {
 void progress_begin(BatchProgress *progress, bool enabled, long long total_steps);
 void progress_update(BatchProgress *progress, long long steps_done, int model_time_s);
 // Clears the line.
+// After the last step of a --clock wall run: reports still waiting for their release.
+void progress_waiting(BatchProgress *progress, int pending_reports, int sync_time_s);
 void progress_end(BatchProgress *progress);
 // Wall seconds since progress_begin.
 double progress_elapsed_s(const BatchProgress *progress);

@@ -17,6 +17,11 @@
 #include "core/sources.h"
 #include "core/stations.h"
 #include "core/status.h"
+#include "render/max_wave_image.h"
+#include "render/scene.h"
+#include "report/observation_reports.h"
+#include "report/outbox.h"
+#include "report/report_clock.h"
 #include "report/report_host.h"
 #include "tools/batch/fields_netcdf.h"
 #include "tools/batch/progress.h"
@@ -26,6 +31,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -55,8 +61,39 @@ bool make_directory(const std::string &dir) {
     return true;
 }
 
+// The model clock of the report link: one second of it per model second, started like
+// the real one at the first step. The offset keeps a started clock's tick count above 0.
+uint64_t model_clock_tick_ms() {
+    return 1000 + (uint64_t)g_time_s * 1000;
+}
+
+bool no_counter(int64_t *) {
+    return false;
+}
+
+// The report link reads the model clock, the display inversion (off) and its release
+// clock through its host. Its outbox goes into --out, else beside the program as in the
+// desktop program.
+void attach_report_link(const BatchOptions &options) {
+    g_qorva_host = QorvaHost{};
+    g_qorva_host.model_time_s = &g_time_s;
+    g_qorva_host.invert_landsea_display = &g_invert_landsea_display;
+    g_qorva_host.program_path = running_program_path;
+    if (!options.wall_clock) {
+        g_qorva_host.tick_ms = model_clock_tick_ms;
+        g_qorva_host.perf_counter = no_counter;
+        g_qorva_host.perf_frequency = no_counter;
+    }
+    g_qorva_calc_start_delay_s = options.start_delay_s;
+    if (!options.out_dir.empty())
+        qorva_set_outbox_path(std::filesystem::path(options.out_dir) / "qorva_ws_outbox.jsonl");
+}
+
 // Start-up in the desktop program's order, up to and including the sources.
 bool set_up(const BatchOptions &options) {
+    // The outbox lives in --out and is emptied by the first reset, so the directory comes first.
+    if (!options.out_dir.empty() && !make_directory(options.out_dir)) return false;
+    attach_report_link(options);
     g_grid = load_grid_data(options.data_file.c_str());
 
     if (!options.coast_override.empty()) {
@@ -75,10 +112,8 @@ bool set_up(const BatchOptions &options) {
 
     set_wave_step_threads(options.threads);
     g_sim = create_simulation(&g_grid);
-    // The report link reads the model clock through its host, and puts its outbox
-    // beside the program as in the desktop program.
-    g_qorva_host.model_time_s = &g_time_s;
-    g_qorva_host.program_path = running_program_path;
+    // A run without sources starts from the same empty report state as one with them.
+    qorva_reset_export_state();
 
     for (const std::string &path : options.sources) {
         if (!load_source_csv_file(path)) {
@@ -88,6 +123,22 @@ bool set_up(const BatchOptions &options) {
         note(options, g_status);
     }
     return true;
+}
+
+int unsent_report_count() {
+    int n = 0;
+    for (int k = 0; k < g_qorva_observation_event_count; k++) n += !g_qorva_observation_event_queue[k].sent;
+    return n;
+}
+
+// With the real clock, reports queued ahead of it are released at their wall-clock time:
+// keep ticking as the desktop program's timer does until all of them are written.
+void wait_for_pending_reports(BatchProgress *progress) {
+    for (int pending = unsent_report_count(); pending > 0; pending = unsent_report_count()) {
+        progress_waiting(progress, pending, qorva_sync_time_s());
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        qorva_export_tick();
+    }
 }
 
 RunTotals run_steps(const BatchOptions &options) {
@@ -103,6 +154,7 @@ RunTotals run_steps(const BatchOptions &options) {
         if (!g_running) break;   // the transmit-only cap stopped the model after this step
         progress_update(&progress, totals.steps, g_time_s);
     }
+    if (options.wall_clock) wait_for_pending_reports(&progress);
     progress_end(&progress);
     totals.wall_s = progress_elapsed_s(&progress);
     if (!g_running && totals.steps < wanted) note(options, g_status);
@@ -121,6 +173,10 @@ bool write_outputs(const BatchOptions &options) {
         std::string error;
         if (!write_fields_netcdf(dir / "fields.nc", &g_grid, &g_sim, g_time_s, &error)) {
             fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            return false;
+        }
+        if (!write_max_wave_png_default_display((dir / "max_wave.png").string())) {
+            fprintf(stderr, "tsunami_batch: cannot write %s\n", (dir / "max_wave.png").c_str());
             return false;
         }
     }
