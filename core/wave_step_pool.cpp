@@ -5,6 +5,7 @@
  * bumping a generation counter; each worker runs it once and counts itself off. The
  * calling thread waits on that count. Spinning first and sleeping on the atomic after
  * keeps the latency of back-to-back steps low without burning cores while idle.
+ * With no pool started (or in a forked child) jobs run on the calling thread alone.
  */
 #include "core/wave_step_pool.h"
 
@@ -14,6 +15,10 @@
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#if defined(__unix__)
+#include <pthread.h>
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -35,8 +40,6 @@ struct WavePool {
     WavePoolJob job = nullptr;
     void *context = nullptr;
     int workers = 0;   // 0 while not started
-
-    ~WavePool() { shut_down(); }
 
     void shut_down() {
         if (threads.empty()) {
@@ -105,8 +108,30 @@ struct WavePool {
     }
 };
 
-WavePool g_wave_pool;
+// Never destroyed: the process must not wait for its workers when it exits (a fatal
+// error may end it at any time); they end with it.
+WavePool &g_wave_pool = *new WavePool;
 int g_wave_step_threads = 0;   // 0: all cores
+
+#if defined(__unix__)
+// A forked child has only the thread that forked. It keeps the workers' handles
+// without ever joining them and runs its steps on its one thread until it starts a
+// pool of its own.
+void forget_workers_after_fork() {
+    (void)new std::vector<std::thread>(std::move(g_wave_pool.threads));
+    g_wave_pool.threads.clear();
+    g_wave_pool.workers = 0;
+}
+
+void register_fork_handler() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    pthread_atfork(nullptr, nullptr, forget_workers_after_fork);
+}
+#else
+void register_fork_handler() {}
+#endif
 
 int configured_threads() {
     int n = g_wave_step_threads;
@@ -119,6 +144,7 @@ int configured_threads() {
 }  // namespace
 
 void wave_pool_ensure() {
+    register_fork_handler();
     const int n = configured_threads();
     if (g_wave_pool.workers != n) g_wave_pool.start(n);
 }

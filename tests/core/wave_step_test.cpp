@@ -423,6 +423,21 @@ TEST_F(WaveStep, QuietRowsOnlySkippedWhenNothingWouldChange) {
     }
 }
 
+// A child forked while the pool runs (as death tests do) steps on its own thread and
+// exits without waiting for workers it does not have.
+TEST_F(WaveStep, ForkedChildStepsAndExits) {
+    WaveTestGrid g(8, 8);
+    WaveTestSim s(&g.grid);
+    set_wave_step_threads(4);
+    s.sim.eta[s.pidx(4, 4)] = 1.0f;
+    EXPECT_EXIT(
+        {
+            simulate_one_step(&g.grid, &s.sim, 15);
+            exit(s.sim.eta[s.pidx(4, 4)] < 1.0f ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
 TEST_F(WaveStep, StepWithoutTablesFallsBackToPlain) {
     WaveTestGrid g(8, 8);
     WaveTestSim a(&g.grid), b(&g.grid);
