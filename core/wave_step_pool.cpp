@@ -117,8 +117,10 @@ int g_wave_step_threads = 0;   // 0: all cores
 // A forked child has only the thread that forked. It keeps the workers' handles
 // without ever joining them and runs its steps on its one thread until it starts a
 // pool of its own.
+std::vector<std::thread> *volatile g_forgotten_workers = nullptr;   // kept reachable, never joined
+
 void forget_workers_after_fork() {
-    (void)new std::vector<std::thread>(std::move(g_wave_pool.threads));
+    g_forgotten_workers = new std::vector<std::thread>(std::move(g_wave_pool.threads));
     g_wave_pool.threads.clear();
     g_wave_pool.workers = 0;
 }
