@@ -8,6 +8,7 @@
  */
 #include "core/sim.h"
 
+#include "core/wave_step_pool.h"
 #include "core/wave_step_tables.h"
 
 #include <cmath>
@@ -53,11 +54,12 @@ TsunamiSim create_simulation(const TsunamiGrid *grid) {
 
 template <typename T>
 static void zero_array(T *p, uint64_t count) {
-    if (p && count) memset(p, 0, (size_t)count * sizeof(T));
+    if (p && count) wave_pool_zero(p, (size_t)count * sizeof(T));
 }
 
 void reset_simulation(const TsunamiGrid *grid, TsunamiSim *sim) {
     if (!grid || !sim) return;
+    wave_pool_ensure();
     zero_array(sim->eta, sim->padded_cells);
     zero_array(sim->eta_prev, sim->padded_cells);
     zero_array(sim->vel, sim->padded_cells);

@@ -12,7 +12,7 @@
 #include "core/sim.h"
 
 #include <atomic>
-#include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -167,3 +167,29 @@ void set_wave_step_threads(int n) {
 }
 
 int wave_step_threads() { return configured_threads(); }
+
+namespace {
+
+struct ZeroJob {
+    unsigned char *p;
+    size_t bytes;
+};
+
+void zero_part(void *context, int worker, int workers) {
+    const ZeroJob &job = *static_cast<const ZeroJob *>(context);
+    const size_t begin = job.bytes / (size_t)workers * (size_t)worker;
+    const size_t end = worker + 1 == workers ? job.bytes : job.bytes / (size_t)workers * (size_t)(worker + 1);
+    memset(job.p + begin, 0, end - begin);
+}
+
+}  // namespace
+
+void wave_pool_zero(void *p, size_t bytes) {
+    if (!p || !bytes) return;
+    if (bytes < ((size_t)1 << 20)) {   // not worth waking the workers
+        memset(p, 0, bytes);
+        return;
+    }
+    ZeroJob job{static_cast<unsigned char *>(p), bytes};
+    wave_pool_run(zero_part, &job);
+}

@@ -9,6 +9,8 @@
  */
 #pragma once
 
+#include <cstddef>
+
 using WavePoolJob = void (*)(void *context, int worker, int workers);
 
 // Starts the pool with the configured thread count if it is not running yet.
@@ -17,3 +19,6 @@ void wave_pool_ensure();
 void wave_pool_run(WavePoolJob job, void *context);
 // Number of workers a job is split into (at least 1).
 int wave_pool_workers();
+
+// Zeroes bytes at p on all workers (large simulation arrays at reset).
+void wave_pool_zero(void *p, size_t bytes);
