@@ -254,20 +254,21 @@ TEST_F(WaveStep, ArrivalIsTheStepTime) {
         }
     EXPECT_GT(arrived, 100);
     EXPECT_GT(s.sim.arrival[s.sidx(20, 15)], 15);
-    // The shoreline-equivalent test: 0.02 m in 1000 m of water is 0.02 * 1000^0.25 = 0.11 m.
+    // The shoreline-equivalent test (height times about depth^0.25): a lone 0.02 m in
+    // 1000 m of water keeps about 0.012 m through the step, 0.07 m at the shore.
     WaveTestSim q(&g.grid);
     q.sim.eta[q.pidx(3, 3)] = 0.02f;
     simulate_one_step(&g.grid, &q.sim, 15);
     EXPECT_EQ(q.sim.arrival[q.sidx(3, 3)], 15);
     WaveTestSim r(&g.grid);
-    r.sim.eta[r.pidx(3, 3)] = 0.005f;   // 0.028 m shoreline-equivalent: not yet
+    r.sim.eta[r.pidx(3, 3)] = 0.005f;   // about 0.017 m at the shore: not yet
     simulate_one_step(&g.grid, &r.sim, 15);
     EXPECT_EQ(r.sim.arrival[r.sidx(3, 3)], 0);
 }
 
 // ---- production step against the plain step -------------------------------------
 
-struct SourceSpec {
+struct TestSource {
     int x, y;
     float height_m;
     int delay_s;
@@ -298,7 +299,7 @@ void build_coast_scene(WaveTestGrid &g) {
     g.solid[g.index(nx - 1, ny - 2)] = 1;
 }
 
-const SourceSpec k_coast_sources[] = {
+const TestSource k_coast_sources[] = {
     {6, 6, 1.5f, 0},   {12, 10, -0.8f, 30}, {21, 10, 2.0f, 0},  {10, 21, 1.0f, 0}, {25, 25, 0.7f, 45},
     {30, 4, 0.0f, 0},  {31, 4, 1.2f, 15},   {36, 20, 1.0f, 0},  {2, 28, 0.9f, 60}, {15, 15, 70.0f, 0},
     {1, 1, 0.3f, 300}, {38, 29, 0.6f, 0},   {15, 15, 1.0f, 30}, {6, 6, 0.5f, 0},
@@ -325,7 +326,7 @@ struct KernelConfig {
 // false at the first difference.
 using SimSetup = void (*)(TsunamiSim &sim);
 
-bool run_side_by_side(const WaveTestGrid &g, const SourceSpec *sources, size_t count, int steps, int late_step,
+bool run_side_by_side(const WaveTestGrid &g, const TestSource *sources, size_t count, int steps, int late_step,
                       std::initializer_list<KernelConfig> configs, SimSetup setup = nullptr) {
     std::vector<TsunamiSim> sims;   // [0] plain, then one per configuration
     for (size_t k = 0; k <= configs.size(); k++) {
@@ -390,7 +391,7 @@ TEST_F(WaveStep, ProductionMatchesPlainWithRampAndDampingPoint) {
     g.set_land_rect(320, 215, 328, 222);
     g.set_land(334, 226);
     for (int y = 100; y < 229; y++) g.set_east_open(y);
-    const SourceSpec sources[] = {{332, 225, 1.0f, 0}, {330, 224, 0.5f, 15}, {336, 220, 1.0f, 60}, {5, 5, 1.0f, 0}};
+    const TestSource sources[] = {{332, 225, 1.0f, 0}, {330, 224, 0.5f, 15}, {336, 220, 1.0f, 60}, {5, 5, 1.0f, 0}};
     set_source_ramp_seconds(35.0f);
     run_side_by_side(g, sources, std::size(sources), 24, 10, {{1, true}, {7, true}});
 }
