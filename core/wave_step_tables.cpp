@@ -2,8 +2,9 @@
  * Building the production step's tables from the masks; see core/wave_step_tables.h.
  *
  * The build runs on the step's thread pool in three passes over the rows: solidity and
- * depth of every padded cell, then neighbour openness, coast cells and the edge
- * coefficients (which read the neighbours' depths), then the per-cell coefficients.
+ * depth of every padded cell (marking the walls in eta for the reset), then neighbour
+ * openness, coast cells and the edge coefficients (which read the neighbours' depths),
+ * then the per-cell coefficients.
  * Every table entry is computed with the same building blocks and inline arithmetic as
  * the plain step.
  */
