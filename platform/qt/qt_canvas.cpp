@@ -26,6 +26,9 @@ QFont qt_make_font(const std::string &face, int pixel_height, int weight) {
     f.setPixelSize(std::max(1, pixel_height));
     f.setWeight(QFont::Weight(std::clamp(weight <= 0 ? 400 : weight, 100, 900)));
     f.setStyleStrategy(QFont::PreferAntialias);
+    // The CJK faces found here are wider than the narrow UI faces the panel was laid out
+    // for; a slight condensing keeps the panel lines and button labels inside their boxes.
+    f.setStretch(88);
     return f;
 }
 
