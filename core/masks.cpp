@@ -57,15 +57,12 @@ static bool for_each_ring_cell(const TsunamiGrid *grid, int64_t x, int64_t y, in
 
 // ---- Land mask ----------------------------------------------------------------------
 
-enum : uint8_t { FILL_OPEN = 0, FILL_WALL = 1, FILL_SEA = 2 };
-
-// Marks every FILL_OPEN cell 4-connected to a border seed as FILL_SEA. Each stack
-// entry is one cell; popping it fills its whole row span and queues one cell per
-// open run in the rows above and below.
-static void flood_fill_sea(std::vector<uint8_t> &state, uint32_t nx, uint32_t ny) {
+// Each stack entry is one cell; popping it fills its whole row span and queues one
+// cell per open run in the rows above and below.
+void flood_fill_sea_from_border(std::vector<uint8_t> &state, uint32_t nx, uint32_t ny) {
     std::vector<uint64_t> stack;
     auto seed = [&](uint64_t i) {
-        if (state[i] == FILL_OPEN) stack.push_back(i);
+        if (state[i] == MASK_FILL_OPEN) stack.push_back(i);
     };
     for (uint32_t x = 0; x < nx; x++) {
         seed(x);
@@ -79,20 +76,20 @@ static void flood_fill_sea(std::vector<uint8_t> &state, uint32_t nx, uint32_t ny
     while (!stack.empty()) {
         const uint64_t i = stack.back();
         stack.pop_back();
-        if (state[i] != FILL_OPEN) continue;
+        if (state[i] != MASK_FILL_OPEN) continue;
         const uint64_t y = i / nx;
         const uint64_t row = y * nx;
         uint64_t left = i - row, right = i - row;
-        while (left > 0 && state[row + left - 1] == FILL_OPEN) left--;
-        while (right + 1 < nx && state[row + right + 1] == FILL_OPEN) right++;
-        for (uint64_t x = left; x <= right; x++) state[row + x] = FILL_SEA;
+        while (left > 0 && state[row + left - 1] == MASK_FILL_OPEN) left--;
+        while (right + 1 < nx && state[row + right + 1] == MASK_FILL_OPEN) right++;
+        for (uint64_t x = left; x <= right; x++) state[row + x] = MASK_FILL_SEA;
 
         for (int dy = -1; dy <= 1; dy += 2) {
             if ((dy < 0 && y == 0) || (dy > 0 && y + 1 >= ny)) continue;
             const uint64_t nrow = (y + dy) * nx;
             bool in_run = false;
             for (uint64_t x = left; x <= right; x++) {
-                const bool open = state[nrow + x] == FILL_OPEN;
+                const bool open = state[nrow + x] == MASK_FILL_OPEN;
                 if (open && !in_run) stack.push_back(nrow + x);
                 in_run = open;
             }
@@ -111,19 +108,19 @@ void rebuild_land_mask_from_coast_stations(TsunamiGrid *grid) {
         const int8_t ov = override_at(grid, i);
         if (ov == 1) wall = true;
         if (ov == 0) wall = false;
-        state[i] = wall ? FILL_WALL : FILL_OPEN;
+        state[i] = wall ? MASK_FILL_WALL : MASK_FILL_OPEN;
     }
     // File stations wall off what lies behind them; virtual stations do not.
     if (grid->station_flag) {
         for (uint32_t s = 0; s < grid->station_count; s++) {
             const int32_t cell = grid->station_cell[s];
-            if (grid->station_flag[s] == 1 && station_index_valid(grid, cell)) state[cell] = FILL_WALL;
+            if (grid->station_flag[s] == 1 && station_index_valid(grid, cell)) state[cell] = MASK_FILL_WALL;
         }
     }
 
-    flood_fill_sea(state, grid->nx, grid->ny);
+    flood_fill_sea_from_border(state, grid->nx, grid->ny);
 
-    for (uint64_t i = 0; i < n; i++) grid->land[i] = state[i] == FILL_SEA ? 0 : 1;
+    for (uint64_t i = 0; i < n; i++) grid->land[i] = state[i] == MASK_FILL_SEA ? 0 : 1;
     if (grid->station_flag) {
         for (uint32_t s = 0; s < grid->station_count; s++) {
             const int32_t cell = grid->station_cell[s];

@@ -11,6 +11,9 @@
 
 #include "core/grid.h"
 
+#include <cstdint>
+#include <vector>
+
 // Recomputes grid->land: enclosed water (lakes, bays closed off by station cells)
 // becomes land, station cells and the open eastern boundary become sea.
 void rebuild_land_mask_from_coast_stations(TsunamiGrid *grid);
@@ -23,3 +26,10 @@ void rebuild_solid_mask(TsunamiGrid *grid, int coast_guard_cells);
 // solid mask: the caller does that). Returns 1 when the file was read, 0 when the grid
 // has no override array or the file cannot be opened.
 int load_land_override_csv(TsunamiGrid *grid, const char *path);
+
+// The flood fill of the open sea from the grid border, for every user of that idea
+// (the land mask, and the grid builder's checks). On entry each cell of state is
+// MASK_FILL_OPEN or MASK_FILL_WALL; every open cell 4-connected to a border cell
+// becomes MASK_FILL_SEA.
+enum : uint8_t { MASK_FILL_OPEN = 0, MASK_FILL_WALL = 1, MASK_FILL_SEA = 2 };
+void flood_fill_sea_from_border(std::vector<uint8_t> &state, uint32_t nx, uint32_t ny);

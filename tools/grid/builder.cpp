@@ -8,6 +8,8 @@
  */
 #include "tools/grid/gridtool.h"
 
+#include "core/masks.h"
+
 #include "core/projection.h"
 
 #include <algorithm>
@@ -79,34 +81,12 @@ void gridtool_apply_land_mask(GridBuild *grid, const GridRaster &mask, double la
 uint64_t gridtool_fill_enclosed_water(GridBuild *grid) {
     uint32_t nx = grid->nx, ny = grid->ny;
     size_t n = (size_t)nx * ny;
-    std::vector<uint8_t> reached(n, 0);
-    std::vector<size_t> stack;
-    auto seed = [&](size_t k) {
-        if (!grid->land[k] && !reached[k]) {
-            reached[k] = 1;
-            stack.push_back(k);
-        }
-    };
-    for (uint32_t x = 0; x < nx; x++) {
-        seed(x);
-        seed((size_t)(ny - 1) * nx + x);
-    }
-    for (uint32_t y = 0; y < ny; y++) {
-        seed((size_t)y * nx);
-        seed((size_t)y * nx + nx - 1);
-    }
-    while (!stack.empty()) {
-        size_t k = stack.back();
-        stack.pop_back();
-        uint32_t x = (uint32_t)(k % nx), y = (uint32_t)(k / nx);
-        if (x > 0) seed(k - 1);
-        if (x + 1 < nx) seed(k + 1);
-        if (y > 0) seed(k - nx);
-        if (y + 1 < ny) seed(k + nx);
-    }
+    std::vector<uint8_t> state(n);
+    for (size_t k = 0; k < n; k++) state[k] = grid->land[k] ? MASK_FILL_WALL : MASK_FILL_OPEN;
+    flood_fill_sea_from_border(state, nx, ny);
     uint64_t filled = 0;
     for (size_t k = 0; k < n; k++)
-        if (!grid->land[k] && !reached[k]) {
+        if (state[k] == MASK_FILL_OPEN) {
             grid->land[k] = 1;
             grid->depth_m[k] = 0.0f;
             filled++;

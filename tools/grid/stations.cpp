@@ -10,6 +10,8 @@
  */
 #include "tools/grid/gridtool.h"
 
+#include "core/masks.h"
+
 #include "core/projection.h"
 #include "core/zones.h"
 
@@ -26,33 +28,12 @@ struct Candidate {
 // Cells of water that a flood fill from the grid border reaches when the given
 // stations are walls.
 std::vector<uint8_t> open_sea(const GridBuild &grid, const std::vector<uint8_t> &wall) {
-    uint32_t nx = grid.nx, ny = grid.ny;
-    std::vector<uint8_t> reached((size_t)nx * ny, 0);
-    std::vector<size_t> stack;
-    auto seed = [&](size_t k) {
-        if (!grid.land[k] && !wall[k] && !reached[k]) {
-            reached[k] = 1;
-            stack.push_back(k);
-        }
-    };
-    for (uint32_t x = 0; x < nx; x++) {
-        seed(x);
-        seed((size_t)(ny - 1) * nx + x);
-    }
-    for (uint32_t y = 0; y < ny; y++) {
-        seed((size_t)y * nx);
-        seed((size_t)y * nx + nx - 1);
-    }
-    while (!stack.empty()) {
-        size_t k = stack.back();
-        stack.pop_back();
-        uint32_t x = (uint32_t)(k % nx), y = (uint32_t)(k / nx);
-        if (x > 0) seed(k - 1);
-        if (x + 1 < nx) seed(k + 1);
-        if (y > 0) seed(k - nx);
-        if (y + 1 < ny) seed(k + nx);
-    }
-    return reached;
+    size_t n = (size_t)grid.nx * grid.ny;
+    std::vector<uint8_t> state(n);
+    for (size_t k = 0; k < n; k++) state[k] = (grid.land[k] || wall[k]) ? MASK_FILL_WALL : MASK_FILL_OPEN;
+    flood_fill_sea_from_border(state, grid.nx, grid.ny);
+    for (uint8_t &v : state) v = v == MASK_FILL_SEA;
+    return state;
 }
 
 // A wall at (x, y) keeps its water neighbours connected to each other around it: the
