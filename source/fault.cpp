@@ -268,22 +268,41 @@ int set_source_cell_footprint_only(int x, int y, int delay_s) {
     return 1;
 }
 
-int set_source_cell_height(int x, int y, float height_m, int delay_s) {
-    if (!cell_in_grid(x, y)) return 0;
+// What both height writers do first: outside the grid nothing; on land only a
+// footprint (never for subsidence); a height too small to matter is a footprint too; a
+// cell without a node gets a new one. Returns the existing node to merge into, or null
+// with *result holding the writer's answer when the write is already done.
+static SourcePoint *height_writer_prelude(int x, int y, float height_m, int delay_s, float *slip, int *result) {
+    if (!cell_in_grid(x, y)) {
+        *result = 0;
+        return nullptr;
+    }
     int64_t i = cell_index(x, y);
     if (cell_is_land(i)) {
-        if (height_m < -0.0005f) return 0;
-        return set_source_cell_footprint_only(x, y, delay_s);
+        *result = height_m < -0.0005f ? 0 : set_source_cell_footprint_only(x, y, delay_s);
+        return nullptr;
     }
-    if (!(fabsf(height_m) >= 0.0005f)) return set_source_cell_footprint_only(x, y, delay_s);
-    float s = template_slip(height_m);
+    if (!(fabsf(height_m) >= 0.0005f)) {
+        *result = set_source_cell_footprint_only(x, y, delay_s);
+        return nullptr;
+    }
+    *slip = template_slip(height_m);
     ptrdiff_t n = source_list_find_cell(&g_sources, x, y);
     if (n < 0) {
-        append_stamped_node(x, y, height_m, delay_s, s);
+        append_stamped_node(x, y, height_m, delay_s, *slip);
         write_solver_cell(i, height_m, delay_s);
-        return 1;
+        *result = 1;
+        return nullptr;
     }
-    SourcePoint *p = &g_sources.items[n];
+    return &g_sources.items[n];
+}
+
+int set_source_cell_height(int x, int y, float height_m, int delay_s) {
+    float s = 0.0f;
+    int result = 0;
+    SourcePoint *p = height_writer_prelude(x, y, height_m, delay_s, &s, &result);
+    if (!p) return result;
+    int64_t i = cell_index(x, y);
     float e = p->height_m;
 
     float new_h;
@@ -315,21 +334,11 @@ int set_source_cell_height(int x, int y, float height_m, int delay_s) {
 }
 
 int set_source_cell_height_force(int x, int y, float height_m, int delay_s) {
-    if (!cell_in_grid(x, y)) return 0;
+    float s = 0.0f;
+    int result = 0;
+    SourcePoint *p = height_writer_prelude(x, y, height_m, delay_s, &s, &result);
+    if (!p) return result;
     int64_t i = cell_index(x, y);
-    if (cell_is_land(i)) {
-        if (height_m < -0.0005f) return 0;
-        return set_source_cell_footprint_only(x, y, delay_s);
-    }
-    if (!(fabsf(height_m) >= 0.0005f)) return set_source_cell_footprint_only(x, y, delay_s);
-    float s = template_slip(height_m);
-    ptrdiff_t n = source_list_find_cell(&g_sources, x, y);
-    if (n < 0) {
-        append_stamped_node(x, y, height_m, delay_s, s);
-        write_solver_cell(i, height_m, delay_s);
-        return 1;
-    }
-    SourcePoint *p = &g_sources.items[n];
     p->height_m = height_m;
     p->delay_s = delay_s;
     p->slip_m = stored_slip(s);
