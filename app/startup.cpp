@@ -115,6 +115,18 @@ static bool grid_cell_to_screen(int gx, int gy, int *screen_x, int *screen_y) {
     CellScreenRect r = grid_cell_screen_rect(gx, gy);
     *screen_x = r.cx;
     *screen_y = r.cy;
+    // The marker centre of a cell can sit on the neighbour's pixel when cells are barely
+    // more than a pixel wide; a script that points at a cell means that cell, so take the
+    // nearest pixel that the mouse mapping reads back as it.
+    for (int dy : {0, 1, -1})
+        for (int dx : {0, 1, -1}) {
+            int x = -1, y = -1;
+            if (screen_to_grid(r.cx + dx, r.cy + dy, &x, &y) && x == gx && y == gy) {
+                *screen_x = r.cx + dx;
+                *screen_y = r.cy + dy;
+                return true;
+            }
+        }
     return true;
 }
 
