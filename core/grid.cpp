@@ -117,6 +117,14 @@ static void derive_station_flags_and_east_boundary(TsunamiGrid *grid) {
 TsunamiGrid load_grid_data(const char *path) {
     FILE *f = fopen(path, "rb");
     if (!f) tsunami_fatal_errno("could not open data file");
+    // A directory opens for reading here but is no data file: say so rather than
+    // calling it truncated.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        errno = EISDIR;
+        tsunami_fatal_errno("could not open data file");
+    }
 
     char magic[16];
     if (fread(magic, 1, sizeof magic, f) != sizeof magic) tsunami_fatal("data file is truncated");
@@ -136,7 +144,6 @@ TsunamiGrid load_grid_data(const char *path) {
     // The station count is not limited by the format; a damaged count must not make
     // us reserve gigabytes for a file that cannot hold them. A regular file that is
     // too short is truncated no matter what we allocate.
-    struct stat st;
     if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
         (uint64_t)st.st_size < GRID_HEADER_BYTES + body_bytes)
         tsunami_fatal("data file body is truncated");

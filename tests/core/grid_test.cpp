@@ -51,6 +51,14 @@ TEST(GridLoadDeathTest, MissingFileReportsSystemError) {
                 "^Error: could not open data file: No such file or directory\n$");
 }
 
+TEST(GridLoadDeathTest, DirectoryIsNotADataFile) {
+    const auto path = grid_fixture::temp_path("data_dir");
+    std::filesystem::create_directory(path);
+    EXPECT_EXIT(load_grid_data(path.c_str()), testing::ExitedWithCode(1),
+                "^Error: could not open data file: Is a directory\n$");
+    std::filesystem::remove(path);
+}
+
 TEST(GridLoadDeathTest, EveryDamageHasItsMessage) {
     std::vector<uint8_t> wrong_magic = small_file();
     wrong_magic[13] = '2';
