@@ -14,6 +14,7 @@
 #include <QMessageBox>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +133,8 @@ bool plat_init(int &argc, char **argv) {
     if (!g_app && (script_given || plat_has_display())) {
         g_app = new QApplication(g_qt_argc, g_qt_argv);
         QApplication::setQuitOnLastWindowClosed(false);   // the main window's procedure quits
+        // QApplication takes the user's locale; files keep the decimal point.
+        std::setlocale(LC_NUMERIC, "C");
     }
     return true;
 }
