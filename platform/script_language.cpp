@@ -168,10 +168,9 @@ bool plat_script_parse_line(const std::string &line, ScriptCommand *out, std::st
             if (k >= n || !parse_int(w[k], &c.notches)) return fail("expected wheel X Y N [+ctrl]");
             ++k;
             if (!parse_modifiers(w, k, false, &c, &err)) return fail(err);
-        } else if (c.op == ScriptOp::Down) {
+        } else {
+            // Modifiers on move and up let a script hold Ctrl through a pan drag.
             if (!parse_modifiers(w, k, true, &c, &err)) return fail(err);
-        } else if (k != n) {
-            return fail("unexpected \"" + w[k] + "\"");
         }
     } else if (cmd == "window") {
         c.op = ScriptOp::Window;

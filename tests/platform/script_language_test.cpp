@@ -52,6 +52,8 @@ TEST(ScriptLanguage, ParsesEveryCommand) {
     EXPECT_TRUE(c.ctrl && !c.at_grid);
     EXPECT_EQ(parse_ok("move 5 6").op, ScriptOp::Move);
     EXPECT_EQ(parse_ok("up 5 6").op, ScriptOp::Up);
+    EXPECT_TRUE(parse_ok("move 5 6 +ctrl").ctrl);
+    EXPECT_TRUE(parse_ok("up 5 6 +shift").shift);
     EXPECT_EQ(parse_ok("window quickff").text, "quickff");
     EXPECT_EQ(parse_ok("click 1009").id, 1009);
     c = parse_ok("type 2400   12.5\\n30\\n15   ");
@@ -74,7 +76,7 @@ TEST(ScriptLanguage, ParsesEveryCommand) {
 TEST(ScriptLanguage, RefusesMalformedLines) {
     const char *bad[] = {
         "jump 3", "tick -1", "tick 2 3", "tick x", "resize 0 10", "resize 10", "key", "key F1",
-        "key A +alt", "move 1", "move 1 2 3", "up 1 2 +shift", "down @1;2", "wheel 1 2", "wheel 1 2 1 +shift",
+        "key A +alt", "move 1", "move 1 2 3", "up 1 2 +alt", "down @1;2", "wheel 1 2", "wheel 1 2 1 +shift",
         "click", "click abc", "type", "reply maybe", "clock", "clock -1", "clock +x", "clock +inf",
         "screenshot", "quit now", "shiftup 1", "window",
     };
