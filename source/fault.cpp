@@ -189,7 +189,7 @@ float source_slope_factor(int x, int y, float ax, float ay, float bx, float by) 
     float gy = slope_depth_m(c + nx) - slope_depth_m(c - nx);
     float l = 2000.0f * grid_km_per_cell_at_y((float)y);
     float s1 = fabsf(gx * ax + gy * ay) / l;
-    float s2 = 0.6f * (fabsf(gx * bx + gy * by) / l);
+    float s2 = 0.6f * fabsf(gx * bx + gy * by) / l;
     float k = 0.35f + 7.0f * (s1 > s2 ? s1 : s2);
     return k < 1.5f ? k : 1.5f;
 }

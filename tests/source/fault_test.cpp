@@ -58,6 +58,17 @@ TEST_F(FaultTest, PlaneDepthGrowsDownDipAndIsClamped) {
     EXPECT_EQ(fault_plane_cell_depth_km(10, 270, 30, 270, 1.0f, 0.0f, 50.0f), 700.0f);
 }
 
+TEST_F(FaultTest, SlopeFactorWeighsTheCrossSlopeAtSixTenths) {
+    // 64 m deeper two cells east of (10, 270), flat north-south.
+    depth[cell(11, 270)] = 1064.0f;
+    float l = 2000.0f * grid_km_per_cell_at_y(270.0f);
+    float gx = 64.0f;
+    EXPECT_EQ(source_slope_factor(10, 270, 1.0f, 0.0f, 0.0f, 1.0f), 0.35f + 7.0f * (gx / l));
+    // The same slope across: (0.6 * |slope|) / L, in that order.
+    EXPECT_EQ(source_slope_factor(10, 270, 0.0f, 1.0f, 1.0f, 0.0f), 0.35f + 7.0f * (0.6f * gx / l));
+    EXPECT_EQ(source_slope_factor(0, 270, 1.0f, 0.0f, 0.0f, 1.0f), 0.35f);  // grid border
+}
+
 TEST_F(FaultTest, SlipToHeight) {
     float s15 = sinf(15.0f * 3.14159265f / 180.0f);
     EXPECT_NEAR(preset_recompute_height_from_slip_depth(1.0f, 15.0f, 20.0f), 0.85f * s15, 1e-6f);
