@@ -11,6 +11,7 @@
 #include "report/report_host.h"
 #include "report/warning_check.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +135,15 @@ char *trim_in_place(char *s) {
     return s;
 }
 
+// The leading decimal integer of a field, as atoi reads it, but held to the int range
+// instead of overflowing on absurd numbers.
+int leading_int(const char *text) {
+    long long v = strtoll(text, nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return (int)v;
+}
+
 bool name_in(const char *field, const char *const *names, size_t count) {
     for (size_t i = 0; i < count; i++)
         if (strcasecmp(field, names[i]) == 0) return true;
@@ -209,7 +219,7 @@ void qorva_parse_observation_csv_line(char *line) {
     if (!(lat >= 20.0f && lat <= 50.0f && lon >= 120.0f && lon <= 150.0f)) return;
 
     auto int_column = [&](int col) {
-        if (col >= 0 && col < count && fields[col][0] != '\0') return atoi(fields[col]);
+        if (col >= 0 && col < count && fields[col][0] != '\0') return leading_int(fields[col]);
         return 0;
     };
     int station_no = int_column(g_qorva_observation_csv_station_no_col);
@@ -217,7 +227,7 @@ void qorva_parse_observation_csv_line(char *line) {
     if (g_qorva_observation_csv_station_no_col == -1 && g_qorva_observation_csv_zone_id_col == -1 &&
         count >= 6 && fields[5][0] != '\0') {
         // Older files carry one sixth column: a station number when above the zone range.
-        int v = atoi(fields[5]);
+        int v = leading_int(fields[5]);
         if (v > 93) station_no = v;
         else zone = v;
     }
