@@ -147,9 +147,11 @@ static int contour_level(const TsunamiGrid &g, const int32_t *arrival, int nx, i
         if (nbx[i] < 0 || nby[i] < 0 || nbx[i] >= nx || nby[i] >= ny) continue;
         const uint64_t n = (uint64_t)nby[i] * nx + nbx[i];
         const int tn = arrival[n];
-        if (tn < 1 || !counts(n)) continue;
+        if (tn < 1) continue;
         const int other = tn / 600;
-        if (other == band) continue;
+        // All conditions must hold for a neighbour to count; the cheap band test goes
+        // first, so most neighbours (same band) never read the masks.
+        if (other == band || !counts(n)) continue;
         if (band % 6 == 0 || other % 6 == 0) return 3;
         if (band % 3 == 0) return 2;
         if (other % 3 == 0) return 2;
