@@ -4,6 +4,7 @@
 #include "core/zone_overrides.h"
 
 #include "core/grid.h"
+#include "core/text_field.h"
 #include "core/zones.h"
 
 #include <cstring>
@@ -31,10 +32,7 @@ void station_zone_override_set(int i, int zone_id, const char *name) {
     if (i < 0 || i >= STATION_ZONE_OVERRIDE_CAPACITY) return;
     station_zone_override_init();
     g_station_zone_override_id[i] = zone_id;
-    char *dst = g_station_zone_override_name[i];
-    size_t n = name ? strnlen(name, STATION_ZONE_OVERRIDE_NAME_BYTES - 1) : 0;
-    if (n) memcpy(dst, name, n);
-    dst[n] = '\0';
+    copy_text_field(g_station_zone_override_name[i], STATION_ZONE_OVERRIDE_NAME_BYTES, name);
 }
 
 const char *station_zone_name_for_display(int i) {

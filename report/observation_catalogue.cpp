@@ -6,6 +6,7 @@
 
 #include "core/grid.h"
 #include "core/sim.h"
+#include "core/text_field.h"
 #include "core/zone_overrides.h"
 #include "report/observation_mapping.h"
 #include "report/report_host.h"
@@ -117,13 +118,6 @@ const char *const ZONE_ID_COLUMN_NAMES[] = {"zone_id", "preferred_zone_id"};
 constexpr int MAX_CSV_FIELDS = 8;
 constexpr int CSV_LINE_BUFFER = 512;
 
-void copy_text(char *dst, size_t capacity, const char *src) {
-    size_t n = strlen(src);
-    if (n > capacity - 1) n = capacity - 1;
-    memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
 bool is_trim_char(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -164,9 +158,9 @@ void qorva_add_observation_point(const char *obs_id, const char *name, const cha
     if (g_qorva_observation_point_count >= QORVA_MAX_OBSERVATION_POINTS) return;
     ObservationPoint &p = g_qorva_observation_points[g_qorva_observation_point_count++];
     memset(&p, 0, sizeof p);
-    copy_text(p.obs_id, sizeof p.obs_id, (obs_id && obs_id[0]) ? obs_id : "OBS");
-    copy_text(p.name, sizeof p.name, (name && name[0]) ? name : p.obs_id);
-    copy_text(p.agency, sizeof p.agency, (agency && agency[0]) ? agency : "JMA");
+    copy_text_field(p.obs_id, sizeof p.obs_id, (obs_id && obs_id[0]) ? obs_id : "OBS");
+    copy_text_field(p.name, sizeof p.name, (name && name[0]) ? name : p.obs_id);
+    copy_text_field(p.agency, sizeof p.agency, (agency && agency[0]) ? agency : "JMA");
     p.lat = lat;
     p.lon = lon;
     p.preferred_zone_id = qorva_observation_default_zone_id(p.obs_id);

@@ -6,6 +6,7 @@
 
 #include "core/grid.h"
 #include "core/sim.h"
+#include "core/text_field.h"
 #include "core/stations.h"
 #include "core/zones.h"
 #include "report/observation_arrival.h"
@@ -43,12 +44,6 @@ namespace {
 
 bool station_number_valid(int n) {
     return n >= 1 && (uint32_t)n <= g_grid.station_count;
-}
-
-void copy_text(char *dst, size_t capacity, const char *src) {
-    size_t n = strnlen(src, capacity - 1);
-    memcpy(dst, src, n);
-    dst[n] = '\0';
 }
 
 const char *const KOREAN_TTS_NAMES[26] = {
@@ -162,9 +157,9 @@ int qorva_queue_observation_report(int index, int bucket_s, int observed_s, floa
     e.rise = e.peak_updated = updated ? 1 : 0;
     e.peak_delta_dm = updated ? delta : 0;
     e.report_kind = kind;
-    copy_text(e.obs_id, sizeof e.obs_id, p.obs_id);
-    copy_text(e.name, sizeof e.name, p.name);
-    copy_text(e.agency, sizeof e.agency, p.agency);
+    copy_text_field(e.obs_id, sizeof e.obs_id, p.obs_id);
+    copy_text_field(e.name, sizeof e.name, p.name);
+    copy_text_field(e.agency, sizeof e.agency, p.agency);
     e.lat = p.lat;
     e.lon = p.lon;
     e.sim_station_no = p.sim_station_no;
@@ -200,6 +195,18 @@ int qorva_queue_observation_report(int index, int bucket_s, int observed_s, floa
     return 1;
 }
 
+float qorva_observation_note_peak_m(int i, float level) {
+    const ObservationPoint &p = g_qorva_observation_points[i];
+    float positive = level > 0.0f ? level : 0.0f;
+    // An entry without a cell of its own reads its station, whose peak the stats keep.
+    if (p.sample_cell == -1 && station_number_valid(p.sim_station_no) && g_sim.station_peak) {
+        float sp = g_sim.station_peak[p.sim_station_no - 1];
+        if (sp > positive) positive = sp;
+    }
+    if (positive > g_qorva_observation_peak_m[i]) g_qorva_observation_peak_m[i] = positive;
+    return g_qorva_observation_peak_m[i];
+}
+
 void qorva_cache_computed_observation_arrivals() {
     ensure_first_queued_at();
     int now = qorva_model_time_s();
@@ -208,13 +215,7 @@ void qorva_cache_computed_observation_arrivals() {
         bool station_fallback = p.sample_cell == -1 && station_number_valid(p.sim_station_no);
 
         float level = qorva_observation_live_signed_m(i);
-        float positive = level > 0.0f ? level : 0.0f;
-        if (station_fallback && g_sim.station_peak) {
-            float sp = g_sim.station_peak[p.sim_station_no - 1];
-            if (sp > positive) positive = sp;
-        }
-        if (positive > g_qorva_observation_peak_m[i]) g_qorva_observation_peak_m[i] = positive;
-        float peak = g_qorva_observation_peak_m[i];
+        float peak = qorva_observation_note_peak_m(i, level);
 
         int a;
         if (g_qorva_observation_arrival_s[i] > 0) {

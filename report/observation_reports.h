@@ -64,6 +64,10 @@ extern int g_qorva_next_warning_check_h;
 // Signed sea level (m) at entry index now, as the peer is told it.
 float qorva_observation_live_signed_m(int index);
 
+// Raises entry i's recorded positive peak to its level now (to its station's peak for
+// an entry sampled through its station) and returns the recorded peak.
+float qorva_observation_note_peak_m(int index, float level);
+
 // Detects arrivals and queues the events that are due, for every entry.
 void qorva_cache_computed_observation_arrivals();
 

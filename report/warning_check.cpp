@@ -117,15 +117,8 @@ void fill_observed(ZoneTables &t) {
     for (int i = 0; i < g_qorva_observation_point_count; i++) {
         int z = qorva_observation_zone_id_for_export(i);
         if (!zone_aggregated(z)) continue;
-        const ObservationPoint &p = g_qorva_observation_points[i];
-        float level = qorva_observation_live_signed_m(i);
-        float positive = level > 0.0f ? level : 0.0f;
-        if (p.sample_cell == -1 && p.sim_station_no >= 1 && (uint32_t)p.sim_station_no <= g_grid.station_count) {
-            float sp = g_sim.station_peak[p.sim_station_no - 1];
-            if (sp > positive) positive = sp;
-        }
-        if (positive > g_qorva_observation_peak_m[i]) g_qorva_observation_peak_m[i] = positive;
-        if (g_qorva_observation_peak_m[i] > t.observed_max[z]) t.observed_max[z] = g_qorva_observation_peak_m[i];
+        float peak = qorva_observation_note_peak_m(i, qorva_observation_live_signed_m(i));
+        if (peak > t.observed_max[z]) t.observed_max[z] = peak;
         earlier_arrival(t.observed_arrival[z], g_qorva_observation_arrival_s[i]);
     }
 }
