@@ -164,7 +164,6 @@ RunTotals run_steps(const BatchOptions &options) {
 
 bool write_outputs(const BatchOptions &options) {
     if (!options.out_dir.empty()) {
-        if (!make_directory(options.out_dir)) return false;
         std::filesystem::path dir = options.out_dir;
         if (!save_station_csv_files(dir / "stations.csv")) {
             fprintf(stderr, "tsunami_batch: %s\n", g_status);
