@@ -1,0 +1,75 @@
+/*
+ * Files written whole or not at all; see core/atomic_file.h.
+ *
+ * The temporary name is the target's name with ".tmp-PID-N" appended, in the same
+ * directory, so the final rename never crosses a file system and is atomic.
+ */
+#include "core/atomic_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<unsigned> g_temp_counter{0};
+
+void set_error(std::string *error, const std::filesystem::path &target, int err) {
+    if (error) *error = "cannot write " + target.string() + ": " + std::strerror(err ? err : EIO);
+}
+
+}  // namespace
+
+bool atomic_file_open(AtomicFile *out, const std::filesystem::path &target, std::string *error) {
+    out->target = target;
+    out->file = nullptr;
+    std::string suffix = ".tmp-" + std::to_string((long)getpid()) + "-" + std::to_string(g_temp_counter++);
+    out->temp = target;
+    out->temp += suffix;
+    // "x": never reuse a file someone else left under that name.
+    out->file = std::fopen(out->temp.c_str(), "wbx");
+    if (!out->file) {
+        set_error(error, target, errno);
+        return false;
+    }
+    return true;
+}
+
+bool atomic_file_commit(AtomicFile *out, std::string *error) {
+    if (!out->file) {
+        set_error(error, out->target, EBADF);
+        return false;
+    }
+    int err = 0;
+    if (std::ferror(out->file)) err = errno ? errno : EIO;
+    errno = 0;
+    if (std::fflush(out->file) != 0 && !err) err = errno;
+    if (std::fclose(out->file) != 0 && !err) err = errno ? errno : EIO;
+    out->file = nullptr;
+    if (!err && std::rename(out->temp.c_str(), out->target.c_str()) != 0) err = errno;
+    if (err) {
+        std::remove(out->temp.c_str());
+        set_error(error, out->target, err);
+        return false;
+    }
+    return true;
+}
+
+void atomic_file_abandon(AtomicFile *out) {
+    if (out->file) std::fclose(out->file);
+    out->file = nullptr;
+    if (!out->temp.empty()) std::remove(out->temp.c_str());
+}
+
+bool write_file_atomically(const std::filesystem::path &target, const void *bytes, size_t size, std::string *error) {
+    AtomicFile out;
+    if (!atomic_file_open(&out, target, error)) return false;
+    if (size > 0 && std::fwrite(bytes, 1, size, out.file) != size) {
+        int err = errno;
+        atomic_file_abandon(&out);
+        set_error(error, target, err);
+        return false;
+    }
+    return atomic_file_commit(&out, error);
+}
