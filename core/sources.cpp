@@ -328,6 +328,7 @@ int parse_source_csv_line(const char *line, int *x, int *y, float *height_m, int
         !read_float(&p, &vh) || !read_comma(&p) || !read_int(&p, &vd))
         return 0;
     if (*skip_space(p) != '\0') return 0;  // a fifth column, a fractional delay, text
+    if (!source_height_acceptable(vh)) return 0;
     *x = vx;
     *y = vy;
     *height_m = vh;
@@ -389,10 +390,12 @@ void apply_sources_to_simulation(const TsunamiGrid *grid, TsunamiSim *sim, const
         int64_t i = (int64_t)p.grid_y * nx + p.grid_x;
         if (grid->solid && grid->solid[i]) continue;
         float e = sim->src_height_m[i];
-        if (e == 0.0f || p.delay_s == sim->src_delay_s[i])
-            sim->src_height_m[i] = e + p.height_m;
-        else
-            sim->src_height_m[i] = p.height_m;
+        float v = (e == 0.0f || p.delay_s == sim->src_delay_s[i]) ? e + p.height_m : p.height_m;
+        // Nodes stacked on one cell (or set by hand beyond what a file may hold)
+        // never take the solver past the height limit, let alone to infinity.
+        if (v > SOURCE_HEIGHT_LIMIT_M) v = SOURCE_HEIGHT_LIMIT_M;
+        if (v < -SOURCE_HEIGHT_LIMIT_M) v = -SOURCE_HEIGHT_LIMIT_M;
+        sim->src_height_m[i] = v;
         sim->src_delay_s[i] = p.delay_s;
         if (sim->src_injected_m) sim->src_injected_m[i] = 0.0f;
     }

@@ -42,6 +42,19 @@ struct SourcePoint {
     int32_t delay_s;           // model second at which the cell starts to rise
 };
 
+// Largest magnitude of a source height, in metres, that any reader of heights
+// accepts (source CSV, presets, finite-fault grids) and that a cell's sum of node
+// heights reaches in the solver. The greatest sea-floor uplift measured after an
+// earthquake is about 15 m; 1000 m leaves room for any what-if study while refusing
+// values (3.4e38, 0x1p127) that only an error or a hostile file contains and that
+// overflow the solver's sums to infinity.
+constexpr float SOURCE_HEIGHT_LIMIT_M = 1000.0f;
+
+// True when |height_m| is finite and at most SOURCE_HEIGHT_LIMIT_M.
+inline bool source_height_acceptable(float height_m) {
+    return height_m >= -SOURCE_HEIGHT_LIMIT_M && height_m <= SOURCE_HEIGHT_LIMIT_M;
+}
+
 struct SourceCellIndex;  // private to core/sources.cpp
 
 struct SourceList {
@@ -84,7 +97,8 @@ float source_effective_slip_m(const SourcePoint *node);
 // Stores the effective slip in every node (done before every reset).
 void source_list_normalize_slips(SourceList *list);
 
-// One line of the source CSV: "x, y, height, delay" with nothing after the delay.
+// One line of the source CSV: "x, y, height, delay" with nothing after the delay and
+// a height within SOURCE_HEIGHT_LIMIT_M.
 // Returns 1 when the four values were read, else 0.
 int parse_source_csv_line(const char *line, int *x, int *y, float *height_m, int *delay_s);
 // Appends the nodes of a source CSV file to list. Returns 0 (list unchanged) when
@@ -92,5 +106,5 @@ int parse_source_csv_line(const char *line, int *x, int *y, float *height_m, int
 int load_sources_csv(SourceList *list, const char *path);
 
 // Copies the list into the solver's per-cell source grids; nodes outside the grid
-// or on solid cells are skipped.
+// or on solid cells are skipped; a cell's sum stays within SOURCE_HEIGHT_LIMIT_M.
 void apply_sources_to_simulation(const TsunamiGrid *grid, TsunamiSim *sim, const SourceList *list);

@@ -145,6 +145,12 @@ TEST(SourceCsv, ParsesExactlyFourValues) {
         {"10,20,nan,30", 0, 0, 0, 0, 0},       // non-finite heights are refused
         {"10,20,inf,30", 0, 0, 0, 0, 0},
         {"99999999999,20,1.5,30", 0, 0, 0, 0, 0},  // does not fit an int
+        {"10,20,1000,30", 1, 10, 20, 1000.0f, 30},  // the largest height accepted
+        {"10,20,-1000,30", 1, 10, 20, -1000.0f, 30},
+        {"10,20,1000.001,30", 0, 0, 0, 0, 0},       // beyond any earthquake's reach
+        {"10,20,-2e3,30", 0, 0, 0, 0, 0},
+        {"10,20,3.4e38,30", 0, 0, 0, 0, 0},
+        {"10,20,0x1p127,30", 0, 0, 0, 0, 0},
         {"", 0, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
@@ -243,4 +249,25 @@ TEST(ApplySources, MergesPerCellAndSkipsLandAndOutside) {
     for (float v : h) sum += v;
     EXPECT_FLOAT_EQ(sum, 0.55f);  // nothing else was written
     EXPECT_EQ(g.list.count, 8u);  // skipped nodes stay in the list
+}
+
+TEST(ApplySources, CellSumsStayWithinTheHeightLimit) {
+    // Nodes not from a file (an editor, a future reader) can still carry any float;
+    // what reaches the solver stays finite and within the limit.
+    TsunamiGrid grid;
+    grid.nx = 2;
+    grid.ny = 1;
+    TsunamiSim sim;
+    std::vector<float> h(2, 0.0f);
+    std::vector<int32_t> d(2, 0);
+    sim.src_height_m = h.data();
+    sim.src_delay_s = d.data();
+    ListGuard g;
+    source_list_append(&g.list, 0, 0, 3.4e38f, 0);
+    source_list_append(&g.list, 0, 0, 3.4e38f, 0);
+    source_list_append(&g.list, 1, 0, -600.0f, 0);
+    source_list_append(&g.list, 1, 0, -600.0f, 0);
+    apply_sources_to_simulation(&grid, &sim, &g.list);
+    EXPECT_EQ(h[0], SOURCE_HEIGHT_LIMIT_M);
+    EXPECT_EQ(h[1], -SOURCE_HEIGHT_LIMIT_M);
 }
