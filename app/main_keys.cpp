@@ -12,7 +12,8 @@
  */
 #include "app/main_window.h"
 
-#include "app/driver.h"
+#include "app/file_dialogs.h"
+#include "driver/driver.h"
 #include "app/pending_features.h"
 #include "core/sim.h"
 #include "core/sources.h"
@@ -44,14 +45,6 @@ static float fault_km_step(bool shift, bool ctrl) {
 static float strike_step_deg(bool shift, bool ctrl) {
     if (ctrl) return 1.0f;
     return shift ? 15.0f : 5.0f;
-}
-
-static float valid_fault_width_km() {
-    float w = g_fault_width_km;
-    if (!std::isfinite(w)) w = 20.0f;
-    if (w < 1.0f) w = 1.0f;
-    if (w > 800.0f) w = 800.0f;
-    return w;
 }
 
 std::string subsidence_side_name() {
@@ -113,19 +106,13 @@ static bool placement_mode_key(PlatWindow window, int key, bool shift, bool ctrl
         float len = g_fault_stamp_length_km;
         if (!std::isfinite(len)) len = 40.0f;
         float step = fault_km_step(shift, ctrl);
-        len = is_letter(key, 'J') ? len - step : len + step;
-        if (len < 5.0f) len = 5.0f;
-        if (len > 600.0f) len = 600.0f;
-        g_fault_stamp_length_km = len;
+        fault_set_stamp_length_km(is_letter(key, 'J') ? len - step : len + step);
         set_status("Quick FF placement: patch length %.1f km.", g_fault_stamp_length_km);
         return true;
     }
     if (is_letter(key, 'X') || is_letter(key, 'Z')) {
         float step = strike_step_deg(shift, ctrl);
-        float strike = g_fault_strike_deg + (is_letter(key, 'X') ? step : -step);
-        while (strike < 0.0f) strike += 360.0f;
-        while (strike >= 360.0f) strike -= 360.0f;
-        g_fault_strike_deg = strike;
+        fault_set_strike_deg(g_fault_strike_deg + (is_letter(key, 'X') ? step : -step));
         set_status("Quick FF placement: strike %.0f deg.", g_fault_strike_deg);
         return true;
     }
@@ -158,207 +145,298 @@ static AfterKey time_series_key(bool shift) {
     return AfterKey::RefreshAndRepaint;
 }
 
+// One command per key; a handler gets the key itself (the pairs share one handler)
+// and its modifiers. Keys not in the table only refresh and repaint.
+struct KeyPress {
+    PlatWindow window;
+    int key;
+    bool shift, ctrl;
+};
+
+static AfterKey key_quit(const KeyPress &k) {
+    plat_destroy_window(k.window);
+    return AfterKey::Nothing;
+}
+
+static AfterKey key_run_pause(const KeyPress &) {
+    driver_toggle_run_pause(false);
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_steps_per_frame(const KeyPress &k) {
+    driver_set_steps_per_frame(g_steps_per_frame + (k.key == PLAT_VK_UP ? 1 : -1));
+    set_status("Speed set to %d step/frame.", g_steps_per_frame);
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_slip(const KeyPress &k) {
+    float step = k.ctrl ? 0.01f : (k.shift ? 0.5f : 0.1f);
+    fault_set_new_source_slip_m(k.key == PLAT_VK_OEM_MINUS ? g_new_source_height_m - step
+                                                           : g_new_source_height_m + step);
+    set_status("New source slip = %.2f m. Step = %.2f m.", g_new_source_height_m, step);
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_subsidence_ratio(const KeyPress &k) {
+    fault_set_subsidence_ratio(g_subsidence_ratio + (k.key == '9' ? -0.05f : 0.05f));
+    set_status("Subsidence ratio = %.0f%% of uplift.", g_subsidence_ratio * 100.0f);
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_coastal_loss(const KeyPress &k) {
+    float step = k.shift ? 0.01f : 0.05f;
+    set_coastal_reflection_absorption(coastal_reflection_absorption_enabled(),
+                                      coastal_reflection_absorption_energy_loss() + (k.key == '3' ? -step : step));
+    set_status("Coastal boundary energy loss = %.0f%%. Reflection R = %.4f.",
+               coastal_reflection_absorption_energy_loss() * 100.0f, coastal_reflection_keep_per_step());
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_wave_coefficient(const KeyPress &k) {
+    set_wave_display_coeff(g_wave_display_coeff * (k.key == '5' ? 0.8f : 1.25f));
+    set_status("Wave display coefficient = %.2fx. Color settings are unchanged.", g_wave_display_coeff);
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_wave_opacity(const KeyPress &k) {
+    set_wave_overlay_alpha(g_wave_overlay_alpha + (k.key == '7' ? -0.05f : 0.05f));
+    set_status("Wave opacity = %.0f%%.", g_wave_overlay_alpha * 100.0f);
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_coastal_absorption(const KeyPress &) {
+    int enabled = !coastal_reflection_absorption_enabled();
+    set_coastal_reflection_absorption(enabled, coastal_reflection_absorption_energy_loss());
+    set_status("Coastal boundary absorption: %s. Energy loss = %.0f%%.", on_off(enabled),
+               coastal_reflection_absorption_energy_loss() * 100.0f);
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_b(const KeyPress &) {
+    if (g_debug_key_armed) {
+        g_show_bathymetry = !g_show_bathymetry;
+        g_base_cache_valid = 0;
+        g_debug_key_armed = 0;
+        set_status("Bathymetry debug base map: %s.", shown_hidden(g_show_bathymetry));
+    } else {
+        g_show_time_series_markers = !g_show_time_series_markers;
+        set_status("Selected time-series station rings: %s.", shown_hidden(g_show_time_series_markers));
+    }
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_clear_sources(const KeyPress &) {
+    source_undo_push_or_warn("clear all sources");
+    driver_clear_sources();
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_d(const KeyPress &k) {
+    if (k.ctrl) {
+        g_debug_key_armed = 1;
+        set_status("Debug key armed. Press B for bathymetry, L for land/sea inversion, or R for rupture-delay reset.");
+    } else {
+        g_subsidence_side = -g_subsidence_side;
+        set_status("Reverse-fault subsidence side = %s.", subsidence_side_name().c_str());
+    }
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_double_buffer(const KeyPress &) {
+    g_double_buffer_enabled = !g_double_buffer_enabled;
+    set_status("Low-flicker double buffering: %s.", on_off(g_double_buffer_enabled));
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_coast_guard(const KeyPress &) {
+    driver_set_coast_guard_cells(!g_coast_guard_cells);
+    rebuild_mask_and_reset();
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_flip_x(const KeyPress &) {
+    g_display_flip_x = !g_display_flip_x;
+    g_base_cache_valid = 0;
+    set_status("Horizontal display flip: %s.", on_off(g_display_flip_x));
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_strike_slip_sense(const KeyPress &) {
+    g_strike_slip_sense = -g_strike_slip_sense;
+    set_status("Strike-slip sense = %s.", g_strike_slip_sense > 0 ? "right-lateral" : "left-lateral");
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_marker_mode(const KeyPress &) {
+    g_coast_marker_use_peak = !g_coast_marker_use_peak;
+    set_status("Coastal height marker mode: %s.", g_coast_marker_use_peak ? "peak so far" : "live current height");
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_l(const KeyPress &k) {
+    if (g_debug_key_armed) {
+        g_invert_landsea_display = !g_invert_landsea_display;
+        g_base_cache_valid = 0;
+        g_debug_key_armed = 0;
+        set_status("Land/sea display inversion: %s.", on_off(g_invert_landsea_display));
+        return AfterKey::RepaintOnly;
+    }
+    load_source_csv_dialog(k.window);
+    return AfterKey::Nothing;
+}
+
+static AfterKey key_source_markers(const KeyPress &) {
+    g_show_source_markers = !g_show_source_markers;
+    set_status("Source markers: %s. Source data is still active.", shown_hidden(g_show_source_markers));
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_step(const KeyPress &) {
+    driver_step();
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_max_wave_png(const KeyPress &k) {
+    save_max_wave_png_dialog(k.window);
+    return AfterKey::Nothing;
+}
+
+static AfterKey key_coast_markers(const KeyPress &) {
+    g_show_coast_height_markers = !g_show_coast_height_markers;
+    set_status("Coastal height markers: %s.", shown_hidden(g_show_coast_height_markers));
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_source_profile(const KeyPress &) {
+    g_source_profile_mode = !g_source_profile_mode;
+    set_status("Source profile = %s. Strike angle = %.0f deg.",
+               g_source_profile_mode ? "curved reverse-fault" : "flat brush", g_fault_strike_deg);
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_r(const KeyPress &k) {
+    if (k.ctrl) {
+        g_qorva_transmit_mode = !g_qorva_transmit_mode;
+        if (g_qorva_transmit_mode) scene_enter_transmit_only_display();
+        g_transmit_repaint_counter = 0;
+        g_base_cache_valid = 0;
+        set_status("QORVA transmit-only render: %s.", on_off(g_qorva_transmit_mode));
+        return AfterKey::RepaintOnly;
+    }
+    if (g_debug_key_armed) {
+        g_rupture_delay_cursor_s = 0.0f;
+        g_debug_key_armed = 0;
+        return AfterKey::RefreshAndRepaint;
+    }
+    reset_state_preserve_sources();
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_save_station_csv(const KeyPress &k) {
+    // Reached only from node tune mode: placement takes S itself.
+    save_station_csv_dialog(k.window);
+    return AfterKey::Nothing;
+}
+
+static AfterKey key_time_series(const KeyPress &k) {
+    return time_series_key(k.shift);
+}
+
+static AfterKey key_flip_y(const KeyPress &) {
+    g_display_flip_y = !g_display_flip_y;
+    g_base_cache_valid = 0;
+    set_status("Vertical display flip: %s.", on_off(g_display_flip_y));
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_wave_layer(const KeyPress &) {
+    g_wave_layer_mode = (g_wave_layer_mode + 1) % 3;
+    set_status("Wave overlay layer = %s.", wave_layer_mode_name(g_wave_layer_mode));
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_manual_strike(const KeyPress &) {
+    set_status("Manual strike control removed. Drag the mouse to set fault strike automatically.");
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_save_time_series(const KeyPress &k) {
+    save_time_series_dialog(k.window);
+    return AfterKey::Nothing;
+}
+
+static AfterKey key_fault_width(const KeyPress &k) {
+    float step = fault_km_step(k.shift, k.ctrl);
+    set_fault_width_km_value(fault_width_km_valid() + (k.key == PLAT_VK_OEM_COMMA ? -step : step));
+    set_status("Fault width = %.1f km. Step = %.1f km. Projected radius about %d cells.", g_fault_width_km, step,
+               fault_width_radius_cells_int_at_y());
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_new_source_delay(const KeyPress &k) {
+    fault_set_new_source_delay_s(g_new_source_delay_s + (k.key == PLAT_VK_OEM_4 ? -15 : 15));
+    set_status("New source delay = %d s.", g_new_source_delay_s);
+    return AfterKey::RefreshAndRepaint;
+}
+
+static AfterKey key_refresh_only(const KeyPress &) {
+    return AfterKey::RefreshAndRepaint;
+}
+
+struct KeyCommand {
+    int key;
+    AfterKey (*run)(const KeyPress &k);
+};
+
+static const KeyCommand k_general_keys[] = {
+    {PLAT_VK_ESCAPE, key_quit},
+    {PLAT_VK_SPACE, key_run_pause},
+    {PLAT_VK_UP, key_steps_per_frame},
+    {PLAT_VK_DOWN, key_steps_per_frame},
+    {PLAT_VK_OEM_MINUS, key_slip},
+    {PLAT_VK_OEM_PLUS, key_slip},
+    {'9', key_subsidence_ratio},
+    {'0', key_subsidence_ratio},
+    {'3', key_coastal_loss},
+    {'4', key_coastal_loss},
+    {'5', key_wave_coefficient},
+    {'6', key_wave_coefficient},
+    {'7', key_wave_opacity},
+    {'8', key_wave_opacity},
+    {'A', key_coastal_absorption},
+    {'B', key_b},
+    {'C', key_clear_sources},
+    {'D', key_d},
+    {'E', key_refresh_only},   // reached only from placement or node tune mode, which have their own E
+    {'F', key_double_buffer},
+    {'G', key_coast_guard},
+    {'H', key_flip_x},
+    {'I', key_strike_slip_sense},
+    {'K', key_marker_mode},
+    {'L', key_l},
+    {'M', key_source_markers},
+    {'N', key_step},
+    {'O', key_max_wave_png},
+    {'P', key_coast_markers},
+    {'Q', key_source_profile},
+    {'R', key_r},
+    {'S', key_save_station_csv},
+    {'T', key_time_series},
+    {'V', key_flip_y},
+    {'W', key_wave_layer},
+    {'X', key_manual_strike},
+    {'Z', key_manual_strike},
+    {'Y', key_save_time_series},
+    {PLAT_VK_OEM_COMMA, key_fault_width},
+    {PLAT_VK_OEM_PERIOD, key_fault_width},
+    {PLAT_VK_OEM_4, key_new_source_delay},
+    {PLAT_VK_OEM_6, key_new_source_delay},
+};
+
 static AfterKey general_key(PlatWindow window, int key, bool shift, bool ctrl) {
-    switch (key) {
-    case PLAT_VK_ESCAPE:
-        plat_destroy_window(window);
-        return AfterKey::Nothing;
-    case PLAT_VK_SPACE:
-        driver_toggle_run_pause(false);
-        return AfterKey::RefreshAndRepaint;
-    case PLAT_VK_UP:
-    case PLAT_VK_DOWN: {
-        int steps = g_steps_per_frame + (key == PLAT_VK_UP ? 1 : -1);
-        if (steps < 1) steps = 1;
-        if (steps > 100) steps = 100;
-        g_steps_per_frame = steps;
-        set_status("Speed set to %d step/frame.", g_steps_per_frame);
-        return AfterKey::RefreshAndRepaint;
-    }
-    case PLAT_VK_OEM_MINUS:
-    case PLAT_VK_OEM_PLUS: {
-        float step = ctrl ? 0.01f : (shift ? 0.5f : 0.1f);
-        if (key == PLAT_VK_OEM_MINUS) {
-            g_new_source_height_m -= step;
-            if (g_new_source_height_m < 0.01f) g_new_source_height_m = 0.01f;
-        } else {
-            g_new_source_height_m += step;
-        }
-        set_status("New source slip = %.2f m. Step = %.2f m.", g_new_source_height_m, step);
-        return AfterKey::RefreshAndRepaint;
-    }
-    case '9':
-    case '0': {
-        float ratio = g_subsidence_ratio + (key == '9' ? -0.05f : 0.05f);
-        if (ratio < 0.1f) ratio = 0.1f;
-        if (ratio > 0.9f) ratio = 0.9f;
-        g_subsidence_ratio = ratio;
-        set_status("Subsidence ratio = %.0f%% of uplift.", g_subsidence_ratio * 100.0f);
-        return AfterKey::RefreshAndRepaint;
-    }
-    case '3':
-    case '4': {
-        float step = shift ? 0.01f : 0.05f;
-        float loss = coastal_reflection_absorption_energy_loss() + (key == '3' ? -step : step);
-        if (loss < 0.0f) loss = 0.0f;
-        if (loss > 0.95f) loss = 0.95f;
-        set_coastal_reflection_absorption(coastal_reflection_absorption_enabled(), loss);
-        set_status("Coastal boundary energy loss = %.0f%%. Reflection R = %.4f.",
-                   coastal_reflection_absorption_energy_loss() * 100.0f, coastal_reflection_keep_per_step());
-        return AfterKey::RefreshAndRepaint;
-    }
-    case '5':
-    case '6':
-        set_wave_display_coeff(g_wave_display_coeff * (key == '5' ? 0.8f : 1.25f));
-        set_status("Wave display coefficient = %.2fx. Color settings are unchanged.", g_wave_display_coeff);
-        return AfterKey::RefreshAndRepaint;
-    case '7':
-    case '8':
-        set_wave_overlay_alpha(g_wave_overlay_alpha + (key == '7' ? -0.05f : 0.05f));
-        set_status("Wave opacity = %.0f%%.", g_wave_overlay_alpha * 100.0f);
-        return AfterKey::RefreshAndRepaint;
-    case 'A': {
-        int enabled = !coastal_reflection_absorption_enabled();
-        set_coastal_reflection_absorption(enabled, coastal_reflection_absorption_energy_loss());
-        set_status("Coastal boundary absorption: %s. Energy loss = %.0f%%.", on_off(enabled),
-                   coastal_reflection_absorption_energy_loss() * 100.0f);
-        return AfterKey::RefreshAndRepaint;
-    }
-    case 'B':
-        if (g_debug_key_armed) {
-            g_show_bathymetry = !g_show_bathymetry;
-            g_base_cache_valid = 0;
-            g_debug_key_armed = 0;
-            set_status("Bathymetry debug base map: %s.", shown_hidden(g_show_bathymetry));
-        } else {
-            g_show_time_series_markers = !g_show_time_series_markers;
-            set_status("Selected time-series station rings: %s.", shown_hidden(g_show_time_series_markers));
-        }
-        return AfterKey::RefreshAndRepaint;
-    case 'C':
-        if (!source_undo_push("clear all sources")) plat_beep(PlatBeep::Warning);
-        driver_clear_sources();
-        return AfterKey::RefreshAndRepaint;
-    case 'D':
-        if (ctrl) {
-            g_debug_key_armed = 1;
-            set_status("Debug key armed. Press B for bathymetry, L for land/sea inversion, or R for rupture-delay reset.");
-        } else {
-            g_subsidence_side = -g_subsidence_side;
-            set_status("Reverse-fault subsidence side = %s.", subsidence_side_name().c_str());
-        }
-        return AfterKey::RefreshAndRepaint;
-    case 'E':
-        // Reached only from placement or node tune mode, which have their own E.
-        return AfterKey::RefreshAndRepaint;
-    case 'F':
-        g_double_buffer_enabled = !g_double_buffer_enabled;
-        set_status("Low-flicker double buffering: %s.", on_off(g_double_buffer_enabled));
-        return AfterKey::RefreshAndRepaint;
-    case 'G':
-        g_coast_guard_cells = g_coast_guard_cells ? 0 : 1;
-        rebuild_mask_and_reset();
-        return AfterKey::RefreshAndRepaint;
-    case 'H':
-        g_display_flip_x = !g_display_flip_x;
-        g_base_cache_valid = 0;
-        set_status("Horizontal display flip: %s.", on_off(g_display_flip_x));
-        return AfterKey::RefreshAndRepaint;
-    case 'I':
-        g_strike_slip_sense = -g_strike_slip_sense;
-        set_status("Strike-slip sense = %s.", g_strike_slip_sense > 0 ? "right-lateral" : "left-lateral");
-        return AfterKey::RefreshAndRepaint;
-    case 'K':
-        g_coast_marker_use_peak = !g_coast_marker_use_peak;
-        set_status("Coastal height marker mode: %s.", g_coast_marker_use_peak ? "peak so far" : "live current height");
-        return AfterKey::RefreshAndRepaint;
-    case 'L':
-        if (g_debug_key_armed) {
-            g_invert_landsea_display = !g_invert_landsea_display;
-            g_base_cache_valid = 0;
-            g_debug_key_armed = 0;
-            set_status("Land/sea display inversion: %s.", on_off(g_invert_landsea_display));
-            return AfterKey::RepaintOnly;
-        }
-        load_source_csv_dialog(window);
-        return AfterKey::Nothing;
-    case 'M':
-        g_show_source_markers = !g_show_source_markers;
-        set_status("Source markers: %s. Source data is still active.", shown_hidden(g_show_source_markers));
-        return AfterKey::RefreshAndRepaint;
-    case 'N':
-        driver_step();
-        return AfterKey::RefreshAndRepaint;
-    case 'O':
-        save_max_wave_png_dialog(window);
-        return AfterKey::Nothing;
-    case 'P':
-        g_show_coast_height_markers = !g_show_coast_height_markers;
-        set_status("Coastal height markers: %s.", shown_hidden(g_show_coast_height_markers));
-        return AfterKey::RefreshAndRepaint;
-    case 'Q':
-        g_source_profile_mode = !g_source_profile_mode;
-        set_status("Source profile = %s. Strike angle = %.0f deg.",
-                   g_source_profile_mode ? "curved reverse-fault" : "flat brush", g_fault_strike_deg);
-        return AfterKey::RefreshAndRepaint;
-    case 'R':
-        if (ctrl) {
-            g_qorva_transmit_mode = !g_qorva_transmit_mode;
-            if (g_qorva_transmit_mode) scene_enter_transmit_only_display();
-            g_transmit_repaint_counter = 0;
-            g_base_cache_valid = 0;
-            set_status("QORVA transmit-only render: %s.", on_off(g_qorva_transmit_mode));
-            return AfterKey::RepaintOnly;
-        }
-        if (g_debug_key_armed) {
-            g_rupture_delay_cursor_s = 0.0f;
-            g_debug_key_armed = 0;
-            return AfterKey::RefreshAndRepaint;
-        }
-        reset_state_preserve_sources();
-        return AfterKey::RefreshAndRepaint;
-    case 'S':
-        // Reached only from node tune mode: placement takes S itself.
-        save_station_csv_dialog(window);
-        return AfterKey::Nothing;
-    case 'T':
-        return time_series_key(shift);
-    case 'V':
-        g_display_flip_y = !g_display_flip_y;
-        g_base_cache_valid = 0;
-        set_status("Vertical display flip: %s.", on_off(g_display_flip_y));
-        return AfterKey::RefreshAndRepaint;
-    case 'W':
-        g_wave_layer_mode = (g_wave_layer_mode + 1) % 3;
-        set_status("Wave overlay layer = %s.", wave_layer_mode_name(g_wave_layer_mode));
-        return AfterKey::RefreshAndRepaint;
-    case 'X':
-    case 'Z':
-        set_status("Manual strike control removed. Drag the mouse to set fault strike automatically.");
-        return AfterKey::RefreshAndRepaint;
-    case 'Y':
-        save_time_series_dialog(window);
-        return AfterKey::Nothing;
-    case PLAT_VK_OEM_COMMA:
-    case PLAT_VK_OEM_PERIOD: {
-        float step = fault_km_step(shift, ctrl);
-        float width = valid_fault_width_km() + (key == PLAT_VK_OEM_COMMA ? -step : step);
-        set_fault_width_km_value(width);
-        set_status("Fault width = %.1f km. Step = %.1f km. Projected radius about %d cells.", g_fault_width_km, step,
-                   fault_width_radius_cells_int_at_y());
-        return AfterKey::RefreshAndRepaint;
-    }
-    case PLAT_VK_OEM_4:
-    case PLAT_VK_OEM_6: {
-        int delay = g_new_source_delay_s + (key == PLAT_VK_OEM_4 ? -15 : 15);
-        if (delay < 15) delay = 15;
-        g_new_source_delay_s = delay;
-        set_status("New source delay = %d s.", g_new_source_delay_s);
-        return AfterKey::RefreshAndRepaint;
-    }
-    default:
-        return AfterKey::RefreshAndRepaint;
-    }
+    for (const KeyCommand &command : k_general_keys)
+        if (command.key == key) return command.run(KeyPress{window, key, shift, ctrl});
+    return AfterKey::RefreshAndRepaint;
 }
 
 // ---------------------------------------------------------------------------
@@ -368,7 +446,7 @@ static AfterKey general_key(PlatWindow window, int key, bool shift, bool ctrl) {
 static AfterKey dispatch_key(PlatWindow window, int key, bool shift, bool ctrl) {
     // 1. Undo, in every mode.
     if (ctrl && key == 'Z') {
-        SourceUndoOutcome outcome = source_undo_restore(reset_state_preserve_sources);
+        SourceUndoOutcome outcome = source_undo_restore();
         sound_source_beep(outcome.beep);
         return AfterKey::RefreshAndRepaint;
     }

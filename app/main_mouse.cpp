@@ -13,7 +13,7 @@
  */
 #include "app/main_window.h"
 
-#include "app/driver.h"
+#include "driver/driver.h"
 #include "app/pending_features.h"
 #include "core/grid.h"
 #include "core/status.h"

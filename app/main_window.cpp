@@ -9,7 +9,8 @@
  */
 #include "app/main_window.h"
 
-#include "app/driver.h"
+#include "app/file_dialogs.h"
+#include "driver/driver.h"
 #include "app/pending_features.h"
 #include "app/startup.h"
 #include "core/status.h"

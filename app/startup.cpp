@@ -8,66 +8,21 @@
  */
 #include "app/startup.h"
 
-#include "app/driver.h"
-#include "app/driver_hooks.h"
 #include "app/main_window.h"
 #include "app/pending_features.h"
-#include "app/virtual_stations.h"
 #include "core/grid.h"
-#include "core/masks.h"
-#include "core/sim.h"
-#include "core/sources.h"
 #include "core/status.h"
-#include "core/zone_overrides.h"
+#include "driver/hosts.h"
+#include "driver/startup.h"
 #include "platform/platform.h"
 #include "render/scene.h"
 #include "render/viewport.h"
-#include "source/node_tune.h"
 
 #include <cstdio>
 
 TextFont g_text_font;
 
 static const char *const FALLBACK_FONT_FACE = "MS Shell Dlg 2";
-
-int file_exists(const char *path) {
-    if (!path) return 0;
-    FILE *f = fopen(path, "rb");
-    if (!f) return 0;
-    fclose(f);
-    return 1;
-}
-
-std::string path_join_dir_file(const std::string &path) {
-    size_t slash = path.find_last_of("/\\");
-    if (slash == std::string::npos) return COAST_OVERRIDE_FILE_NAME;
-    // The whole directory is kept: a cut directory would name some other folder.
-    return path.substr(0, slash + 1) + COAST_OVERRIDE_FILE_NAME;
-}
-
-static bool try_coast_override(const std::string &path) {
-    return file_exists(path.c_str()) && load_land_override_csv(&g_grid, path.c_str());
-}
-
-std::string startup_load_coast_override(const char *data_path, const std::string &program_path) {
-    std::string used;
-    if (try_coast_override(COAST_OVERRIDE_FILE_NAME)) used = COAST_OVERRIDE_FILE_NAME;
-    if (used.empty()) {
-        std::string beside_data = path_join_dir_file(data_path ? data_path : "");
-        // A bare data file name would only repeat the current-directory attempt.
-        if (beside_data != COAST_OVERRIDE_FILE_NAME && try_coast_override(beside_data)) used = beside_data;
-    }
-    if (used.empty() && !program_path.empty() && program_path.size() < 260) {
-        std::string beside_program = path_join_dir_file(program_path);
-        if (try_coast_override(beside_program)) used = beside_program;
-    }
-    rebuild_solid_mask(&g_grid, g_coast_guard_cells);
-    if (!used.empty())
-        set_status("Default coast correction loaded. Use Settings for controls.");
-    else
-        set_status("No coast_override.csv found. Generated mask only.");
-    return used;
-}
 
 const std::vector<std::string> &text_font_candidates() {
     // Japanese faces first (station and zone names are Japanese), then Korean and
@@ -104,12 +59,14 @@ void startup_error_box(const char *text) {
     plat_message_box(PLAT_NO_WINDOW, text, STARTUP_BOX_TITLE, PlatBoxButtons::Ok, PlatBoxIcon::Error);
 }
 
-static void script_status_forwarder(const char *text) {
+namespace {
+
+void script_status_forwarder(const char *text) {
     plat_script_note_status(text);
 }
 
 // "@GX,GY" of the script language: the screen centre of a grid cell under the current view.
-static bool grid_cell_to_screen(int gx, int gy, int *screen_x, int *screen_y) {
+bool grid_cell_to_screen(int gx, int gy, int *screen_x, int *screen_y) {
     if (gx < 0 || gy < 0 || (uint32_t)gx >= g_grid.nx || (uint32_t)gy >= g_grid.ny) return false;
     if (g_main_hwnd != PLAT_NO_WINDOW) compute_viewport(g_main_hwnd);
     CellScreenRect r = grid_cell_screen_rect(gx, gy);
@@ -130,40 +87,52 @@ static bool grid_cell_to_screen(int gx, int gy, int *screen_x, int *screen_y) {
     return true;
 }
 
-static SceneRunState driver_run_state() {
-    SceneRunState state;
-    state.running = g_running;
-    state.time_s = g_time_s;
-    state.steps_per_frame = g_steps_per_frame;
-    state.transmit_mode = g_qorva_transmit_mode;
-    return state;
+void warning_beep() {
+    plat_beep(PlatBeep::Warning);
 }
 
-static std::string station_zone_name_shown(int station) {
-    return station_zone_name_for_display(station);
+void error_beep() {
+    plat_beep(PlatBeep::Error);
 }
 
-static void node_tune_view(SceneNodeTuneView *out) {
-    out->mode = g_node_tune_mode;
-    out->selected = g_node_tune_selected;
-    out->selected_capacity = g_node_tune_selected_capacity;
-    out->selected_source_i = g_selected_source_i;
+uint64_t platform_tick_ms() {
+    return plat_tick_ms();
 }
 
-// The scene sits below the application: it reads the driver's clock, the assigned
-// station zones and the node selection through these hooks.
-static void connect_scene_to_application() {
-    g_scene_run_state = driver_run_state;
-    g_scene_station_zone_override = station_zone_override_id;
-    g_scene_station_zone_name = station_zone_name_shown;
-    g_scene_node_tune_view = node_tune_view;
+bool platform_counter(int64_t *counts) {
+    *counts = plat_perf_counter();
+    return true;
+}
+
+bool shift_key_down() {
+    return plat_key_is_down(PLAT_VK_SHIFT);
+}
+
+bool platform_frequency(int64_t *per_second) {
+    *per_second = plat_perf_frequency();
+    return *per_second > 0;
+}
+
+}  // namespace
+
+void app_install_hosts() {
+    // The status line goes to the script's output, the beeps and clocks are the window
+    // system's (a script's "clock" command moves them).
+    ProgramServices services;
+    services.status_changed = script_status_forwarder;
+    services.warning_beep = warning_beep;
+    services.error_beep = error_beep;
+    services.tick_ms = platform_tick_ms;
+    services.perf_counter = platform_counter;
+    services.perf_frequency = platform_frequency;
+    services.program_path = plat_program_path;
+    services.shift_key_down = shift_key_down;
+    driver_install_hosts(services);
 }
 
 int tsunami_gui_main(int argc, char **argv) {
     if (!plat_init(argc, argv)) return 1;
-    g_status_listener = script_status_forwarder;
-    report_link_attach_host();
-    connect_scene_to_application();
+    app_install_hosts();
     plat_set_grid_to_screen_callback(grid_cell_to_screen);
 
     // 1. Data file.
@@ -174,17 +143,12 @@ int tsunami_gui_main(int argc, char **argv) {
         return 1;
     }
 
-    // 2. Grid (fatal on any error inside).
-    g_grid = load_grid_data(data_path);
-
-    // 3. Coast overrides.
-    startup_load_coast_override(data_path, plat_program_path().string());
-
-    // 4. Virtual coastal stations from the observation catalogue.
-    add_virtual_coastal_stations_from_catalogue();
-
-    // 5. Simulation, sized by the final station count.
-    g_sim = create_simulation(&g_grid);
+    // 2-5. Grid (fatal on any error inside), coast overrides, virtual coastal stations
+    // from the observation catalogue, simulation sized by the final station count.
+    StartupOptions startup;
+    startup.data_path = data_path;
+    startup.program_path = plat_program_path();
+    driver_start(startup, nullptr);
 
     // 6. Pixel buffers (and their bitmap description).
     scene_alloc_pixel_buffers(&g_grid);
@@ -222,8 +186,6 @@ int tsunami_gui_main(int argc, char **argv) {
     g_text_font_face.clear();
     time_series_release_all();
     scene_free_pixel_buffers();
-    source_list_free(&g_sources);
-    free_simulation(&g_sim);
-    free_grid_data(&g_grid);
+    driver_stop();
     return exit_code;
 }

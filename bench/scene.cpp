@@ -123,7 +123,7 @@ struct World {
         alloc_display_fields();
         fill_wave_field();
         scene_alloc_pixel_buffers(&g_grid);
-        g_scene_run_state = running_state;
+        g_scene_host.run_state = running_state;
         g_show_coast_height_markers = 1;
     }
     const char *source = "";
@@ -139,7 +139,7 @@ void draw_frames(benchmark::State &state, int mode, float alpha, bool transmit_o
     fake_reset();
     g_wave_layer_mode = mode;
     g_wave_overlay_alpha = alpha;
-    g_scene_run_state = transmit_only ? nullptr : running_state;
+    g_scene_host.run_state = transmit_only ? nullptr : running_state;
     FakeCanvas canvas(CLIENT_W, CLIENT_H, true);
     for (auto _ : state) {
         canvas.ops.clear();
@@ -180,7 +180,7 @@ int main(int argc, char **argv) {
     fake_reset();
     g_wave_layer_mode = 0;
     g_wave_overlay_alpha = 0.6f;
-    g_scene_run_state = running_state;
+    g_scene_host.run_state = running_state;
     FakeCanvas canvas(CLIENT_W, CLIENT_H, true);
     draw_scene_for_client(&canvas, CLIENT_W, CLIENT_H);
     const int frames = 60;

@@ -7,12 +7,12 @@
 #include <cstdio>
 
 char g_status[STATUS_CAPACITY] = "Ready. Use the panel buttons or open Settings.";
-StatusListener g_status_listener = nullptr;
+StatusHost g_status_host;
 
 void set_status(const char *format, ...) {
     va_list args;
     va_start(args, format);
     vsnprintf(g_status, sizeof g_status, format, args);
     va_end(args);
-    if (g_status_listener) g_status_listener(g_status);
+    if (g_status_host.status_changed) g_status_host.status_changed(g_status);
 }

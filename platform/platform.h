@@ -347,7 +347,7 @@ int plat_measure_text(const std::string &utf8, const std::string &face, int pixe
 
 bool plat_script_mode();
 
-// Prints "status: TEXT" in scripted mode, nothing otherwise. Fits core's g_status_listener.
+// Prints "status: TEXT" in scripted mode, nothing otherwise. Fits core's status host.
 void plat_script_note_status(const char *text);
 
 // Maps grid cell (gx, gy) to the client pixel of its screen centre under the current view;

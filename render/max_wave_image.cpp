@@ -75,20 +75,12 @@ bool write_max_wave_png_default_display(const std::string &path) {
     return ok;
 }
 
-void save_max_wave_png_dialog(PlatWindow window) {
-    PlatFileDialog dialog;
-    dialog.title = "Save max wave PNG";
-    dialog.filters = {{"PNG image", "*.png"}, {"All files", "*.*"}};
-    dialog.initial_name = "max_wave_height.png";
-    dialog.overwrite_prompt = true;
-    std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
-    if (!path) return;
-
-    const std::string chosen = path->string();
-    if (write_max_wave_png(chosen))
+bool save_max_wave_png_file(const std::string &path) {
+    if (write_max_wave_png(path)) {
         set_status("Saved %s PNG: %s", g_wave_layer_mode == 2 ? "max-wave + arrival-contour" : "max-wave",
-                   chosen.c_str());
-    else
-        set_status("Failed to save max-wave PNG.");
-    plat_invalidate(window);
+                   path.c_str());
+        return true;
+    }
+    set_status("Failed to save max-wave PNG.");
+    return false;
 }

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-
 // RGB24 pixels (nx * ny * 3 bytes, top row first) of the current simulation under the
 // current flips, land/sea inversion, colour scale and layer mode. Empty without a grid.
 std::vector<uint8_t> max_wave_image_rgb24();
@@ -27,6 +25,6 @@ bool write_max_wave_png(const std::string &path);
 // The batch runner writes its max_wave.png with this.
 bool write_max_wave_png_default_display(const std::string &path);
 
-// Asks for a file name and writes the image; reports the outcome in the status line
-// and repaints the window. Cancel does nothing.
-void save_max_wave_png_dialog(PlatWindow window);
+// The O key's work once a file name was chosen: writes the image and reports the
+// outcome in the status line.
+bool save_max_wave_png_file(const std::string &path);

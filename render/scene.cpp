@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/zone_overrides.h"
 #include "render/viewport.h"
 
 uint32_t *g_pixels = nullptr;
@@ -38,11 +39,7 @@ int g_mouse_screen_x = -1, g_mouse_screen_y = -1;
 int g_mouse_grid_x = -1, g_mouse_grid_y = -1;
 int g_hover_station_i = -1;
 
-SceneRunState (*g_scene_run_state)() = nullptr;
-int (*g_scene_station_zone_override)(int station) = nullptr;
-std::string (*g_scene_station_zone_name)(int station) = nullptr;
-void (*g_scene_node_tune_view)(SceneNodeTuneView *out) = nullptr;
-void (*g_scene_quick_ff_preview)(SceneQuickFFPreview *out) = nullptr;
+SceneHost g_scene_host;
 
 void scene_alloc_pixel_buffers(const TsunamiGrid *grid) {
     scene_free_pixel_buffers();
@@ -83,15 +80,23 @@ void scene_enter_transmit_only_display() {
 }
 
 SceneRunState scene_run_state() {
-    return g_scene_run_state ? g_scene_run_state() : SceneRunState{};
+    return g_scene_host.run_state ? g_scene_host.run_state() : SceneRunState{};
+}
+
+bool scene_shift_held() {
+    return g_scene_host.shift_held && g_scene_host.shift_held();
+}
+
+SceneFaultView scene_fault_view() {
+    SceneFaultView view;
+    if (g_scene_host.fault_view) g_scene_host.fault_view(&view);
+    return view;
 }
 
 int scene_station_zone_id(int station) {
     if (station < 0 || (uint32_t)station >= g_grid.station_count) return 0;
-    if (g_scene_station_zone_override && station < 12000) {
-        int assigned = g_scene_station_zone_override(station);
-        if (assigned > 0) return assigned;
-    }
+    int assigned = station_zone_override_id(station);
+    if (assigned > 0) return assigned;
     return g_grid.station_zone ? g_grid.station_zone[station] : 0;
 }
 
@@ -124,13 +129,3 @@ void draw_scene_for_client(PlatCanvas *canvas, int client_w, int client_h) {
     draw_info_panel(canvas, client_w, client_h);
 }
 
-void draw_scene_to_hdc(PlatCanvas *canvas, PlatWindow window) {
-    if (!canvas) return;
-    int w = 0, h = 0;
-    plat_client_size(window, &w, &h);
-    if (w <= 0 || h <= 0) {
-        w = canvas->width();
-        h = canvas->height();
-    }
-    draw_scene_for_client(canvas, w, h);
-}

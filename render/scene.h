@@ -10,11 +10,10 @@
  * shapes and text.
  *
  * The scene reads state owned by modules above it (the driver's clock and run state,
- * the assigned station zones, node tune and the finite-fault placement) through the
- * provider hooks below, which the application sets at start-up. A hook left null reads
- * as that feature's start state, so the renderer, the batch runner and the tests work
- * without the application. The scene changes nothing but the base-map cache (and the
- * fault width it makes valid for the placement preview).
+ * the fault settings, node tune and the finite-fault placement) through the scene
+ * host below, installed at start-up. A member left null reads as that feature's start
+ * state, so the renderer, the batch runner and the tests work without the rest of the
+ * program. The scene changes nothing but the base-map cache.
  */
 #pragma once
 
@@ -88,7 +87,7 @@ extern int g_hover_station_i;                    // -1 when none
 int find_hover_station_at_screen(int x, int y);
 
 // ---------------------------------------------------------------------------
-// Providers of state owned above the renderer
+// State owned above the renderer: the scene host
 // ---------------------------------------------------------------------------
 
 struct SceneRunState {
@@ -97,12 +96,24 @@ struct SceneRunState {
     int steps_per_frame = 4;
     int transmit_mode = 1;     // transmit-only render: no wave layer, no station markers
 };
-extern SceneRunState (*g_scene_run_state)();
 
-// Zone id assigned to a station by the user (> 0), or <= 0 for none.
-extern int (*g_scene_station_zone_override)(int station);
-// Zone name shown for a station; null hook: the name of the grid's zone id.
-extern std::string (*g_scene_station_zone_name)(int station);
+// The fault and source settings the panel reports, as the editors hold them.
+struct SceneFaultView {
+    float slip_m = 1.0f;                // slip of new sources
+    double moment_nm = 0.0;             // seismic moment of the current sources
+    float area_km2 = 0.0f;              // their horizontal fault area
+    float depth_km = 0.0f;              // top of the fault plane
+    float peak_estimate_m = 0.0f;       // surface peak the slip would give
+    float strike_deg = 0.0f;
+    float strike_smoothing = 0.0f;
+    float dip_deg = 0.0f;
+    float rupture_velocity_km_s = 0.0f;
+    float rupture_cursor_s = 0.0f;
+    int bilateral_rupture = 0;
+    float subsidence_ratio = 0.0f;
+    float strike_slip_mix = 0.0f;
+    int strike_slip_sense = 1;
+};
 
 struct SceneNodeTuneView {
     int mode = 0;
@@ -112,7 +123,6 @@ struct SceneNodeTuneView {
     int box_select_active = 0;
     int box_start_x = 0, box_start_y = 0, box_cur_x = 0, box_cur_y = 0;
 };
-extern void (*g_scene_node_tune_view)(SceneNodeTuneView *out);
 
 struct SceneQuickFFCell {
     int active = 0;
@@ -124,11 +134,29 @@ struct SceneQuickFFPreview {
     int place_mode = 0;
     std::vector<SceneQuickFFCell> cells;
     double epicenter_s = 0.0, epicenter_d = 0.0;   // rupture start, in rel_s / rel_d units
+    float strike_deg = 0.0f;                      // strike of the layout
+    float patch_length_km = 0.0f;                 // along-strike size of a patch
+    float width_km = 0.0f;                        // down-dip size of a patch
+    float (*km_per_cell_at_y)(float y) = nullptr; // east-west cell size at a grid row
     float (*layout_width_cells)(float km_per_cell) = nullptr;   // down-dip spacing
 };
-extern void (*g_scene_quick_ff_preview)(SceneQuickFFPreview *out);
+
+// The renderer reads the driver's clock, the editors' settings and the modes of the
+// windows through these members, installed once at start-up (driver/hosts.h and the
+// application for what lies above the driver). A null member reads as that feature's
+// start state, so the renderer works in tests and in the batch runner without them.
+struct SceneHost {
+    SceneRunState (*run_state)() = nullptr;
+    void (*fault_view)(SceneFaultView *out) = nullptr;
+    void (*node_tune_view)(SceneNodeTuneView *out) = nullptr;
+    void (*quick_ff_preview)(SceneQuickFFPreview *out) = nullptr;
+    bool (*shift_held)() = nullptr;   // the Shift key is down (the popup's batch mark)
+};
+extern SceneHost g_scene_host;
 
 SceneRunState scene_run_state();
+SceneFaultView scene_fault_view();
+bool scene_shift_held();
 int scene_station_zone_id(int station);          // assigned zone, else the grid's, else 0
 std::string scene_station_zone_name(int station);
 
@@ -136,6 +164,7 @@ std::string scene_station_zone_name(int station);
 // Frame and layers
 // ---------------------------------------------------------------------------
 
+// For a window (render/scene_window.cpp): its client size, else the canvas size.
 void draw_scene_to_hdc(PlatCanvas *canvas, PlatWindow window);
 // Same frame for a target of a known client size (tests, benchmarks, screenshots).
 void draw_scene_for_client(PlatCanvas *canvas, int client_w, int client_h);

@@ -17,7 +17,6 @@
 #include "render/colors.h"
 #include "render/time_series.h"
 #include "render/viewport.h"
-#include "source/fault.h"
 
 static const uint32_t k_fault_colors[8] = {0xffbe3c, 0xff50c8, 0x50dcff, 0x78ff78,
                                            0xff7850, 0xb48cff, 0xffff78, 0x78dcb4};
@@ -124,7 +123,7 @@ void draw_hover_station_box(PlatCanvas *canvas) {
 
 static SceneNodeTuneView node_tune_view() {
     SceneNodeTuneView v;
-    if (g_scene_node_tune_view) g_scene_node_tune_view(&v);
+    if (g_scene_host.node_tune_view) g_scene_host.node_tune_view(&v);
     return v;
 }
 
@@ -203,20 +202,20 @@ static void line_between(PlatCanvas *canvas, PlatPoint a, PlatPoint b) {
 }
 
 void draw_quick_ff_preview(PlatCanvas *canvas) {
-    if (!g_scene_quick_ff_preview) return;
+    if (!g_scene_host.quick_ff_preview) return;
     SceneQuickFFPreview pv;
-    g_scene_quick_ff_preview(&pv);
+    g_scene_host.quick_ff_preview(&pv);
     if (!pv.place_mode || g_mouse_grid_x < 0 || g_mouse_grid_y < 0) return;
     const float mx = (float)g_mouse_grid_x, my = (float)g_mouse_grid_y;
 
-    float theta = std::isfinite(g_fault_strike_deg) ? g_fault_strike_deg : 0.0f;
+    float theta = std::isfinite(pv.strike_deg) ? pv.strike_deg : 0.0f;
     theta = std::fmod(theta, 360.0f);
     if (theta < 0.0f) theta += 360.0f;
     const float rad = theta * 0.017453292f;
     const float s = std::sin(rad), c = std::cos(rad);
 
-    const float k = grid_km_per_cell_at_y(g_mouse_grid_y);
-    const float L = std::max(1.0f, g_fault_stamp_length_km / k);
+    const float k = pv.km_per_cell_at_y ? pv.km_per_cell_at_y((float)g_mouse_grid_y) : 1.0f;
+    const float L = std::max(1.0f, pv.patch_length_km / k);
     const float wl = pv.layout_width_cells ? pv.layout_width_cells(k) : 1.0f;
 
     canvas->set_null_brush();
@@ -224,7 +223,7 @@ void draw_quick_ff_preview(PlatCanvas *canvas) {
     for (const SceneQuickFFCell &cell : pv.cells) {
         if (!cell.active || !(cell.slip_m > 0.0f)) continue;
         float dip = std::clamp(cell.dip_deg, 5.0f, 60.0f);
-        float w = sanitize_fault_width_km();
+        float w = pv.width_km;
         float D = std::max(1.0f, std::max(0.25f, std::cos(dip * 0.017453292f)) * w / k);
         float a = (float)(cell.rel_s - pv.epicenter_s) * L;
         float b = (float)(cell.rel_d - pv.epicenter_d) * wl;

@@ -14,7 +14,6 @@
 #include "core/sim.h"
 #include "render/time_series.h"
 #include "render/viewport.h"
-#include "source/fault.h"
 
 static const char *on_off(int v) { return v ? "on" : "off"; }
 
@@ -31,28 +30,9 @@ static float max_ocean_cell_m() {
     return best;
 }
 
-// Surface peak a slip of the current settings would give: the thrust part reduced by
-// depth, plus the strike-slip part, which fades below 10 km.
-static float peak_estimate_m() {
-    const float s = g_new_source_height_m;
-    const float m = g_strike_slip_mix;
-    const float z = g_source_depth_km;
-    float sigma = g_fault_dip_deg < 5.0f ? 0.087155744f
-                                          : std::sin(std::min(g_fault_dip_deg, 60.0f) * 0.017453292f);
-    float thrust = thrust_tsunami_depth_factor_at_km(z) * std::clamp(1.0f - m, 0.0f, 1.0f);
-    thrust = thrust * sigma;
-    thrust = thrust * s;
-    float ss = std::clamp(m, 0.0f, 1.0f) * s;
-    ss = ss * 0.18f;
-    if (z >= 0.0f) {
-        float zc = std::min(z, 700.0f);
-        if (zc > 10.0f) ss = ss * std::min(1.0f, std::exp(-0.07489331f * (zc - 10.0f)));
-    }
-    return thrust + ss;
-}
-
 void draw_info_panel(PlatCanvas *canvas, int client_w, int client_h) {
     const SceneRunState run = scene_run_state();
+    const SceneFaultView fault = scene_fault_view();
     const int left = client_w - VIEW_PANEL_WIDTH;
     canvas->fill_rect(left, 0, client_w, client_h, 0x202026);
 
@@ -73,25 +53,25 @@ void draw_info_panel(PlatCanvas *canvas, int client_w, int client_h) {
         put(line);
     }
 
-    double m0 = current_seismic_moment_nm();
+    double m0 = fault.moment_nm;
     double mw = m0 > 0.0 ? (std::log10(m0) - 9.1) * 2.0 / 3.0 : 0.0;
-    snprintf(line, sizeof line, "Slip input %.2fm -> Mw %.2f, M0 %.2e", g_new_source_height_m, mw, m0);
+    snprintf(line, sizeof line, "Slip input %.2fm -> Mw %.2f, M0 %.2e", fault.slip_m, mw, m0);
     put(line);
     snprintf(line, sizeof line, "Fault area %.0f km2, shallow %.0fkm T80=0.15 SS50=0.05 peak %.2fm",
-             current_source_moment_horizontal_area_km2(), g_source_depth_km, peak_estimate_m());
+             fault.area_km2, fault.depth_km, fault.peak_estimate_m);
     put(line);
-    snprintf(line, sizeof line, "Fault: strike %.0f%s, smooth %.1f, dip %.0f", g_fault_strike_deg, " auto",
-             g_strike_smoothing_strength, g_fault_dip_deg);
+    snprintf(line, sizeof line, "Fault: strike %.0f%s, smooth %.1f, dip %.0f", fault.strike_deg, " auto",
+             fault.strike_smoothing, fault.dip_deg);
     put(line);
-    snprintf(line, sizeof line, "Rupture: %.2f km/s, cursor %.1fs, %s", g_rupture_velocity_km_s,
-             g_rupture_delay_cursor_s, g_bilateral_rupture ? "bilateral" : "unilateral");
+    snprintf(line, sizeof line, "Rupture: %.2f km/s, cursor %.1fs, %s", fault.rupture_velocity_km_s,
+             fault.rupture_cursor_s, fault.bilateral_rupture ? "bilateral" : "unilateral");
     put(line);
     snprintf(line, sizeof line, "Source ramp: %.0fs smooth delay", source_ramp_seconds());
     put(line);
     snprintf(line, sizeof line, "Map top %.2fN, calibrated center scale %.2f km/cell", 46.29, 4.63344);
     put(line);
-    snprintf(line, sizeof line, "Sub %.0f%% | strike-slip %.0f%% %s", g_subsidence_ratio * 100.0f,
-             g_strike_slip_mix * 100.0f, g_strike_slip_sense > 0 ? "right-lateral" : "left-lateral");
+    snprintf(line, sizeof line, "Sub %.0f%% | strike-slip %.0f%% %s", fault.subsidence_ratio * 100.0f,
+             fault.strike_slip_mix * 100.0f, fault.strike_slip_sense > 0 ? "right-lateral" : "left-lateral");
     put(line);
     snprintf(line, sizeof line, "Coast absorb: %s, loss %.0f%%", on_off(coastal_reflection_absorption_enabled()),
              coastal_reflection_absorption_energy_loss() * 100.0f);

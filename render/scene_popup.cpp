@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "core/stations.h"
+#include "core/zone_overrides.h"
 #include "core/zones.h"
 #include "render/viewport.h"
 #include "render/time_series.h"
@@ -52,9 +53,7 @@ static float zone_marker_value(int zone) {
 }
 
 std::string scene_station_zone_name(int station) {
-    if (g_scene_station_zone_name) return g_scene_station_zone_name(station);
-    if (station < 0 || (uint32_t)station >= g_grid.station_count || !g_grid.station_zone) return "unknown";
-    return forecast_zone_name_from_id(g_grid.station_zone[station]);
+    return station_zone_name_for_display(station);
 }
 
 void draw_hover_station_tooltip_in_client(PlatCanvas *canvas, int client_w, int client_h) {
@@ -75,7 +74,7 @@ void draw_hover_station_tooltip_in_client(PlatCanvas *canvas, int client_w, int 
     int ty = y + 8;
     char line[512];
     snprintf(line, sizeof line, "Obs #%d  station_id %d%s", i + 1, zone,
-             plat_key_is_down(PLAT_VK_SHIFT) ? "  [SHIFT batch]" : "");
+             scene_shift_held() ? "  [SHIFT batch]" : "");
     draw_text_line(canvas, tx, &ty, line, 0xfff5aa);
     snprintf(line, sizeof line, "%s", scene_station_zone_name(i).c_str());
     draw_text_line(canvas, tx, &ty, line, 0xebebeb);
@@ -94,8 +93,3 @@ void draw_hover_station_tooltip_in_client(PlatCanvas *canvas, int client_w, int 
     draw_text_line(canvas, tx, &ty, line, 0xebebeb);
 }
 
-void draw_hover_station_tooltip(PlatCanvas *canvas, PlatWindow window) {
-    int w = 0, h = 0;
-    plat_client_size(window, &w, &h);
-    draw_hover_station_tooltip_in_client(canvas, w, h);
-}

@@ -65,12 +65,6 @@ void compute_viewport_for_client(int client_w, int client_h) {
     g_view_y = (int)std::trunc((ah - g_view_h) * 0.5 + g_view_pan_y + 0.5);
 }
 
-void compute_viewport(PlatWindow window) {
-    int w = 0, h = 0;
-    plat_client_size(window, &w, &h);
-    compute_viewport_for_client(w, h);
-}
-
 int screen_to_grid(int sx, int sy, int *gx, int *gy) {
     if (sx < g_view_x || sx >= g_view_x + g_view_w) return 0;
     if (sy < g_view_y || sy >= g_view_y + g_view_h) return 0;
@@ -150,20 +144,9 @@ int view_zoom_by_wheel_in_client(int client_w, int client_h, int notches, int mx
     return 1;
 }
 
-int view_zoom_by_wheel(PlatWindow window, int notches, int mx, int my) {
-    int w = 0, h = 0;
-    plat_client_size(window, &w, &h);
-    return view_zoom_by_wheel_in_client(w, h, notches, mx, my);
-}
-
 void view_pan_by_in_client(int client_w, int client_h, int dx, int dy) {
     g_view_pan_x += dx;
     g_view_pan_y += dy;
     compute_viewport_for_client(client_w, client_h);
 }
 
-void view_pan_by(PlatWindow window, int dx, int dy) {
-    int w = 0, h = 0;
-    plat_client_size(window, &w, &h);
-    view_pan_by_in_client(w, h, dx, dy);
-}

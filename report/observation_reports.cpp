@@ -271,3 +271,9 @@ void qorva_reset_export_state() {
     qorva_free_wave_zone_map();
     qorva_realtime_stop();
 }
+
+int qorva_unsent_report_count() {
+    int n = 0;
+    for (int k = 0; k < g_qorva_observation_event_count; k++) n += !g_qorva_observation_event_queue[k].sent;
+    return n;
+}

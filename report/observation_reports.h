@@ -88,3 +88,6 @@ void qorva_export_tick();
 
 // Clears all report state, empties the outbox and stops the external clock.
 void qorva_reset_export_state();
+
+// Queued reports not yet written to the outbox.
+int qorva_unsent_report_count();

@@ -28,6 +28,20 @@ int g_strike_filter_ready = 0;
 float g_strike_filter_east = 0.0f, g_strike_filter_north = 1.0f;
 float g_strike_accum_east = 0.0f, g_strike_accum_north = 0.0f;
 
+void brush_reset() {
+    g_drag_painting = 0;
+    g_drag_start_grid_x = g_drag_start_grid_y = -1;
+    g_last_paint_grid_x = g_last_paint_grid_y = -1;
+    g_drag_source_start_count = 0;
+    g_drag_start_delay_cursor_s = 0.0f;
+    g_drag_affected_cells = 0;
+    g_active_paint_delay_override_s = -1;
+    g_strike_filter_ready = 0;
+    g_strike_filter_east = 0.0f;
+    g_strike_filter_north = 1.0f;
+    g_strike_accum_east = g_strike_accum_north = 0.0f;
+}
+
 static constexpr float DEG_TO_RAD = 0.017453292f;
 static constexpr float RAD_TO_DEG = 57.29578f;
 static constexpr float PI_F = 3.14159265f;

@@ -30,6 +30,9 @@ extern int g_strike_filter_ready;
 extern float g_strike_filter_east, g_strike_filter_north;
 extern float g_strike_accum_east, g_strike_accum_north;
 
+// The stroke state back to its start (no stroke, no override, smoothing filter empty).
+void brush_reset();
+
 // Delay a disc painted now gets (override, else the cursor plus the base delay,
 // always after the current model time).
 int brush_disc_delay_s();

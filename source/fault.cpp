@@ -11,6 +11,7 @@
 #include "core/grid.h"
 #include "core/sim.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,71 @@ float g_strike_smoothing_strength = 2.0f;
 int g_active_stamp_fault_id = -1;
 int g_active_stamp_patch_id = 0;
 int g_source_paint_time_s = 0;
+
+void fault_settings_reset() {
+    g_new_source_height_m = 1.0f;
+    g_new_source_delay_s = 15;
+    g_fault_width_km = 20.0f;
+    g_fault_dip_deg = 15.0f;
+    g_source_depth_km = 20.0f;
+    g_fault_strike_deg = 0.0f;
+    g_fault_stamp_length_km = 40.0f;
+    g_source_profile_mode = 1;
+    g_strike_slip_mix = 0.0f;
+    g_subsidence_ratio = 0.45f;
+    g_subsidence_side = 1;
+    g_strike_slip_sense = 1;
+    g_rupture_velocity_km_s = 2.5f;
+    g_bilateral_rupture = 0;
+    g_rupture_delay_cursor_s = 0.0f;
+    g_strike_smoothing_strength = 2.0f;
+    g_active_stamp_fault_id = -1;
+    g_active_stamp_patch_id = 0;
+    g_source_paint_time_s = 0;
+}
+
+float fault_set_new_source_slip_m(float slip_m) {
+    g_new_source_height_m = slip_m >= 0.01f ? slip_m : 0.01f;
+    return g_new_source_height_m;
+}
+
+int fault_set_new_source_delay_s(int delay_s) {
+    g_new_source_delay_s = delay_s >= 15 ? delay_s : 15;
+    return g_new_source_delay_s;
+}
+
+float fault_set_subsidence_ratio(float ratio) {
+    if (!(ratio >= 0.1f)) ratio = 0.1f;
+    if (ratio > 0.9f) ratio = 0.9f;
+    g_subsidence_ratio = ratio;
+    return ratio;
+}
+
+float fault_set_stamp_length_km(float length_km) {
+    if (!(length_km >= 5.0f)) length_km = 5.0f;
+    if (length_km > 600.0f) length_km = 600.0f;
+    g_fault_stamp_length_km = length_km;
+    return length_km;
+}
+
+float fault_set_strike_deg(float strike_deg) {
+    // One turn is added or taken away as often as needed, as a key step does; only an
+    // absurd value is reduced in one go so the loops stay short.
+    if (!std::isfinite(strike_deg)) strike_deg = 0.0f;
+    if (std::fabs(strike_deg) > 3600.0f) strike_deg = std::fmod(strike_deg, 360.0f);
+    while (strike_deg < 0.0f) strike_deg += 360.0f;
+    while (strike_deg >= 360.0f) strike_deg -= 360.0f;
+    g_fault_strike_deg = strike_deg;
+    return strike_deg;
+}
+
+float fault_width_km_valid() {
+    float w = g_fault_width_km;
+    if (!std::isfinite(w)) w = 20.0f;
+    if (w < 1.0f) w = 1.0f;
+    if (w > 800.0f) w = 800.0f;
+    return w;
+}
 
 static constexpr float DEG_TO_RAD = 0.017453292f;
 static constexpr float COS_5_DEG = 0.9961947f;
@@ -446,4 +512,24 @@ float moment_magnitude_mw(double moment_nm) {
 
 float current_moment_magnitude_mw() {
     return moment_magnitude_mw(current_seismic_moment_nm());
+}
+
+// Surface peak a slip of the current settings would give: the thrust part reduced by
+// depth, plus the strike-slip part, which fades below 10 km.
+float fault_surface_peak_estimate_m() {
+    const float s = g_new_source_height_m;
+    const float m = g_strike_slip_mix;
+    const float z = g_source_depth_km;
+    float sigma = g_fault_dip_deg < 5.0f ? 0.087155744f
+                                          : std::sin(std::min(g_fault_dip_deg, 60.0f) * 0.017453292f);
+    float thrust = thrust_tsunami_depth_factor_at_km(z) * std::clamp(1.0f - m, 0.0f, 1.0f);
+    thrust = thrust * sigma;
+    thrust = thrust * s;
+    float ss = std::clamp(m, 0.0f, 1.0f) * s;
+    ss = ss * 0.18f;
+    if (z >= 0.0f) {
+        float zc = std::min(z, 700.0f);
+        if (zc > 10.0f) ss = ss * std::min(1.0f, std::exp(-0.07489331f * (zc - 10.0f)));
+    }
+    return thrust + ss;
 }

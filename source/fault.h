@@ -37,6 +37,23 @@ extern float g_strike_smoothing_strength;
 extern int g_active_stamp_fault_id;      // fault group of new nodes, -1 none
 extern int g_active_stamp_patch_id;
 
+// Every setting above back to its start value (slip 1 m, delay 15 s, width 20 km, dip
+// 15, depth 0, strike 0, ...); presets, the settings window, ensembles and the tests
+// share it.
+void fault_settings_reset();
+
+// Setters that own the clamps of the settings, used by the key map, the settings
+// window and presets; each stores and returns the clamped value (NaN takes the lower
+// bound).
+float fault_set_new_source_slip_m(float slip_m);    // at least 0.01 m
+int fault_set_new_source_delay_s(int delay_s);      // at least 15 s
+float fault_set_subsidence_ratio(float ratio);      // 0.1 .. 0.9
+float fault_set_stamp_length_km(float length_km);   // 5 .. 600 km
+float fault_set_strike_deg(float strike_deg);       // wrapped into [0, 360); not finite: 0
+// The width as the editors use it (not finite: 20 km, else 1 .. 800 km), without
+// writing it back.
+float fault_width_km_valid();
+
 // Model time (s) that new delays must lie after: a cell painted while the wave
 // runs starts one second in the future. The editors' entry points set it from the
 // clock their caller passes in.
@@ -86,5 +103,7 @@ void source_stamp_loaded_nodes(SourceList *list, size_t first);
 // ---- seismic moment ------------------------------------------------------------
 float current_source_moment_horizontal_area_km2();
 double current_seismic_moment_nm();
+// Surface peak a slip of the current settings would give (the panel's estimate).
+float fault_surface_peak_estimate_m();
 float moment_magnitude_mw(double moment_nm);  // 0 when the moment is not positive
 float current_moment_magnitude_mw();

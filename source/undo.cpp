@@ -7,6 +7,7 @@
 #include "source/brush.h"
 #include "source/fault.h"
 #include "source/node_tune.h"
+#include "source/source_host.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +54,7 @@ int source_undo_push(const char *label) {
     return 1;
 }
 
-SourceUndoOutcome source_undo_restore(void (*reset_simulation)()) {
+SourceUndoOutcome source_undo_restore() {
     if (g_source_undo_count <= 0) {
         set_status("Undo: no source edit to restore.");
         return {SOURCE_UNDO_EMPTY, SOURCE_BEEP_WARNING};
@@ -89,11 +90,24 @@ SourceUndoOutcome source_undo_restore(void (*reset_simulation)()) {
         }
     }
 
-    if (reset_simulation) reset_simulation();
+    source_host_restart_run();
     set_status("Undo: restored before '%s'. Source nodes: %zu.", snap.label[0] ? snap.label : "source edit",
                g_sources.count);
     free(snap.nodes);
     return {SOURCE_UNDO_RESTORED, beep};
+}
+
+void source_undo_push_or_warn(const char *label) {
+    // Without memory for a snapshot the command still goes ahead, only without its
+    // undo point; the beep says so.
+    if (!source_undo_push(label)) source_host_warning_beep();
+}
+
+void source_editing_state_clear() {
+    g_selected_source_i = -1;
+    g_rupture_delay_cursor_s = 0.0f;
+    g_drag_start_delay_cursor_s = 0.0f;
+    g_active_paint_delay_override_s = -1;
 }
 
 void source_undo_clear() {

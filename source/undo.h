@@ -47,10 +47,18 @@ struct SourceUndoOutcome {
     SourceBeep beep;
 };
 
-// Ctrl+Z. reset_simulation restarts the run keeping the restored sources (the
-// driver's reset); it runs after the list is back and before the status line is
-// written. The window repaints on SOURCE_UNDO_RESTORED and sounds `beep`.
-SourceUndoOutcome source_undo_restore(void (*reset_simulation)());
+// The push of a command that goes ahead without its undo point when memory ran out
+// (a warning beep through the source host then).
+void source_undo_push_or_warn(const char *label);
+
+// Ctrl+Z. The run restarts with the restored sources (the source host's restart)
+// after the list is back and before the status line is written. The window repaints
+// on SOURCE_UNDO_RESTORED and sounds `beep`.
+SourceUndoOutcome source_undo_restore();
+
+// The editing state that refers to nodes (primary node, rupture delay cursors, delay
+// override) back to nothing, after the list was emptied.
+void source_editing_state_clear();
 
 // Frees every snapshot (shutdown, tests).
 void source_undo_clear();

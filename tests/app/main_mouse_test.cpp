@@ -5,7 +5,10 @@
  */
 #include "app/main_window.h"
 
-#include "app/driver.h"
+#include "app/file_dialogs.h"
+#include "driver/driver.h"
+#include "driver/hosts.h"
+#include "driver/startup.h"
 #include "app/startup.h"
 #include "core/grid.h"
 #include "core/masks.h"

@@ -3,6 +3,7 @@
  * search order, the font choice and a whole run from start to shutdown.
  */
 #include "app/startup.h"
+#include "driver/startup.h"
 
 #include "app/main_window.h"
 #include "core/grid.h"
@@ -194,7 +195,7 @@ TEST(StartupMain, RunsTheWindowAndShutsDown) {
     EXPECT_TRUE(reported);
     EXPECT_EQ(g_grid.depth_m, nullptr);
     plat_destroy_window(main);
-    g_status_listener = nullptr;
+    g_status_host = StatusHost{};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/status.h"
 #include "platform/fake/fake_platform.h"
 #include "render/colors.h"
+#include "app/file_dialogs.h"
 #include "render/max_wave_image.h"
 #include "render_fixture.h"
 

@@ -19,6 +19,8 @@
 #include "core/sim.h"
 #include "core/sources.h"
 #include "render/colors.h"
+#include "core/zone_overrides.h"
+#include "driver/hosts.h"
 #include "render/scene.h"
 #include "render/viewport.h"
 
@@ -66,11 +68,14 @@ struct RenderWorld {
         g_coast_color_custom_enabled = 0;
         g_mouse_screen_x = g_mouse_screen_y = g_mouse_grid_x = g_mouse_grid_y = -1;
         g_hover_station_i = -1;
-        g_scene_run_state = nullptr;
-        g_scene_station_zone_override = nullptr;
-        g_scene_station_zone_name = nullptr;
-        g_scene_node_tune_view = nullptr;
-        g_scene_quick_ff_preview = nullptr;
+        // The scene host as the program installs it: the driver's run state (stopped at
+        // 0), the editors' fault settings and the (fake) window system's Shift key; no
+        // node tune or placement.
+        ProgramServices services;
+        services.shift_key_down = [] { return plat_key_is_down(PLAT_VK_SHIFT); };
+        driver_install_hosts(services);
+        g_scene_host.node_tune_view = nullptr;
+        g_station_zone_override_initialized = 0;
     }
 
     size_t idx(int x, int y) const { return (size_t)y * nx + x; }

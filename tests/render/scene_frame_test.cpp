@@ -88,7 +88,7 @@ TEST(SceneFrame, DefaultDisplayShowsBaseMapSourcesAndTransmitOnlyPanel) {
 TEST(SceneFrame, WaveLayerMarkersAndPopupOutsideTransmitOnlyRender) {
     fake_reset();
     World world;
-    g_scene_run_state = live_run;
+    g_scene_host.run_state = live_run;
     g_wave_overlay_alpha = 1.0f;
     g_wave_layer_mode = 1;
     g_show_coast_height_markers = 1;
@@ -110,7 +110,7 @@ TEST(SceneFrame, SourceMarkersAndNodeTuneSelection) {
     fake_reset();
     World world;
     static uint8_t selected[1] = {1};
-    g_scene_node_tune_view = [](SceneNodeTuneView *v) {
+    g_scene_host.node_tune_view = [](SceneNodeTuneView *v) {
         v->mode = 1;
         v->selected = selected;
         v->selected_capacity = 1;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/fake/fake_platform.h"
+#include "core/zone_overrides.h"
 #include "render/colors.h"
 #include "render/scene.h"
 #include "render/time_series.h"
@@ -43,7 +44,7 @@ TEST(CoastMarkers, PeakLiveAndZoneMaximum) {
     EXPECT_EQ(marker_fills(zone), (std::vector<uint32_t>{0xffe600, 0xffe600}));   // zone 5 at 0.8 m, no zone 67
 
     // An assigned zone counts instead of the grid's.
-    g_scene_station_zone_override = [](int station) { return station == 3 ? 5 : 0; };
+    station_zone_override_set(3, 5, "");
     FakeCanvas assigned(1280, 760, true);
     draw_coast_height_markers(&assigned);
     EXPECT_EQ(marker_fills(assigned).size(), 3u);
@@ -114,8 +115,14 @@ TEST(QuickFFPreview, OutlinesActivePatchesAndRepairsTheWidth) {
     RenderWorld w(60, 40);
     w.install();
     compute_viewport_for_client(1280, 760);
-    g_scene_quick_ff_preview = [](SceneQuickFFPreview *p) {
+    // The preview as the finite-fault editor fills it: the fault settings of the moment,
+    // with the width repaired first.
+    g_scene_host.quick_ff_preview = [](SceneQuickFFPreview *p) {
         p->place_mode = 1;
+        p->strike_deg = g_fault_strike_deg;
+        p->patch_length_km = g_fault_stamp_length_km;
+        p->width_km = sanitize_fault_width_km();
+        p->km_per_cell_at_y = grid_km_per_cell_at_y;
         p->cells = {{1, 0.0f, 0.0f, 2.0f, 15.0f}, {1, 1.0f, 0.0f, 1.0f, 30.0f}, {0, 2.0f, 0.0f, 1.0f, 15.0f},
                     {1, 0.0f, 1.0f, 0.0f, 15.0f}};
         p->layout_width_cells = [](float) { return 3.0f; };

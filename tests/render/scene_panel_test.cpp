@@ -43,7 +43,7 @@ TEST(InfoPanel, LinesInOrderWithTheirColoursAndGaps) {
     w.max(9, 2) = 7.0f;   // on the open boundary: not an ocean cell
     w.east_open[w.idx(9, 2)] = 1;
     w.install();
-    g_scene_run_state = [] {
+    g_scene_host.run_state = [] {
         SceneRunState s;
         s.running = 1;
         s.time_s = 9000;

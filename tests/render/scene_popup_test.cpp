@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/stations.h"
+#include "core/zone_overrides.h"
 #include "core/zones.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"
@@ -57,7 +58,7 @@ TEST(HoverPopup, LinesOfTheHoveredStation) {
 
     // Shift held, an assigned zone and the zone-maximum mode add to the lines.
     g_fake.keys_down.insert(PLAT_VK_SHIFT);
-    g_scene_station_zone_override = [](int station) { return station == 1 ? 3 : -1; };
+    station_zone_override_set(1, 3, "");
     g_coast_marker_use_zone_max = 1;
     w.station_peak[0] = 0.25f;
     w.station_arrival[s] = 75;

@@ -55,32 +55,8 @@ struct SeaFixture : ::testing::Test {
     }
 
     static void reset_settings() {
-        g_new_source_height_m = 1.0f;
-        g_new_source_delay_s = 15;
-        g_fault_width_km = 20.0f;
-        g_fault_dip_deg = 15.0f;
-        g_source_depth_km = 20.0f;
-        g_fault_strike_deg = 0.0f;
-        g_fault_stamp_length_km = 40.0f;
-        g_source_profile_mode = 1;
-        g_strike_slip_mix = 0.0f;
-        g_subsidence_ratio = 0.45f;
-        g_subsidence_side = 1;
-        g_strike_slip_sense = 1;
-        g_rupture_velocity_km_s = 2.5f;
-        g_bilateral_rupture = 0;
-        g_rupture_delay_cursor_s = 0.0f;
-        g_strike_smoothing_strength = 2.0f;
-        g_active_stamp_fault_id = -1;
-        g_active_stamp_patch_id = 0;
-        g_source_paint_time_s = 0;
-        g_drag_painting = 0;
-        g_drag_start_grid_x = g_drag_start_grid_y = -1;
-        g_last_paint_grid_x = g_last_paint_grid_y = -1;
-        g_drag_source_start_count = 0;
-        g_drag_start_delay_cursor_s = 0.0f;
-        g_drag_affected_cells = 0;
-        g_active_paint_delay_override_s = -1;
+        fault_settings_reset();
+        brush_reset();
         g_node_tune_mode = 0;
         g_selected_source_i = -1;
         source_list_clear(&g_sources);

@@ -2,6 +2,7 @@
 #include "source_fixture.h"
 
 #include "core/status.h"
+#include "source/source_host.h"
 
 #include <string>
 
@@ -18,13 +19,13 @@ TEST_F(UndoTest, KeepsTheNewest32) {
     EXPECT_EQ(g_source_undo_count, 32);
     EXPECT_STREQ(g_source_undo_stack[0].label, "edit 1");
     for (int i = 0; i < 32; ++i) {
-        SourceUndoOutcome out = source_undo_restore(nullptr);
+        SourceUndoOutcome out = source_undo_restore();
         EXPECT_EQ(out.result, SOURCE_UNDO_RESTORED);
         EXPECT_EQ(out.beep, SOURCE_BEEP_NONE);
     }
     EXPECT_EQ(g_sources.count, 2u);  // the state before the second push
     EXPECT_STREQ(g_status, "Undo: restored before 'edit 1'. Source nodes: 2.");
-    SourceUndoOutcome out = source_undo_restore(nullptr);
+    SourceUndoOutcome out = source_undo_restore();
     EXPECT_EQ(out.result, SOURCE_UNDO_EMPTY);
     EXPECT_EQ(out.beep, SOURCE_BEEP_WARNING);
     EXPECT_STREQ(g_status, "Undo: no source edit to restore.");
@@ -40,7 +41,9 @@ TEST_F(UndoTest, FirstStrokeUndoesToAnEmptyListAndItsCursor) {
     EXPECT_GT(g_rupture_delay_cursor_s, 18.0f);
     g_selected_source_i = 3;
 
-    SourceUndoOutcome out = source_undo_restore(count_reset);
+    g_source_host.restart_run = count_reset;
+    SourceUndoOutcome out = source_undo_restore();
+    g_source_host.restart_run = nullptr;
     EXPECT_EQ(out.result, SOURCE_UNDO_RESTORED);
     EXPECT_EQ(g_resets, 1);
     EXPECT_EQ(g_sources.count, 0u);
@@ -69,7 +72,7 @@ TEST_F(UndoTest, RestoresCursorsOfTheSnapshotAndClearsTheSelection) {
     g_drag_start_delay_cursor_s = 0.0f;
     g_active_paint_delay_override_s = -1;
 
-    source_undo_restore(nullptr);
+    source_undo_restore();
     EXPECT_EQ(g_sources.count, 4u);
     EXPECT_EQ(source_list_find_cell(&g_sources, 1, 270), 1);  // the index follows the restore
     EXPECT_EQ(g_rupture_delay_cursor_s, 42.5f);
@@ -86,7 +89,7 @@ TEST_F(UndoTest, LabelsAreCutTo95Characters) {
     source_undo_push(label.c_str());
     EXPECT_EQ(std::string(g_source_undo_stack[0].label), std::string(95, 'a'));
     source_undo_push("");
-    source_undo_restore(nullptr);
+    source_undo_restore();
     EXPECT_STREQ(g_status, "Undo: restored before 'source edit'. Source nodes: 0.");
     // A cut never splits a character.
     std::string wide;

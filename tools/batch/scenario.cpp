@@ -1,28 +1,24 @@
 /*
  * Scenario run; see scenario.h.
  *
- * The set-up calls the same functions as the desktop program's start-up and its
- * "Load sources" button, in the same order, so a scenario run here and one clicked
- * together in the window start from the same state. Notes (what was loaded, the
+ * The set-up is the desktop program's own start-up sequence (driver/startup.h) and
+ * its "Load sources" button, in the same order, so a scenario run here and one
+ * clicked together in the window start from the same state. Notes (what was loaded, the
  * transmit-only stop) go to the error stream; the summary line goes to the output.
  */
 #include "tools/batch/scenario.h"
 
-#include "app/driver.h"
-#include "app/virtual_stations.h"
-#include "app/startup.h"
 #include "core/grid.h"
-#include "core/masks.h"
 #include "core/sim.h"
-#include "core/sources.h"
 #include "core/stations.h"
 #include "core/status.h"
+#include "driver/driver.h"
+#include "driver/hosts.h"
+#include "driver/startup.h"
 #include "render/max_wave_image.h"
-#include "render/scene.h"
 #include "report/observation_reports.h"
 #include "report/outbox.h"
 #include "report/report_clock.h"
-#include "report/report_host.h"
 #include "tools/batch/fields_netcdf.h"
 #include "tools/batch/progress.h"
 #include "tools/batch/raw_arrays.h"
@@ -71,19 +67,25 @@ bool no_counter(int64_t *) {
     return false;
 }
 
-// The report link reads the model clock, the display inversion (off) and its release
-// clock through its host. Its outbox goes into --out, else beside the program as in the
-// desktop program.
-void attach_report_link(const BatchOptions &options) {
-    g_qorva_host = QorvaHost{};
-    g_qorva_host.model_time_s = &g_time_s;
-    g_qorva_host.invert_landsea_display = &g_invert_landsea_display;
-    g_qorva_host.program_path = running_program_path;
+bool g_batch_quiet = false;
+
+void note_status(const char *status) {
+    if (!g_batch_quiet) fprintf(stderr, "tsunami_batch: %s\n", status);
+}
+
+// The lower modules' hosts: no window, so no listener and no beeps; the report link
+// reads the model clock, the display inversion (off) and, with --clock wall, the
+// standard steady clock. Its outbox goes into --out, else beside the program as in
+// the desktop program.
+void install_hosts(const BatchOptions &options) {
+    ProgramServices services;
+    services.program_path = running_program_path;
     if (!options.wall_clock) {
-        g_qorva_host.tick_ms = model_clock_tick_ms;
-        g_qorva_host.perf_counter = no_counter;
-        g_qorva_host.perf_frequency = no_counter;
+        services.tick_ms = model_clock_tick_ms;
+        services.perf_counter = no_counter;
+        services.perf_frequency = no_counter;
     }
+    driver_install_hosts(services);
     g_qorva_calc_start_delay_s = options.start_delay_s;
     if (!options.out_dir.empty())
         qorva_set_outbox_path(std::filesystem::path(options.out_dir) / "qorva_ws_outbox.jsonl");
@@ -93,25 +95,20 @@ void attach_report_link(const BatchOptions &options) {
 bool set_up(const BatchOptions &options) {
     // The outbox lives in --out and is emptied by the first reset, so the directory comes first.
     if (!options.out_dir.empty() && !make_directory(options.out_dir)) return false;
-    attach_report_link(options);
-    g_grid = load_grid_data(options.data_file.c_str());
+    install_hosts(options);
 
-    if (!options.coast_override.empty()) {
-        if (!load_land_override_csv(&g_grid, options.coast_override.c_str())) {
-            fprintf(stderr, "tsunami_batch: cannot read coast override file %s\n", options.coast_override.c_str());
-            return false;
-        }
-        rebuild_solid_mask(&g_grid, g_coast_guard_cells);
-        set_status("Default coast correction loaded. Use Settings for controls.");
-    } else {
-        startup_load_coast_override(options.data_file.c_str(), running_program_path().string());
+    g_batch_quiet = options.quiet;
+    StartupOptions startup;
+    startup.data_path = options.data_file;
+    startup.coast_override = options.coast_override;
+    startup.program_path = running_program_path();
+    startup.wave_step_threads = options.threads;
+    startup.note = note_status;
+    std::string error;
+    if (!driver_start(startup, &error)) {
+        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        return false;
     }
-    note(options, g_status);
-
-    if (add_virtual_coastal_stations_from_catalogue() > 0) note(options, g_status);
-
-    set_wave_step_threads(options.threads);
-    g_sim = create_simulation(&g_grid);
     // A run without sources starts from the same empty report state as one with them.
     qorva_reset_export_state();
 
@@ -125,16 +122,10 @@ bool set_up(const BatchOptions &options) {
     return true;
 }
 
-int unsent_report_count() {
-    int n = 0;
-    for (int k = 0; k < g_qorva_observation_event_count; k++) n += !g_qorva_observation_event_queue[k].sent;
-    return n;
-}
-
 // With the real clock, reports queued ahead of it are released at their wall-clock time:
 // keep ticking as the desktop program's timer does until all of them are written.
 void wait_for_pending_reports(BatchProgress *progress) {
-    for (int pending = unsent_report_count(); pending > 0; pending = unsent_report_count()) {
+    for (int pending = qorva_unsent_report_count(); pending > 0; pending = qorva_unsent_report_count()) {
         progress_waiting(progress, pending, qorva_sync_time_s());
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
         qorva_export_tick();
@@ -212,9 +203,7 @@ void print_summary(const RunTotals &totals) {
 }
 
 void tear_down() {
-    source_list_free(&g_sources);
-    free_simulation(&g_sim);
-    free_grid_data(&g_grid);
+    driver_stop();
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
  * The driver on a tiny grid: the transmit-only cap, the timer tick, restarts and their
  * status lines, loading sources, the zone file name rule and saving the result files.
  */
-#include "app/driver.h"
+#include "app/file_dialogs.h"
+#include "driver/driver.h"
+#include "driver/hosts.h"
+#include "driver/startup.h"
 
 #include "core/grid.h"
 #include "core/sim.h"

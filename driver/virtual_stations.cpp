@@ -1,7 +1,7 @@
 /*
- * Virtual coastal stations appended to the grid at start-up; see app/virtual_stations.h.
+ * Virtual coastal stations appended to the grid at start-up; see driver/virtual_stations.h.
  */
-#include "app/virtual_stations.h"
+#include "driver/virtual_stations.h"
 
 #include "core/grid.h"
 #include "core/status.h"

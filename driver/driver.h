@@ -8,14 +8,14 @@
  * run state alone: a running model goes on from 0. In transmit-only mode the clock
  * stops at 60 model hours.
  *
- * Nothing here touches a window except through the platform layer's dialogs and
- * repaint requests, so the headless batch runner drives the same functions as the
- * panel buttons and keys. The *_file functions are the dialogs' work without the
- * dialog.
+ * Nothing here touches a window: the desktop program's buttons and keys and the
+ * headless batch runner drive the same functions. The file dialogs that lead to
+ * load_source_csv_file and save_station_csv_files are the main window's
+ * (app/driver_dialogs.h). The driver sits above the editors, the renderer and the
+ * report link and calls them directly; what it needs from the program around it
+ * arrives through the host structs it installs (driver/hosts.h).
  */
 #pragma once
-
-#include "platform/platform.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -32,12 +32,23 @@ constexpr int TRANSMIT_REPAINT_EVERY_TICKS = 90;
 // Longest zone file path the save command accepts; a longer one is refused, never cut.
 constexpr size_t FORECAST_ZONE_PATH_MAX = 259;
 
+// ---- driver settings and run state ---------------------------------------------
+// Start values in driver_settings_reset; the setters own the clamps, so the key map,
+// the settings window and presets share them.
 extern int g_running;                   // 1 while the timer advances the model
 extern int g_time_s;                    // model seconds since the last reset
 extern int g_steps_per_frame;           // steps per timer tick, 1..100
 extern int g_qorva_transmit_mode;       // cap at 60 h and thin out repaints
 extern int g_transmit_repaint_counter;  // ticks since the last repaint in transmit-only mode
 extern int g_coast_guard_cells;         // coast-guard setting handed to every mask rebuild (0 or 1)
+
+// Everything above back to its start value (stopped, time 0, 4 steps per frame,
+// transmit-only on, coast guard 0).
+void driver_settings_reset();
+// Clamped to STEPS_PER_FRAME_MIN..STEPS_PER_FRAME_MAX; returns the stored value.
+int driver_set_steps_per_frame(int steps);
+// 0 or 1 (any non-zero value is 1); the caller rebuilds the masks.
+int driver_set_coast_guard_cells(int cells);
 
 // One model step with the station statistics and reports that hang on it. Returns
 // false when the transmit-only cap stopped the model instead of stepping.
@@ -62,12 +73,10 @@ size_t count_blocked_sources(const TsunamiGrid *grid, const SourceList *list);
 // Load source CSV: appends the file's nodes, stamps the fault settings on them and
 // restarts the run. Returns false (status "Failed to load source CSV.") when the file
 // cannot be read.
-void load_source_csv_dialog(PlatWindow window);
 bool load_source_csv_file(const std::filesystem::path &path);
 
 // Save CSV: the station file at the chosen path and the forecast-zone file beside it.
 // Returns true only when both files were written completely.
-void save_station_csv_dialog(PlatWindow window);
 bool save_station_csv_files(const std::filesystem::path &station_path);
 
 // "a.b.csv" -> "a.b_forecast_zones.csv"; "dir/file" -> "dir/file_forecast_zones.csv";

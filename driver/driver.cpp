@@ -1,5 +1,5 @@
 /*
- * The simulation driver; see app/driver.h.
+ * The simulation driver; see driver/driver.h.
  *
  * One order of work holds everywhere: a step advances the clock first and hands the
  * new time to the solver, the stations, the recorder and the report link, so every
@@ -7,9 +7,8 @@
  * resets the solver, re-applies the sources and only then empties the reports and the
  * recorder, so that what they record at time 0 is the fresh state.
  */
-#include "app/driver.h"
+#include "driver/driver.h"
 
-#include "app/driver_hooks.h"
 #include "core/grid.h"
 #include "core/masks.h"
 #include "core/result_files.h"
@@ -17,6 +16,12 @@
 #include "core/sources.h"
 #include "core/stations.h"
 #include "core/status.h"
+#include "render/scene.h"
+#include "render/time_series.h"
+#include "report/observation_reports.h"
+#include "report/report_clock.h"
+#include "source/fault.h"
+#include "source/undo.h"
 
 int g_running = 0;
 int g_time_s = 0;
@@ -24,6 +29,40 @@ int g_steps_per_frame = 4;
 int g_qorva_transmit_mode = 1;
 int g_transmit_repaint_counter = 0;
 int g_coast_guard_cells = 0;
+
+void driver_settings_reset() {
+    g_running = 0;
+    g_time_s = 0;
+    g_steps_per_frame = 4;
+    g_qorva_transmit_mode = 1;
+    g_transmit_repaint_counter = 0;
+    g_coast_guard_cells = 0;
+}
+
+int driver_set_steps_per_frame(int steps) {
+    if (steps < STEPS_PER_FRAME_MIN) steps = STEPS_PER_FRAME_MIN;
+    if (steps > STEPS_PER_FRAME_MAX) steps = STEPS_PER_FRAME_MAX;
+    g_steps_per_frame = steps;
+    return g_steps_per_frame;
+}
+
+int driver_set_coast_guard_cells(int cells) {
+    g_coast_guard_cells = cells != 0 ? 1 : 0;
+    return g_coast_guard_cells;
+}
+
+// ---- time series ----------------------------------------------------------------
+// A sample is due after every step and at time 0 after every restart.
+static void record_time_series() {}
+
+// After a restart every recorder starts again (storage kept) and records time 0.
+static void restart_time_series() {
+    for (size_t i = 0; i < g_ts_rec_count; ++i) {
+        g_ts_recorders[i].sample_count = 0;
+        g_ts_recorders[i].last_time_s = -1;
+    }
+    record_time_series();
+}
 
 static const char *const SAVE_FAILED_FORMAT = "Failed to save station CSV and forecast-zone CSV: %s";
 
@@ -46,20 +85,20 @@ bool advance_one_step() {
             return false;
         }
     }
-    driver_report_link_start_clock();
+    qorva_realtime_start_if_needed();
 
     g_time_s += MODEL_STEP_S;
     simulate_one_step(&g_grid, &g_sim, g_time_s);
     update_station_stats(&g_grid, &g_sim, g_time_s);
-    driver_time_series_record();
-    driver_report_link_tick();
+    record_time_series();
+    qorva_export_tick();
 
     if (g_qorva_transmit_mode && g_time_s >= TRANSMIT_ONLY_LIMIT_S) apply_transmit_only_cap();
     return true;
 }
 
 bool driver_timer_tick() {
-    driver_report_link_tick();
+    qorva_export_tick();
     if (!g_running) return false;
     for (int i = 0; i < g_steps_per_frame; ++i) advance_one_step();
     if (!g_qorva_transmit_mode) return true;
@@ -76,14 +115,14 @@ void driver_toggle_run_pause(bool from_button) {
         set_status("Paused.");
         return;
     }
-    driver_report_link_start_clock();
-    driver_time_series_hide_rings();
+    qorva_realtime_start_if_needed();
+    g_show_time_series_markers = 0;
     if (from_button) {
         set_status("Running. QORVA observation sync fixed wall-clock 1x active (+%ds). Selected station rings hidden.",
-                   driver_report_link_start_delay_s());
+                   g_qorva_calc_start_delay_s);
     } else {
         set_status("Running. QORVA observation sync fixed wall-clock 1x active (+%ds).",
-                   driver_report_link_start_delay_s());
+                   g_qorva_calc_start_delay_s);
     }
 }
 
@@ -98,8 +137,8 @@ static void restart_with_sources() {
     reset_simulation(&g_grid, &g_sim);
     apply_sources_to_simulation(&g_grid, &g_sim, &g_sources);
     g_time_s = 0;
-    driver_report_link_reset();
-    driver_time_series_restart();
+    qorva_reset_export_state();
+    restart_time_series();
 }
 
 void reset_state_preserve_sources() {
@@ -130,37 +169,26 @@ void rebuild_mask_and_reset() {
 
 void driver_clear_sources() {
     source_list_clear(&g_sources);
-    driver_source_editing_state_cleared();
+    source_editing_state_clear();
     reset_state_preserve_sources();
     set_status("Cleared all source points and reset rupture delay cursor.");
 }
 
 bool load_source_csv_file(const std::filesystem::path &path) {
     size_t before = g_sources.count;
-    driver_source_undo_push("load source CSV");
+    source_undo_push_or_warn("load source CSV");
     if (!load_sources_csv(&g_sources, path.c_str())) {
         set_status("Failed to load source CSV.");
         return false;
     }
     for (size_t i = before; i < g_sources.count; ++i) {
         SourcePoint *node = &g_sources.items[i];
-        driver_source_apply_fault_metadata(node);
+        source_apply_current_fault_metadata(node);
         node->slip_m = source_effective_slip_m(node);
     }
     reset_state_preserve_sources();
     set_status("Loaded %zu source(s) from CSV.", g_sources.count - before);
     return true;
-}
-
-void load_source_csv_dialog(PlatWindow window) {
-    PlatFileDialog dialog;
-    dialog.title = "Load source CSV";
-    dialog.filters = {{"CSV source files", "*.csv"}, {"All files", "*.*"}};
-    dialog.must_exist = true;
-    std::optional<std::filesystem::path> path = plat_open_file_dialog(window, dialog);
-    if (!path) return;
-    load_source_csv_file(*path);
-    plat_invalidate(window);
 }
 
 std::string forecast_zone_file_name(const std::string &station_path) {
@@ -190,16 +218,4 @@ bool save_station_csv_files(const std::filesystem::path &station_path) {
         set_status("Saved station CSV and forecast-zone CSV: %s", zone_path.c_str());
     }
     return station_ok && zone_ok;
-}
-
-void save_station_csv_dialog(PlatWindow window) {
-    PlatFileDialog dialog;
-    dialog.title = "Save station + forecast-zone CSV";
-    dialog.filters = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
-    dialog.initial_name = "tsunami_station_points.csv";
-    dialog.overwrite_prompt = true;
-    std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
-    if (!path) return;
-    save_station_csv_files(*path);
-    plat_invalidate(window);
 }

@@ -1,6 +1,6 @@
 // Virtual coastal stations appended at start-up for the catalogue's island and
 // virtual gauges.
-#include "app/virtual_stations.h"
+#include "driver/virtual_stations.h"
 
 #include "core/grid.h"
 #include "core/masks.h"

@@ -1,0 +1,42 @@
+/*
+ * The main window's file dialogs; see app/file_dialogs.h.
+ */
+#include "app/file_dialogs.h"
+
+#include "driver/driver.h"
+#include "render/max_wave_image.h"
+
+void load_source_csv_dialog(PlatWindow window) {
+    PlatFileDialog dialog;
+    dialog.title = "Load source CSV";
+    dialog.filters = {{"CSV source files", "*.csv"}, {"All files", "*.*"}};
+    dialog.must_exist = true;
+    std::optional<std::filesystem::path> path = plat_open_file_dialog(window, dialog);
+    if (!path) return;
+    load_source_csv_file(*path);
+    plat_invalidate(window);
+}
+
+void save_station_csv_dialog(PlatWindow window) {
+    PlatFileDialog dialog;
+    dialog.title = "Save station + forecast-zone CSV";
+    dialog.filters = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
+    dialog.initial_name = "tsunami_station_points.csv";
+    dialog.overwrite_prompt = true;
+    std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
+    if (!path) return;
+    save_station_csv_files(*path);
+    plat_invalidate(window);
+}
+
+void save_max_wave_png_dialog(PlatWindow window) {
+    PlatFileDialog dialog;
+    dialog.title = "Save max wave PNG";
+    dialog.filters = {{"PNG image", "*.png"}, {"All files", "*.*"}};
+    dialog.initial_name = "max_wave_height.png";
+    dialog.overwrite_prompt = true;
+    std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
+    if (!path) return;
+    save_max_wave_png_file(path->string());
+    plat_invalidate(window);
+}

@@ -1,0 +1,14 @@
+/*
+ * The main window's file dialogs: each asks for a path and hands it to the command
+ * that does the work (driver, renderer), then repaints. Cancel does nothing.
+ */
+#pragma once
+
+#include "platform/platform.h"
+
+// Load sources: "Load source CSV".
+void load_source_csv_dialog(PlatWindow window);
+// Save CSV: "Save station + forecast-zone CSV".
+void save_station_csv_dialog(PlatWindow window);
+// The O key: "Save max wave PNG".
+void save_max_wave_png_dialog(PlatWindow window);

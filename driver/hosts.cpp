@@ -1,0 +1,74 @@
+/*
+ * The lower modules' hosts; see driver/hosts.h.
+ */
+#include "driver/hosts.h"
+
+#include "core/sources.h"
+#include "core/status.h"
+#include "driver/driver.h"
+#include "render/scene.h"
+#include "report/report_host.h"
+#include "source/fault.h"
+#include "source/node_tune.h"
+#include "source/source_host.h"
+
+namespace {
+
+SceneRunState driver_run_state() {
+    SceneRunState state;
+    state.running = g_running;
+    state.time_s = g_time_s;
+    state.steps_per_frame = g_steps_per_frame;
+    state.transmit_mode = g_qorva_transmit_mode;
+    return state;
+}
+
+void fault_view(SceneFaultView *out) {
+    out->slip_m = g_new_source_height_m;
+    out->moment_nm = current_seismic_moment_nm();
+    out->area_km2 = current_source_moment_horizontal_area_km2();
+    out->depth_km = g_source_depth_km;
+    out->peak_estimate_m = fault_surface_peak_estimate_m();
+    out->strike_deg = g_fault_strike_deg;
+    out->strike_smoothing = g_strike_smoothing_strength;
+    out->dip_deg = g_fault_dip_deg;
+    out->rupture_velocity_km_s = g_rupture_velocity_km_s;
+    out->rupture_cursor_s = g_rupture_delay_cursor_s;
+    out->bilateral_rupture = g_bilateral_rupture;
+    out->subsidence_ratio = g_subsidence_ratio;
+    out->strike_slip_mix = g_strike_slip_mix;
+    out->strike_slip_sense = g_strike_slip_sense;
+}
+
+void node_tune_view(SceneNodeTuneView *out) {
+    out->mode = g_node_tune_mode;
+    out->selected = g_node_tune_selected;
+    out->selected_capacity = g_node_tune_selected_capacity;
+    out->selected_source_i = g_selected_source_i;
+}
+
+}  // namespace
+
+void driver_install_hosts(const ProgramServices &services) {
+    g_status_host = StatusHost{};
+    g_status_host.status_changed = services.status_changed;
+
+    g_source_host = SourceHost{};
+    g_source_host.restart_run = reset_state_preserve_sources;
+    g_source_host.warning_beep = services.warning_beep;
+    g_source_host.error_beep = services.error_beep;
+
+    g_scene_host = SceneHost{};
+    g_scene_host.run_state = driver_run_state;
+    g_scene_host.fault_view = fault_view;
+    g_scene_host.node_tune_view = node_tune_view;
+    g_scene_host.shift_held = services.shift_key_down;
+
+    g_qorva_host = QorvaHost{};
+    g_qorva_host.model_time_s = &g_time_s;
+    g_qorva_host.invert_landsea_display = &g_invert_landsea_display;
+    g_qorva_host.tick_ms = services.tick_ms;
+    g_qorva_host.perf_counter = services.perf_counter;
+    g_qorva_host.perf_frequency = services.perf_frequency;
+    g_qorva_host.program_path = services.program_path;
+}

@@ -1,0 +1,85 @@
+/*
+ * The shared start-up sequence; see driver/startup.h.
+ */
+#include "driver/startup.h"
+
+#include "core/grid.h"
+#include "core/masks.h"
+#include "core/sim.h"
+#include "core/sources.h"
+#include "core/status.h"
+#include "driver/driver.h"
+#include "driver/virtual_stations.h"
+
+#include <cstdio>
+
+int file_exists(const char *path) {
+    if (!path) return 0;
+    FILE *f = fopen(path, "rb");
+    if (!f) return 0;
+    fclose(f);
+    return 1;
+}
+
+std::string path_join_dir_file(const std::string &path) {
+    size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return COAST_OVERRIDE_FILE_NAME;
+    // The whole directory is kept: a cut directory would name some other folder.
+    return path.substr(0, slash + 1) + COAST_OVERRIDE_FILE_NAME;
+}
+
+static bool try_coast_override(const std::string &path) {
+    return file_exists(path.c_str()) && load_land_override_csv(&g_grid, path.c_str());
+}
+
+std::string startup_load_coast_override(const char *data_path, const std::string &program_path) {
+    std::string used;
+    if (try_coast_override(COAST_OVERRIDE_FILE_NAME)) used = COAST_OVERRIDE_FILE_NAME;
+    if (used.empty()) {
+        std::string beside_data = path_join_dir_file(data_path ? data_path : "");
+        // A bare data file name would only repeat the current-directory attempt.
+        if (beside_data != COAST_OVERRIDE_FILE_NAME && try_coast_override(beside_data)) used = beside_data;
+    }
+    if (used.empty() && !program_path.empty() && program_path.size() < 260) {
+        std::string beside_program = path_join_dir_file(program_path);
+        if (try_coast_override(beside_program)) used = beside_program;
+    }
+    rebuild_solid_mask(&g_grid, g_coast_guard_cells);
+    if (!used.empty())
+        set_status("Default coast correction loaded. Use Settings for controls.");
+    else
+        set_status("No coast_override.csv found. Generated mask only.");
+    return used;
+}
+
+bool driver_start(const StartupOptions &options, std::string *error) {
+    // Grid (fatal on any error inside).
+    g_grid = load_grid_data(options.data_path.c_str());
+
+    // Coast overrides: the named file, else the search.
+    if (!options.coast_override.empty()) {
+        if (!load_land_override_csv(&g_grid, options.coast_override.c_str())) {
+            if (error) *error = "cannot read coast override file " + options.coast_override;
+            return false;
+        }
+        rebuild_solid_mask(&g_grid, g_coast_guard_cells);
+        set_status("Default coast correction loaded. Use Settings for controls.");
+    } else {
+        startup_load_coast_override(options.data_path.c_str(), options.program_path.string());
+    }
+    if (options.note) options.note(g_status);
+
+    // Virtual coastal stations from the observation catalogue.
+    if (add_virtual_coastal_stations_from_catalogue() > 0 && options.note) options.note(g_status);
+
+    // Simulation, sized by the final station count.
+    set_wave_step_threads(options.wave_step_threads);
+    g_sim = create_simulation(&g_grid);
+    return true;
+}
+
+void driver_stop() {
+    source_list_free(&g_sources);
+    free_simulation(&g_sim);
+    free_grid_data(&g_grid);
+}

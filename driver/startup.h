@@ -1,0 +1,45 @@
+/*
+ * The one start-up sequence of a scenario, shared by the desktop program and the
+ * batch runner.
+ *
+ * The order matters: the coast overrides change the masks the observation stations
+ * are checked against, the virtual stations are added before the simulation is
+ * created, and the simulation is sized by the final station count. Each program runs
+ * its own first step (finding the data file, with its own message) and adds its own
+ * steps after these (pixel buffers, colour settings and the window; or the outbox
+ * and the sources of a batch run). driver_stop frees in the reverse order.
+ */
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+constexpr const char *COAST_OVERRIDE_FILE_NAME = "coast_override.csv";
+
+struct StartupOptions {
+    std::string data_path;                  // the grid file; load errors are fatal (exit 1)
+    std::string coast_override;             // a file to use instead of the search; empty: search
+    std::filesystem::path program_path;     // the running executable (the search's last place)
+    int wave_step_threads = 0;              // 0: the wave step's default (all cores)
+    // Called with the status line after the coast overrides and after virtual stations
+    // were added; null: the status line alone tells.
+    void (*note)(const char *status) = nullptr;
+};
+
+// Grid, coast overrides, virtual coastal stations, simulation. Returns false with
+// *error set only when an explicitly named coast override file cannot be read.
+bool driver_start(const StartupOptions &options, std::string *error);
+// Frees the sources, the simulation and the grid.
+void driver_stop();
+
+// 1 when the file can be opened for binary reading, else 0.
+int file_exists(const char *path);
+
+// The directory part of path (up to and including its last '/' or '\') followed by
+// "coast_override.csv"; just the file name when path has no directory part.
+std::string path_join_dir_file(const std::string &path);
+
+// Tries the current directory, the data file's directory and the program's
+// directory, first loadable file wins; rebuilds the solid mask either way and sets
+// the status. Returns the path that was used, or an empty string.
+std::string startup_load_coast_override(const char *data_path, const std::string &program_path);
