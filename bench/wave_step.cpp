@@ -13,6 +13,8 @@
  *                                   of the two grids)
  *   all_threads_time_vs_stream:     production on all threads over the streaming
  *                                   pass, on the 4000 by 3000 grid
+ *   physical_vs_specified_time:     production with the physical wave speed over the
+ *                                   specified one, default grid, one and all threads
  */
 #include "core/grid.h"
 #include "core/sim.h"
@@ -159,6 +161,24 @@ void BM_production(benchmark::State &state) {
     set_wave_step_threads(0);
 }
 
+// The production step with the physical wave speed: only the tables' coefficients
+// differ, so it should run as fast as the specified step.
+void BM_production_physical(benchmark::State &state) {
+    Scenario &s = scenario(false);
+    const int threads = state.range(0) ? all_threads() : 1;
+    set_wave_step_threads(threads);
+    set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
+    start_wave(s);
+    int t = 1000 * 15;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) simulate_one_step(s.grid, &s.sim, t += 15);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    record(state, s.name + "/production_physical/threads:" + std::to_string(threads), s.sim, seconds);
+    set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
+    start_wave(s);   // leave the scenario as the other benchmarks expect it
+    set_wave_step_threads(0);
+}
+
 struct StreamJob {
     TsunamiSim *sim;
     float factor;
@@ -246,6 +266,7 @@ BENCHMARK(BM_production)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
+BENCHMARK(BM_production_physical)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_production_first_hour)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_reset)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_stream)->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -267,5 +288,8 @@ int main(int argc, char **argv) {
     const double vs_stream = ratio(large.name + "/production" + threads, large.name + "/stream" + threads);
     printf("single_thread_speedup_vs_plain: %.2f\n", speedup);
     printf("all_threads_time_vs_stream: %.2f\n", vs_stream);
+    for (const std::string &th : {std::string("/threads:1"), threads})
+        printf("physical_vs_specified_time%s: %.3f\n", th.c_str(),
+               ratio(def.name + "/production_physical" + th, def.name + "/production" + th));
     return 0;
 }

@@ -20,6 +20,7 @@ TsunamiSim g_sim;
 int g_coast_reflection_absorb_enabled = 1;
 float g_coast_reflection_energy_loss = 0.55f;
 float g_source_ramp_seconds = 120.0f;
+int g_wave_speed_mode = WAVE_SPEED_SPECIFIED;
 
 template <typename T>
 static T *sim_alloc(uint64_t count) {
@@ -139,3 +140,24 @@ void set_source_ramp_seconds(float s) {
 float source_ramp_seconds() { return g_source_ramp_seconds; }
 
 float global_height_decay_per_step() { return SIM_HEIGHT_DECAY_PER_STEP; }
+
+void set_wave_speed_mode(int mode) {
+    g_wave_speed_mode = mode == WAVE_SPEED_PHYSICAL ? WAVE_SPEED_PHYSICAL : WAVE_SPEED_SPECIFIED;
+}
+
+int wave_speed_mode() { return g_wave_speed_mode; }
+
+const char *wave_speed_mode_name(int mode) { return mode == WAVE_SPEED_PHYSICAL ? "physical" : "specified"; }
+
+bool wave_speed_mode_from_name(const char *name, int *mode) {
+    if (!name) return false;
+    int m;
+    if (strcmp(name, "specified") == 0)
+        m = WAVE_SPEED_SPECIFIED;
+    else if (strcmp(name, "physical") == 0)
+        m = WAVE_SPEED_PHYSICAL;
+    else
+        return false;
+    if (mode) *mode = m;
+    return true;
+}

@@ -92,6 +92,23 @@ void set_source_ramp_seconds(float s);
 float source_ramp_seconds();
 float global_height_decay_per_step();
 
+// Wave speed. The specified step couples every edge with H / 18000 whatever the cell
+// size, so its long waves run at about 1.41 * cos(latitude) * sqrt(g * H): right near
+// 45 N, too fast further south. The physical choice divides by a per-row value worked
+// out from the row's true cell size on the sphere, so that long waves run at
+// sqrt(g * H) at every latitude. The choice takes effect at the next reset (the step
+// tables carry it); the plain step reads it directly.
+enum WaveSpeedMode { WAVE_SPEED_SPECIFIED = 0, WAVE_SPEED_PHYSICAL = 1 };
+extern int g_wave_speed_mode;
+void set_wave_speed_mode(int mode);              // anything else than physical is specified
+int wave_speed_mode();
+const char *wave_speed_mode_name(int mode);      // "specified" or "physical"
+bool wave_speed_mode_from_name(const char *name, int *mode);   // false for an unknown name
+// Divisor of the coupling coefficient H / divisor of an edge (or a cell) at padded row
+// py2 / 2: py2 is twice the padded row, odd for an edge between two rows. 18000 in the
+// specified mode.
+float wave_coupling_divisor(const TsunamiSim *sim, int py2);
+
 // Building blocks of the step, in padded coordinates.
 // Solid for the solver: outside the padded area, grid walls, and border cells beside
 // solid grid cells (the open eastern boundary and the border east of it stay open).
@@ -106,7 +123,8 @@ bool wave_neighbor_open(const TsunamiGrid *grid, const TsunamiSim *sim, int px, 
 // centre's ghost value. *blocked (when given) tells which.
 float neighbor_or_self_blocked(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py, int dx, int dy,
                                bool *blocked);
-// The centre's flux term from neighbour (dx, dy): ((v - eta_c) * w) * (H / 18000).
+// The centre's flux term from neighbour (dx, dy): ((v - eta_c) * w) * (H / divisor),
+// the divisor 18000 unless the physical wave speed is on.
 float wave_flux_term_to_neighbor(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py, int dx, int dy);
 // What a blocked neighbour reflects: the centre's own eta_prev, reduced at coasts when
 // coastal absorption is on.

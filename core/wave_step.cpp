@@ -13,6 +13,7 @@
  */
 #include "core/sim.h"
 
+#include "core/projection.h"
 #include "core/strait.h"
 #include "core/wave_step_internal.h"
 #include "core/wave_step_tables.h"
@@ -115,7 +116,21 @@ float wave_flux_term_to_neighbor(const TsunamiGrid *grid, const TsunamiSim *sim,
     const float w = (dx != 0 && dy != 0) ? WAVE_DIAGONAL_WEIGHT : 1.0f;
     const float h = blocked ? wave_blocked_coupling_depth(dc)
                             : wave_open_coupling_depth(solver_depth_m(grid, sim, px + dx, py + dy), dc);
-    return ((v - e) * w) * (h / WAVE_COUPLING_DIVISOR);
+    // A blocked neighbour couples with the centre's own row, an open one through the edge.
+    const float divisor = wave_coupling_divisor(sim, blocked ? 2 * py : 2 * py + dy);
+    return ((v - e) * w) * wave_coupling_coefficient(h, divisor);
+}
+
+float wave_coupling_divisor(const TsunamiSim *sim, int py2) {
+    if (g_wave_speed_mode != WAVE_SPEED_PHYSICAL) return WAVE_COUPLING_DIVISOR;
+    // The step's update is a second difference in time of a weighted sum over the eight
+    // neighbours; for long waves that sum is (1 + 2 * w) * dx^2 times the Laplacian, so
+    // the divisor giving sqrt(g * H) is (1 + 2 * w) * dx^2 / (g * dt^2), with dx the
+    // cell size at the row's latitude (Mercator cells are square).
+    const double grid_row = 0.5 * (double)py2 - (double)sim->pad;
+    const double dx_m = projection_cell_km_at_row(grid_row) * 1000.0;
+    const double weights = 1.0 + 2.0 * (double)WAVE_DIAGONAL_WEIGHT;
+    return (float)(weights * dx_m * dx_m / (WAVE_GRAVITY_M_S2 * WAVE_STEP_SECONDS * WAVE_STEP_SECONDS));
 }
 
 float wave_damping_factor(const TsunamiSim *sim, int px, int py) {

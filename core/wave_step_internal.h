@@ -20,6 +20,13 @@ constexpr float WAVE_MAX_COUPLING_DEPTH_M = 7000.0f;
 constexpr float WAVE_DIAGONAL_WEIGHT = 0.70710677f;
 constexpr float WAVE_COUPLING_DIVISOR = 18000.0f;
 constexpr float WAVE_SOURCE_MIN_DELTA_M = 1e-7f;
+// The strongest coupling the specified step ever uses (7000 m of depth). The physical
+// wave speed never couples more strongly: where the cells are small enough that
+// sqrt(g * H) would need more (north of about 46 N, only in the deepest trenches), the
+// wave runs a little slower instead of making the step unstable.
+constexpr float WAVE_MAX_COUPLING_COEFFICIENT = WAVE_MAX_COUPLING_DEPTH_M / WAVE_COUPLING_DIVISOR;
+constexpr double WAVE_GRAVITY_M_S2 = 9.81;
+constexpr double WAVE_STEP_SECONDS = 15.0;
 
 inline bool wave_grid_solid(const TsunamiGrid *grid, size_t i) { return grid->solid && grid->solid[i] == 1; }
 
@@ -65,6 +72,13 @@ inline float wave_open_coupling_depth(float d_neighbor, float d_centre) {
 // Coupling depth towards a blocked neighbour: the centre's own depth.
 inline float wave_blocked_coupling_depth(float d_centre) {
     return wave_clamp_coupling_depth(wave_min_depth(d_centre));
+}
+
+// Coupling coefficient of an edge of coupling depth h: h / divisor, never above the
+// specified step's largest (so the specified step's own coefficients pass unchanged).
+inline float wave_coupling_coefficient(float h, float divisor) {
+    const float c = h / divisor;
+    return c < WAVE_MAX_COUPLING_COEFFICIENT ? c : WAVE_MAX_COUPLING_COEFFICIENT;
 }
 
 // Distance of a padded cell outside the grid in cells (0 inside, pad at the frame).

@@ -29,8 +29,8 @@ struct BuildJob {
 
 const int k_offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
-float edge_coefficient(const float *depth, size_t a, size_t b) {
-    return wave_open_coupling_depth(depth[b], depth[a]) / WAVE_COUPLING_DIVISOR;
+float edge_coefficient(const float *depth, size_t a, size_t b, float divisor) {
+    return wave_coupling_coefficient(wave_open_coupling_depth(depth[b], depth[a]), divisor);
 }
 
 void build_rows(void *context, int worker, int workers) {
@@ -45,6 +45,9 @@ void build_rows(void *context, int worker, int workers) {
     float *depth = tb->coef_blocked;
 
     for (int py = row_begin; py < row_end; py++) {
+        // Divisors of the row's own edges and cells, and of the edges to the next row.
+        const float divisor_row = wave_coupling_divisor(sim, 2 * py);
+        const float divisor_up = wave_coupling_divisor(sim, 2 * py + 1);
         for (int px = 0; px < pw; px++) {
             const size_t c = (size_t)py * pw + px;
             if (job.pass == 0) {
@@ -54,7 +57,7 @@ void build_rows(void *context, int worker, int workers) {
                 continue;
             }
             if (job.pass == 2) {
-                depth[c] = wave_blocked_coupling_depth(depth[c]) / WAVE_COUPLING_DIVISOR;
+                depth[c] = wave_coupling_coefficient(wave_blocked_coupling_depth(depth[c]), divisor_row);
                 const int gx = px - pad, gy = py - pad;
                 if (gx >= 0 && gy >= 0 && gx < (int)grid->nx && gy < (int)grid->ny) {
                     const size_t gi = (size_t)gy * grid->nx + gx;
@@ -67,11 +70,11 @@ void build_rows(void *context, int worker, int workers) {
             auto wall = [&](int x, int y) {
                 return x < 0 || y < 0 || x >= pw || y >= ph || job.walls[(size_t)y * pw + x];
             };
-            if (px + 1 < pw) tb->coef_east[c] = edge_coefficient(depth, c, c + 1);
+            if (px + 1 < pw) tb->coef_east[c] = edge_coefficient(depth, c, c + 1, divisor_row);
             if (py + 1 < ph) {
-                tb->coef_north[c] = edge_coefficient(depth, c, c + pw);
-                if (px + 1 < pw) tb->coef_ne[c] = edge_coefficient(depth, c, c + pw + 1);
-                if (px > 0) tb->coef_nw[c] = edge_coefficient(depth, c, c + pw - 1);
+                tb->coef_north[c] = edge_coefficient(depth, c, c + pw, divisor_up);
+                if (px + 1 < pw) tb->coef_ne[c] = edge_coefficient(depth, c, c + pw + 1, divisor_up);
+                if (px > 0) tb->coef_nw[c] = edge_coefficient(depth, c, c + pw - 1, divisor_up);
             }
             uint16_t f = 0;
             if (job.walls[c]) {
@@ -121,6 +124,7 @@ bool wave_step_tables_match(const WaveStepTables *tb, const TsunamiGrid *grid, c
            sim->ny == grid->ny && tb->pw == sim->pw && tb->ph == sim->ph && tb->pad == sim->pad &&
            tb->solid == grid->solid && tb->east_open == grid->east_open && tb->land_override == grid->land_override &&
            tb->depth_m == grid->depth_m && tb->solver_depth_m == grid->solver_depth_m &&
+           tb->wave_speed_mode == wave_speed_mode() &&
            sim->pw == sim->nx + 2 * sim->pad && sim->ph == sim->ny + 2 * sim->pad &&
            sim->padded_cells == (uint64_t)sim->pw * sim->ph && sim->cur && sim->max && sim->arrival &&
            sim->src_height_m && sim->src_delay_s && sim->src_injected_m;
@@ -163,6 +167,7 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
     tb->land_override = grid->land_override;
     tb->depth_m = grid->depth_m;
     tb->solver_depth_m = grid->solver_depth_m;
+    tb->wave_speed_mode = wave_speed_mode();
 
     for (uint32_t d = 0; d <= sim->pad; d++)
         for (uint32_t px = 0; px < sim->pw; px++) {

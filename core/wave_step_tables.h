@@ -4,7 +4,7 @@
  * Everything that depends only on the masks and depths is worked out once per reset:
  * which of the eight neighbours of a cell are open (walls, the corner rule and its
  * strait exception), whether the cell is a coast cell for the absorbing ghost value,
- * the coupling coefficients H / 18000, the sponge factors and the shoreline factor of
+ * the coupling coefficients H / divisor (18000, or per row for the physical wave speed), the sponge factors and the shoreline factor of
  * the arrival test. What changes during a run is still decided at every step: a
  * neighbour or centre whose eta_prev has reached 50 m is a wall from then on, which
  * changes both the value it contributes and its coupling coefficient.
@@ -32,6 +32,7 @@ struct WaveStepTables {
     const uint8_t *solid, *east_open;
     const int8_t *land_override;
     const float *depth_m, *solver_depth_m;
+    int wave_speed_mode;    // WaveSpeedMode the coefficients were built for
 
     uint16_t *flags;        // per padded cell
     float *coef_east;       // per padded cell: edge to (px + 1, py)

@@ -26,6 +26,7 @@ protected:
         set_wave_step_threads(0);
         wave_step_use_vector_kernel(true);
         wave_step_skip_quiet_rows(true);
+        set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
     }
 };
 
@@ -376,13 +377,15 @@ bool run_side_by_side(const WaveTestGrid &g, const TestSource *sources, size_t c
 TEST_F(WaveStep, ProductionMatchesPlainBitForBit) {
     WaveTestGrid g(40, 30);
     build_coast_scene(g);
-    for (int absorb = 0; absorb <= 1; absorb++) {
-        SCOPED_TRACE("absorption " + std::to_string(absorb));
-        set_coastal_reflection_absorption(absorb, 0.55f);
-        if (!run_side_by_side(g, k_coast_sources, std::size(k_coast_sources), 220, 40,
-                              {{1, true}, {2, true}, {7, true}, {1, false}, {7, false}, {7, true, false}}))
-            return;
-    }
+    for (int mode : {WAVE_SPEED_SPECIFIED, WAVE_SPEED_PHYSICAL})
+        for (int absorb = 0; absorb <= 1; absorb++) {
+            SCOPED_TRACE(std::string(wave_speed_mode_name(mode)) + " wave speed, absorption " + std::to_string(absorb));
+            set_wave_speed_mode(mode);
+            set_coastal_reflection_absorption(absorb, 0.55f);
+            if (!run_side_by_side(g, k_coast_sources, std::size(k_coast_sources), 220, 40,
+                                  {{1, true}, {2, true}, {7, true}, {1, false}, {7, false}, {7, true, false}}))
+                return;
+        }
 }
 
 TEST_F(WaveStep, ProductionMatchesPlainWithRampAndDampingPoint) {

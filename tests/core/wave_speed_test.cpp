@@ -1,0 +1,174 @@
+// How fast long waves run on a flat sea with either wave speed, and that the physical
+// choice stays stable where its cells are smallest.
+#include "core/projection.h"
+#include "core/sim.h"
+#include "wave_test_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+class WaveSpeed : public ::testing::Test {
+protected:
+    void SetUp() override { restore(); }
+    void TearDown() override { restore(); }
+    static void restore() {
+        set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
+        set_coastal_reflection_absorption(1, 0.55f);
+        set_source_ramp_seconds(120.0f);
+    }
+};
+
+constexpr double k_pi = 3.14159265358979323846;
+
+double great_circle_km(double lat1, double lon1, double lat2, double lon2) {
+    const double r = k_pi / 180.0;
+    const double a = std::sin((lat2 - lat1) * r / 2), b = std::sin((lon2 - lon1) * r / 2);
+    const double h = a * a + std::cos(lat1 * r) * std::cos(lat2 * r) * b * b;
+    return 2.0 * PROJECTION_EARTH_RADIUS_KM * std::asin(std::sqrt(h));
+}
+
+struct Ring {
+    std::vector<size_t> cells;                // padded indices
+    std::vector<std::vector<float>> series;   // height of each cell after every step
+};
+
+// Cells whose centre lies within half a cell of distance_km from the grid cell (cx, cy).
+Ring ring_around(const WaveTestSim &s, int cx, int cy, double distance_km) {
+    Ring ring;
+    const double lat0 = projection_lat_deg_at_row(cy), lon0 = projection_lon_deg_at_col(cx);
+    const double half_cell = 0.5 * projection_cell_km_at_row(cy);
+    for (int y = 0; y < (int)s.sim.ny; y++)
+        for (int x = 0; x < (int)s.sim.nx; x++) {
+            const double d = great_circle_km(lat0, lon0, projection_lat_deg_at_row(y), projection_lon_deg_at_col(x));
+            if (std::fabs(d - distance_km) <= half_cell) ring.cells.push_back(s.pidx(x, y));
+        }
+    ring.series.resize(ring.cells.size());
+    return ring;
+}
+
+void record(Ring &ring, const TsunamiSim &sim) {
+    for (size_t k = 0; k < ring.cells.size(); k++) ring.series[k].push_back(sim.eta[ring.cells[k]]);
+}
+
+// Mean over the ring of the time (s) at which the front's rising edge passes half the
+// height of the first crest, placed between steps by linear interpolation.
+double mean_front_s(const Ring &ring) {
+    double sum = 0.0;
+    for (const std::vector<float> &h : ring.series) {
+        size_t crest = 1;
+        while (crest + 1 < h.size() && !(h[crest] > 1e-4f && h[crest] >= h[crest - 1] && h[crest] > h[crest + 1]))
+            crest++;
+        EXPECT_LT(crest + 1, h.size()) << "the crest never reached a ring cell";
+        const float half = 0.5f * h[crest];
+        size_t i = crest;
+        while (i > 0 && h[i - 1] >= half) i--;
+        const double before = i > 0 ? h[i - 1] : 0.0;
+        const double frac = (half - before) / ((double)h[i] - before);
+        sum += 15.0 * ((double)i + frac);   // series entry i is the height after step i + 1
+    }
+    return sum / (double)ring.series.size();
+}
+
+// Speed of the front between rings 60 km and 180 km around a smooth hump of sea surface
+// at row cy, as a multiple of sqrt(g * H).
+double front_speed_ratio(int cy, float depth_m) {
+    const int nx = 121, cx = 60;
+    WaveTestGrid g(nx, 540, depth_m);
+    WaveTestSim s(&g.grid);
+    const double sigma = 2.5;   // cells: long against the cell, short against the rings
+    for (int y = cy - 16; y <= cy + 16; y++)
+        for (int x = cx - 16; x <= cx + 16; x++) {
+            const double r2 = (double)((x - cx) * (x - cx) + (y - cy) * (y - cy));
+            s.sim.eta[s.pidx(x, y)] = (float)std::exp(-r2 / (2.0 * sigma * sigma));
+        }
+    const double d1 = 60.0, d2 = 180.0;
+    Ring near = ring_around(s, cx, cy, d1), far = ring_around(s, cx, cy, d2);
+    const double c = std::sqrt(9.81 * depth_m);   // m/s
+    const int steps = (int)(2.0 * d2 * 1000.0 / c / 15.0) + 10;
+    for (int step = 1; step <= steps; step++) {
+        simulate_one_step(&g.grid, &s.sim, 15 * step);
+        record(near, s.sim);
+        record(far, s.sim);
+    }
+    const double speed = (d2 - d1) * 1000.0 / (mean_front_s(far) - mean_front_s(near));
+    return speed / c;
+}
+
+TEST_F(WaveSpeed, FlatSeaCrestSpeedAtThreeLatitudes) {
+    set_coastal_reflection_absorption(0, 0.0f);
+    struct Case {
+        int row;
+        double lat_deg;
+    };
+    for (const Case &k : {Case{30, 25.3}, Case{248, 35.0}, Case{495, 44.7}}) {
+        const double lat = projection_lat_deg_at_row(k.row);
+        ASSERT_NEAR(lat, k.lat_deg, 0.05);
+        // The specified step: about 1.41 * cos(latitude) times the physical speed, the
+        // cell size at the latitude against the one the fixed divisor stands for.
+        const double specified_expected =
+            PROJECTION_CELL_KM_EQUATOR * 1000.0 * std::cos(lat * k_pi / 180.0) *
+            std::sqrt((1.0 + 2.0 * 0.70710677) / (18000.0 * 9.81)) / 15.0;
+        set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
+        const double specified = front_speed_ratio(k.row, 4000.0f);
+        set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
+        const double physical = front_speed_ratio(k.row, 4000.0f);
+        printf("latitude %.1f N: specified %.4f (expected %.4f), physical %.4f times sqrt(g*h)\n", lat, specified,
+               specified_expected, physical);
+        EXPECT_NEAR(physical, 1.0, 0.01) << "row " << k.row;
+        EXPECT_NEAR(specified, specified_expected, 0.01 * specified_expected) << "row " << k.row;
+    }
+}
+
+// The deepest water the step allows, far north where the cells are smallest, with a
+// ragged surface that excites the shortest waves: nothing grows.
+TEST_F(WaveSpeed, PhysicalStaysStableAtTheDeepestDepthFarNorth) {
+    set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
+    WaveTestGrid g(24, 760, 7000.0f);
+    WaveTestSim s(&g.grid);
+    for (int y = 700; y < 760; y++)
+        for (int x = 0; x < 24; x++) s.sim.eta[s.pidx(x, y)] = ((x + y) % 2 ? 0.1f : -0.1f) * (float)(1 + (x * y) % 3);
+    for (int t = 15; t <= 15 * 400; t += 15) simulate_one_step(&g.grid, &s.sim, t);
+    float largest = 0.0f;
+    for (uint64_t i = 0; i < s.sim.padded_cells; i++)
+        if (s.sim.eta[i] < 50.0f) largest = std::fmax(largest, std::fabs(s.sim.eta[i]));
+    EXPECT_LE(largest, 0.3f);
+    EXPECT_TRUE(std::isfinite(largest));
+}
+
+TEST_F(WaveSpeed, NamesAndDivisors) {
+    int mode = -1;
+    EXPECT_TRUE(wave_speed_mode_from_name("physical", &mode));
+    EXPECT_EQ(mode, WAVE_SPEED_PHYSICAL);
+    EXPECT_TRUE(wave_speed_mode_from_name("specified", &mode));
+    EXPECT_EQ(mode, WAVE_SPEED_SPECIFIED);
+    EXPECT_FALSE(wave_speed_mode_from_name("Physical", &mode));
+    EXPECT_FALSE(wave_speed_mode_from_name("", &mode));
+    EXPECT_EQ(mode, WAVE_SPEED_SPECIFIED);
+    EXPECT_STREQ(wave_speed_mode_name(WAVE_SPEED_PHYSICAL), "physical");
+    set_wave_speed_mode(7);
+    EXPECT_EQ(wave_speed_mode(), WAVE_SPEED_SPECIFIED);
+
+    WaveTestGrid g(4, 4);
+    WaveTestSim s(&g.grid);
+    EXPECT_EQ(wave_coupling_divisor(&s.sim, 2 * 80), 18000.0f);
+    set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
+    // Near 45 N the fixed divisor is about right; south of it cells are larger and the
+    // divisor grows with their square; an edge between rows lies between the two.
+    const int pad = (int)s.sim.pad;
+    const float at45 = wave_coupling_divisor(&s.sim, 2 * (503 + pad));
+    EXPECT_NEAR(at45, 18000.0f, 250.0f);
+    const float at0 = wave_coupling_divisor(&s.sim, 2 * pad), at1 = wave_coupling_divisor(&s.sim, 2 * (pad + 1));
+    const float between = wave_coupling_divisor(&s.sim, 2 * pad + 1);
+    EXPECT_GT(at0, between);
+    EXPECT_GT(between, at1);
+    const double ratio = projection_cell_km_at_row(0) / projection_cell_km_at_row(503);
+    EXPECT_NEAR(at0 / at45, ratio * ratio, 1e-4);
+}
+
+}  // namespace
