@@ -56,13 +56,25 @@ if command -v ncdump >/dev/null; then
     done
 fi
 
+# --- The physical wave speed: named in the files, the specified one left unnamed ---
+rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --wave-speed physical --out phys --raw phys/raw)
+[ "$rc" = 0 ] || fail "--wave-speed physical exited $rc: $(cat err.txt)"
+grep -q '"wave_speed": "physical"}' phys/raw/meta.json || fail "meta.json: $(cat phys/raw/meta.json)"
+grep -q 'wave_speed' out1/raw/meta.json && fail "a specified run names a wave speed: $(cat out1/raw/meta.json)"
+rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --raw spec/raw)
+cmp -s spec/raw/eta.f32 phys/raw/eta.f32 && fail "physical and specified give the same field"
+if command -v ncdump >/dev/null; then
+    ncdump -h phys/fields.nc | grep -qF ':wave_speed = "physical"' || fail "fields.nc does not name the physical speed"
+    grep -q 'wave_speed' header.txt && fail "a specified fields.nc names a wave speed"
+fi
+
 # --- Failures and usage --------------------------------------------------------------
 rc=$(run "$batch" "$grid" --sources no_such_file.csv --steps 1 --quiet)
 [ "$rc" = 1 ] || fail "unreadable source CSV exited $rc"
 grep -qx 'Failed to load source CSV.' err.txt || fail "unreadable source CSV message: $(cat err.txt)"
 
 for args in "" "$grid --steps 4 --hours 1" "$grid --steps -1" "$grid --hours 0" "$grid --threads 0" \
-            "$grid --bogus" "$grid --out"; do
+            "$grid --bogus" "$grid --out" "$grid --wave-speed fast"; do
     # shellcheck disable=SC2086
     rc=$(run "$batch" $args)
     [ "$rc" = 2 ] || fail "'$args' exited $rc, not 2"
@@ -71,7 +83,7 @@ done
 
 rc=$(run "$batch" --help)
 [ "$rc" = 0 ] || fail "--help exited $rc"
-for o in --sources --coast-override --steps --hours --no-transmit-cap --threads --out --raw --quiet --info --help; do
+for o in --sources --coast-override --steps --hours --no-transmit-cap --wave-speed --threads --out --raw --quiet --info --help; do
     grep -q -- "$o" out.txt || fail "--help does not mention $o"
 done
 

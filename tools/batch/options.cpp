@@ -3,6 +3,8 @@
  */
 #include "tools/batch/options.h"
 
+#include "core/sim.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +26,11 @@ const char *batch_usage_text() {
            "  --steps N              advance N model steps of 15 s\n"
            "  --hours H              advance H model hours, rounded up to whole steps (default 6)\n"
            "  --no-transmit-cap      run past the transmit-only limit of 60 model hours\n"
+           "  --wave-speed specified|physical\n"
+           "                         how fast long waves run: specified (default) couples cells\n"
+           "                         with a fixed factor, about right near 45 N and faster to\n"
+           "                         the south; physical follows each row's cell size so that\n"
+           "                         they run at sqrt(g * depth) at every latitude\n"
            "  --threads N            wave step threads (default: all cores); results do not\n"
            "                         depend on it\n"
            "  --out DIR              write stations.csv, stations_forecast_zones.csv, fields.nc\n"
@@ -179,7 +186,7 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
             options->no_transmit_cap = true;
         } else if (name == "--sources" || name == "--coast-override" || name == "--out" || name == "--raw" ||
                    name == "--steps" || name == "--hours" || name == "--threads" || name == "--clock" ||
-                   name == "--start-delay") {
+                   name == "--start-delay" || name == "--wave-speed") {
             const char *value = nullptr;
             if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
             bool ok = true;
@@ -203,6 +210,11 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                     options->wall_clock = strcmp(value, "wall") == 0;
                 } else {
                     *error = "option --clock takes model or wall, not \"" + std::string(value) + "\"";
+                    ok = false;
+                }
+            } else if (name == "--wave-speed") {
+                if (!wave_speed_mode_from_name(value, &options->wave_speed)) {
+                    *error = "option --wave-speed takes specified or physical, not \"" + std::string(value) + "\"";
                     ok = false;
                 }
             } else if (name == "--start-delay") {

@@ -26,6 +26,7 @@ struct BatchOptions {
     std::string raw_dir;                // --raw DIR: raw arrays and meta.json
     bool quiet = false;                 // --quiet: no progress line
     bool no_transmit_cap = false;       // --no-transmit-cap: run past 60 model hours
+    int wave_speed = 0;                 // --wave-speed specified|physical: WaveSpeedMode
 
     // The peer report link.
     bool wall_clock = false;            // --clock wall: real 1x clock; default --clock model
