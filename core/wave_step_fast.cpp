@@ -192,29 +192,57 @@ __attribute__((target("avx2"))) size_t flux_span_avx2(const StepJob &j, size_t r
 }
 
 // Statistics of the grid cells of one row, padded cells [c, c + count) with grid
-// indices from gi; blocks with a pending source or the damping point go cell by cell.
+// indices from gi. Sources are brought in lane by lane with the same operations as
+// wave_inject_source, so a source costs the same whether it is rising, done or waiting
+// for its delay; only the block holding the damping point goes cell by cell.
 __attribute__((target("avx2"))) void finish_span_avx2(const StepJob &j, size_t c, size_t gi, size_t count) {
     TsunamiSim *sim = j.sim;
     const WaveStepTables *tb = j.tb;
     const __m256 fifty = _mm256_set1_ps(SIM_WALL_THRESHOLD_M);
     const __m256 zero = _mm256_setzero_ps();
     const __m256i zero_i = _mm256_setzero_si256();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 three = _mm256_set1_ps(3.0f);
+    const __m256 min_delta = _mm256_set1_ps(WAVE_SOURCE_MIN_DELTA_M);
+    const __m256 abs_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 threshold = _mm256_set1_ps(SIM_ARRIVAL_THRESHOLD_M);
+    const __m256 t_f = _mm256_set1_ps((float)j.t);
+    const __m256 ramp = _mm256_set1_ps(j.ramp_s);
+    const __m256i t_i = _mm256_set1_epi32(j.t);
+    const bool sources = j.t != 0;
     size_t i = 0;
     for (; i + 8 <= count; i += 8, c += 8, gi += 8) {
         const size_t si = sim->nx + gi;
-        bool scalar = j.damping_cell >= (int64_t)gi && j.damping_cell < (int64_t)(gi + 8);
-        if (!scalar && j.t != 0) {
-            const __m256 src = _mm256_loadu_ps(sim->src_height_m + gi);
-            scalar = _mm256_movemask_ps(_mm256_cmp_ps(src, zero, _CMP_NEQ_UQ)) != 0;
-        }
-        if (scalar) {
+        if (j.damping_cell >= (int64_t)gi && j.damping_cell < (int64_t)(gi + 8)) {
             for (int l = 0; l < 8; l++) finish_grid_cell(j, c + l, gi + l);
             continue;
         }
         const __m256 e = _mm256_loadu_ps(j.in + c);
         const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)(tb->flags + c)));
         const __m256 wall = _mm256_or_ps(flag_mask(f, WAVE_FLAG_WALL), _mm256_cmp_ps(e, fifty, _CMP_GE_OQ));
-        const __m256 en = _mm256_loadu_ps(j.out + c);
+        __m256 en = _mm256_loadu_ps(j.out + c);
+
+        if (sources) {
+            const __m256 height = _mm256_loadu_ps(sim->src_height_m + gi);
+            const __m256 has = _mm256_andnot_ps(wall, _mm256_cmp_ps(height, zero, _CMP_NEQ_UQ));
+            if (_mm256_movemask_ps(has)) {
+                const __m256 delay = _mm256_cvtepi32_ps(_mm256_loadu_si256((const __m256i *)(sim->src_delay_s + gi)));
+                const __m256 frac = _mm256_div_ps(_mm256_sub_ps(t_f, delay), ramp);
+                __m256 target = _mm256_mul_ps(
+                    height, _mm256_mul_ps(_mm256_mul_ps(frac, frac), _mm256_sub_ps(three, _mm256_add_ps(frac, frac))));
+                target = _mm256_blendv_ps(target, height, _mm256_cmp_ps(frac, one, _CMP_GE_OQ));
+                target = _mm256_blendv_ps(target, zero, _mm256_cmp_ps(frac, zero, _CMP_LE_OQ));
+                const __m256 injected = _mm256_loadu_ps(sim->src_injected_m + gi);
+                const __m256 delta = _mm256_sub_ps(target, injected);
+                const __m256 due =
+                    _mm256_and_ps(has, _mm256_cmp_ps(_mm256_and_ps(delta, abs_mask), min_delta, _CMP_GT_OQ));
+                if (_mm256_movemask_ps(due)) {
+                    en = _mm256_blendv_ps(en, _mm256_add_ps(en, delta), due);
+                    _mm256_storeu_ps(j.out + c, en);
+                    _mm256_storeu_ps(sim->src_injected_m + gi, _mm256_blendv_ps(injected, target, due));
+                }
+            }
+        }
         _mm256_storeu_ps(sim->cur + si, _mm256_blendv_ps(en, zero, wall));
 
         const __m256 pos = _mm256_max_ps(en, zero);   // 0 for a negative height or NaN
@@ -226,19 +254,17 @@ __attribute__((target("avx2"))) void finish_span_avx2(const StepJob &j, size_t c
 
         const __m256i arr = _mm256_loadu_si256((const __m256i *)(sim->arrival + si));
         const __m256i wall_i = _mm256_castps_si256(wall);
-        const __m256i new_arr = _mm256_andnot_si256(wall_i, arr);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(new_arr, arr)) != -1)
-            _mm256_storeu_si256((__m256i *)(sim->arrival + si), new_arr);
         const __m256 waiting = _mm256_andnot_ps(
             wall, _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(arr, zero_i)), _mm256_cmp_ps(pos, zero, _CMP_GT_OQ)));
-        int lanes = _mm256_movemask_ps(waiting);
-        if (lanes) {
-            alignas(32) float p[8];
-            _mm256_store_ps(p, pos);
-            for (int l = 0; l < 8; l++)
-                if ((lanes >> l) & 1)
-                    if (p[l] * tb->shore_factor[gi + l] >= SIM_ARRIVAL_THRESHOLD_M) sim->arrival[si + l] = j.t;
+        __m256i new_arr = _mm256_andnot_si256(wall_i, arr);
+        if (_mm256_movemask_ps(waiting)) {
+            const __m256 shore = _mm256_loadu_ps(tb->shore_factor + gi);
+            const __m256 arrived =
+                _mm256_and_ps(waiting, _mm256_cmp_ps(_mm256_mul_ps(pos, shore), threshold, _CMP_GE_OQ));
+            new_arr = _mm256_blendv_epi8(new_arr, t_i, _mm256_castps_si256(arrived));
         }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(new_arr, arr)) != -1)
+            _mm256_storeu_si256((__m256i *)(sim->arrival + si), new_arr);
     }
     for (; i < count; i++, c++, gi++) finish_grid_cell(j, c, gi);
 }
@@ -412,6 +438,7 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     j.absorb = coastal_reflection_absorption_enabled() != 0;
     j.keep = coastal_reflection_keep_per_step();
     j.ramp_s = source_ramp_seconds();
+    if (!(j.ramp_s >= 1.0f)) j.ramp_s = 1.0f;   // as wave_inject_source clamps it
     j.vector = g_vector_kernel > 0;
     j.damping_cell = wave_is_damping_point(grid, SIM_DAMPING_POINT_X, SIM_DAMPING_POINT_Y)
                          ? (int64_t)SIM_DAMPING_POINT_Y * grid->nx + SIM_DAMPING_POINT_X
