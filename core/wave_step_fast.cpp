@@ -317,7 +317,60 @@ inline uint32_t float_bits(float v) {
     return b;
 }
 
+#ifdef WAVE_HAVE_AVX2_KERNEL
+// Vector forms of the row tests below; same answers, 32 cells at a time.
+__attribute__((target("avx2"))) bool row_at_rest_avx2(const float *p, size_t n) {
+    const __m256i wall = _mm256_set1_epi32((int)float_bits(SIM_WALL_ETA_M));
+    const __m256i zero = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i ok = _mm256_set1_epi32(-1);
+        for (int k = 0; k < 4; k++) {
+            const __m256i b = _mm256_loadu_si256((const __m256i *)(p + i + 8 * k));
+            ok = _mm256_and_si256(ok, _mm256_or_si256(_mm256_cmpeq_epi32(b, zero), _mm256_cmpeq_epi32(b, wall)));
+        }
+        if (_mm256_movemask_epi8(ok) != -1) return false;
+    }
+    for (; i < n; i++) {
+        const uint32_t b = float_bits(p[i]);
+        if (b != 0u && b != float_bits(SIM_WALL_ETA_M)) return false;
+    }
+    return true;
+}
+
+__attribute__((target("avx2"))) bool row_pulls_nothing_avx2(const float *p, size_t n) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 fifty = _mm256_set1_ps(SIM_WALL_THRESHOLD_M);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256 bad = zero;
+        for (int k = 0; k < 4; k++) {
+            const __m256 v = _mm256_loadu_ps(p + i + 8 * k);
+            bad = _mm256_or_ps(bad, _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(v, fifty, _CMP_NGE_UQ)));
+        }
+        if (_mm256_movemask_ps(bad)) return false;
+    }
+    for (; i < n; i++)
+        if (p[i] != 0.0f && !(p[i] >= SIM_WALL_THRESHOLD_M)) return false;
+    return true;
+}
+
+__attribute__((target("avx2"))) bool all_positive_zero_avx2(const float *p, size_t n) {
+    __m256i acc = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) acc = _mm256_or_si256(acc, _mm256_loadu_si256((const __m256i *)(p + i)));
+    uint32_t rest = 0;
+    for (; i < n; i++) rest |= float_bits(p[i]);
+    return _mm256_testz_si256(acc, acc) && rest == 0;
+}
+#endif
+
+bool g_vector_row_tests = false;   // set with the kernel choice of each step
+
 bool row_at_rest(const float *p, size_t n) {
+#ifdef WAVE_HAVE_AVX2_KERNEL
+    if (g_vector_row_tests) return row_at_rest_avx2(p, n);
+#endif
     const uint32_t wall = float_bits(SIM_WALL_ETA_M);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
@@ -336,12 +389,18 @@ bool row_at_rest(const float *p, size_t n) {
 }
 
 bool row_pulls_nothing(const float *p, size_t n) {
+#ifdef WAVE_HAVE_AVX2_KERNEL
+    if (g_vector_row_tests) return row_pulls_nothing_avx2(p, n);
+#endif
     for (size_t i = 0; i < n; i++)
         if (p[i] != 0.0f && !(p[i] >= SIM_WALL_THRESHOLD_M)) return false;
     return true;
 }
 
 bool all_positive_zero(const float *p, size_t n) {
+#ifdef WAVE_HAVE_AVX2_KERNEL
+    if (g_vector_row_tests) return all_positive_zero_avx2(p, n);
+#endif
     uint32_t acc = 0;
     for (size_t i = 0; i < n; i++) acc |= float_bits(p[i]);
     return acc == 0;
@@ -370,7 +429,9 @@ bool row_state_quiet(const StepJob &j, uint32_t py) {
     return j.t == 0 || all_zero(sim->src_height_m + gi, sim->nx);
 }
 
-// Rows [begin, end) of the padded area.
+// Rows [begin, end) of the padded area (at most ROWS_PER_BLOCK of them). Whether a row
+// pulls on its neighbours is asked only for the rows beside a row at rest, so a sea
+// in motion pays for one test per row.
 void step_rows(const StepJob &j, uint32_t begin, uint32_t end) {
     const uint32_t ph = j.sim->ph, pw = j.sim->pw;
     if (!g_skip_quiet_rows) {
@@ -378,23 +439,25 @@ void step_rows(const StepJob &j, uint32_t begin, uint32_t end) {
         return;
     }
     auto row_of = [&](uint32_t py) { return j.in + (size_t)py * pw; };
-    // Rolling view of the rows py - 1, py, py + 1: at rest, and pulling nothing.
-    bool pulls_nothing_prev = begin == 0 || row_pulls_nothing(row_of(begin - 1), pw);
-    bool at_rest = row_at_rest(row_of(begin), pw);
-    bool pulls_nothing = at_rest || row_pulls_nothing(row_of(begin), pw);
+    // Per row begin - 1 .. end: -1 not asked yet, else the answer.
+    int8_t at_rest[ROWS_PER_BLOCK + 2], pulls_nothing[ROWS_PER_BLOCK + 2];
+    for (uint32_t k = 0; k < end - begin + 2; k++) at_rest[k] = pulls_nothing[k] = -1;
+    auto rest = [&](uint32_t py) {   // py in [begin - 1, end], inside the padded area
+        int8_t &r = at_rest[py + 1 - begin];
+        if (r < 0) r = row_at_rest(row_of(py), pw);
+        return r != 0;
+    };
+    auto quiet_neighbour = [&](int64_t py) {
+        if (py < 0 || py >= (int64_t)ph) return true;   // nothing outside the padded area
+        int8_t &r = pulls_nothing[py + 1 - begin];
+        if (r < 0) r = rest((uint32_t)py) || row_pulls_nothing(row_of((uint32_t)py), pw);
+        return r != 0;
+    };
     for (uint32_t py = begin; py < end; py++) {
-        bool at_rest_next = false, pulls_nothing_next = true;
-        if (py + 1 < ph) {
-            at_rest_next = row_at_rest(row_of(py + 1), pw);
-            pulls_nothing_next = at_rest_next || row_pulls_nothing(row_of(py + 1), pw);
-        }
-        if (at_rest && pulls_nothing_prev && pulls_nothing_next && row_state_quiet(j, py))
+        if (rest(py) && quiet_neighbour((int64_t)py - 1) && quiet_neighbour((int64_t)py + 1) && row_state_quiet(j, py))
             memcpy(j.out + (size_t)py * pw, row_of(py), (size_t)pw * sizeof(float));
         else
             step_row(j, py);
-        pulls_nothing_prev = pulls_nothing;
-        at_rest = at_rest_next;
-        pulls_nothing = pulls_nothing_next;
     }
 }
 
@@ -440,6 +503,7 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     j.ramp_s = source_ramp_seconds();
     if (!(j.ramp_s >= 1.0f)) j.ramp_s = 1.0f;   // as wave_inject_source clamps it
     j.vector = g_vector_kernel > 0;
+    g_vector_row_tests = j.vector;
     j.damping_cell = wave_is_damping_point(grid, SIM_DAMPING_POINT_X, SIM_DAMPING_POINT_Y)
                          ? (int64_t)SIM_DAMPING_POINT_Y * grid->nx + SIM_DAMPING_POINT_X
                          : -1;
