@@ -399,6 +399,26 @@ TEST_F(WaveStep, ProductionMatchesPlainWithRampAndDampingPoint) {
     run_side_by_side(g, sources, std::size(sources), 24, 10, {{1, true}, {7, true}});
 }
 
+// A source on every fourth sea cell: once the ramp is over every source is done but
+// still present, the heights stay far below the arrival threshold over deep water and
+// cross it only where the shoreline factor is large, so arrivals come cell by cell
+// inside the vector blocks. Delays on part of the cells keep some blocks mixed.
+TEST_F(WaveStep, ProductionMatchesPlainWithSourcesOverTheWholeSea) {
+    WaveTestGrid g(53, 37);
+    build_coast_scene(g);
+    for (int y = 0; y < 37; y++)
+        for (int x = 44; x < 53; x++) g.set_depth(x, y, 3.0f + 2.0f * (float)x);   // shallow: arrivals
+    std::vector<TestSource> sources;
+    int k = 0;
+    for (int y = 0; y < 37; y++)
+        for (int x = 0; x < 53; x++) {
+            if (g.solid[g.index(x, y)]) continue;
+            if (k++ % 4 == 0) sources.push_back({x, y, 0.01f, (y % 5 == 0) ? 15 * (x % 7) : 0});
+        }
+    set_source_ramp_seconds(45.0f);
+    run_side_by_side(g, sources.data(), sources.size(), 90, 30, {{1, true}, {3, true}, {7, true}, {2, false}});
+}
+
 // Rows of a sea at rest are carried over, not computed; states that look almost at rest
 // must still be computed.
 TEST_F(WaveStep, QuietRowsOnlySkippedWhenNothingWouldChange) {
