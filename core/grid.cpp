@@ -2,15 +2,14 @@
  * Loading the sea grid from tsunami_data.bin, freeing it, the core's fatal exits and
  * the depth accessor used by the report link.
  *
- * The file is little-endian: a 16-byte magic, nx, ny and the station count as unsigned
- * 32-bit values, then the depths (float per cell), a land mask we read and throw away
- * (our own masks are derived from the depths), the station grid indices and the
- * station zone ids (signed 32-bit per station). Each array is read with one call and
- * byte-swapped afterwards on a big-endian host. Every failure ends the process with a
+ * The layout is core/grid_format.h's. The land mask of the file is read and thrown
+ * away: our own masks are derived from the depths. Each array is read with one call
+ * and byte-swapped afterwards on a big-endian host. Every failure ends the process with a
  * fixed message and exit code 1: without a grid there is nothing to show.
  */
 #include "core/grid.h"
 
+#include "core/grid_format.h"
 #include "core/masks.h"
 #include "core/zones.h"
 
@@ -24,10 +23,6 @@
 
 TsunamiGrid g_grid;
 
-static const char GRID_MAGIC[] = "TSUNAMI_SIM_V1";
-static constexpr size_t GRID_MAGIC_CHECKED = 14;   // bytes 14 and 15 are not checked
-static constexpr uint32_t GRID_MAX_SIDE = 10000;
-static constexpr uint64_t GRID_HEADER_BYTES = 28;
 
 void tsunami_fatal(const char *message) {
     fprintf(stderr, "Error: %s\n", message);
@@ -128,24 +123,24 @@ TsunamiGrid load_grid_data(const char *path) {
 
     char magic[16];
     if (fread(magic, 1, sizeof magic, f) != sizeof magic) tsunami_fatal("data file is truncated");
-    if (memcmp(magic, GRID_MAGIC, GRID_MAGIC_CHECKED) != 0)
+    if (memcmp(magic, GRID_FILE_MAGIC, GRID_FILE_MAGIC_CHECKED) != 0)
         tsunami_fatal("data file magic does not match TSUNAMI_SIM_V1");
 
     TsunamiGrid grid;
     if (!read_u32_le(f, &grid.nx) || !read_u32_le(f, &grid.ny) || !read_u32_le(f, &grid.station_count))
         tsunami_fatal("data file header is truncated");
-    if (grid.nx < 1 || grid.nx > GRID_MAX_SIDE || grid.ny < 1 || grid.ny > GRID_MAX_SIDE)
+    if (grid.nx < 1 || grid.nx > GRID_FILE_MAX_SIDE || grid.ny < 1 || grid.ny > GRID_FILE_MAX_SIDE)
         tsunami_fatal("invalid grid dimensions in data file");
 
     const uint64_t n = grid_cell_count(&grid);
     const uint64_t c = grid.station_count;
-    const uint64_t body_bytes = 5 * n + 8 * c;
+    const uint64_t body_bytes = grid_file_body_bytes(n, c);
 
     // The station count is not limited by the format; a damaged count must not make
     // us reserve gigabytes for a file that cannot hold them. A regular file that is
     // too short is truncated no matter what we allocate.
     if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-        (uint64_t)st.st_size < GRID_HEADER_BYTES + body_bytes)
+        (uint64_t)st.st_size < GRID_FILE_HEADER_BYTES + body_bytes)
         tsunami_fatal("data file body is truncated");
 
     grid.depth_m = static_cast<float *>(tsunami_xcalloc(n, sizeof(float)));

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/grid.h"
+#include "core/grid_format.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,38 +38,31 @@ inline std::vector<float> uniform_depths(uint32_t nx, uint32_t ny, float depth_m
     return std::vector<float>((size_t)nx * ny, depth_m);
 }
 
+// Header fields one by one, for hand-made damaged files.
 inline void put_u32_le(std::vector<uint8_t> &out, uint32_t v) {
     const size_t at = out.size();
     out.resize(at + 4);
     for (int i = 0; i < 4; i++) out[at + i] = (uint8_t)(v >> (8 * i));
 }
 
-// The 16-byte magic: "TSUNAMI_SIM_V1" and two zero bytes.
 inline void put_magic(std::vector<uint8_t> &out) {
-    const size_t at = out.size();
-    out.resize(at + 16);
-    memcpy(out.data() + at, "TSUNAMI_SIM_V1\0", 16);
+    out.insert(out.end(), GRID_FILE_MAGIC, GRID_FILE_MAGIC + 16);
 }
 
-// The complete file image, little-endian. The discarded land mask is written as the
-// depths say (1 where not above zero).
+// The complete file image. The discarded land mask is written as the depths say (1
+// where not above zero).
 inline std::vector<uint8_t> grid_file_bytes(uint32_t nx, uint32_t ny, const std::vector<float> &depths,
                                             const std::vector<Station> &stations) {
     if (depths.size() != (size_t)nx * ny) throw std::invalid_argument("depths must have nx * ny entries");
-    std::vector<uint8_t> out;
-    put_magic(out);
-    put_u32_le(out, nx);
-    put_u32_le(out, ny);
-    put_u32_le(out, (uint32_t)stations.size());
-    for (float d : depths) {
-        uint32_t bits;
-        memcpy(&bits, &d, 4);
-        put_u32_le(out, bits);
+    std::vector<uint8_t> land(depths.size());
+    for (size_t k = 0; k < depths.size(); k++) land[k] = depths[k] > 0.0f ? 0 : 1;
+    std::vector<int32_t> cells, zones;
+    for (const Station &s : stations) {
+        cells.push_back(s.cell);
+        zones.push_back(s.zone);
     }
-    for (float d : depths) out.push_back(d > 0.0f ? 0 : 1);
-    for (const Station &s : stations) put_u32_le(out, (uint32_t)s.cell);
-    for (const Station &s : stations) put_u32_le(out, (uint32_t)s.zone);
-    return out;
+    return grid_file_encode(nx, ny, depths.data(), land.data(), cells.data(), zones.data(),
+                            (uint32_t)stations.size());
 }
 
 inline std::filesystem::path temp_path(const std::string &stem = "tsunami_data") {

@@ -8,6 +8,7 @@
  */
 #include "tools/grid/gridtool.h"
 
+#include "core/grid_format.h"
 #include "core/masks.h"
 
 #include "core/projection.h"
@@ -94,32 +95,10 @@ uint64_t gridtool_fill_enclosed_water(GridBuild *grid) {
     return filled;
 }
 
-namespace {
-
-void put_u32(std::vector<uint8_t> &out, uint32_t v) {
-    for (int i = 0; i < 4; i++) out.push_back((uint8_t)(v >> (8 * i)));
-}
-
-}  // namespace
-
 bool gridtool_write_data_file(const GridBuild &grid, const char *path, std::string *error) {
-    size_t n = (size_t)grid.nx * grid.ny;
-    size_t c = grid.station_cell.size();
-    std::vector<uint8_t> out;
-    out.reserve(28 + 5 * n + 8 * c);
-    const char magic[16] = "TSUNAMI_SIM_V1";  // 14 characters and two zero bytes
-    out.insert(out.end(), magic, magic + 16);
-    put_u32(out, grid.nx);
-    put_u32(out, grid.ny);
-    put_u32(out, (uint32_t)c);
-    for (size_t k = 0; k < n; k++) {
-        uint32_t bits;
-        std::memcpy(&bits, &grid.depth_m[k], 4);
-        put_u32(out, bits);
-    }
-    out.insert(out.end(), grid.land.begin(), grid.land.end());
-    for (size_t i = 0; i < c; i++) put_u32(out, (uint32_t)grid.station_cell[i]);
-    for (size_t i = 0; i < c; i++) put_u32(out, (uint32_t)grid.station_zone[i]);
+    std::vector<uint8_t> out =
+        grid_file_encode(grid.nx, grid.ny, grid.depth_m.data(), grid.land.data(), grid.station_cell.data(),
+                         grid.station_zone.data(), (uint32_t)grid.station_cell.size());
 
     // Write beside the target and rename, so a failed write never leaves a torn grid file
     // in place of a good one.
