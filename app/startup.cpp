@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/pending_features.h"
 #include "core/grid.h"
+#include "core/sim.h"
 #include "core/status.h"
 #include "driver/hosts.h"
 #include "driver/startup.h"
@@ -19,6 +20,7 @@
 #include "render/viewport.h"
 
 #include <cstdio>
+#include <cstring>
 
 TextFont g_text_font;
 
@@ -130,13 +132,49 @@ void app_install_hosts() {
     driver_install_hosts(services);
 }
 
+bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error) {
+    *args = GuiArguments{};
+    // The data file is the first argument that is not the wave speed option or its value.
+    bool have_data_file = false;
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        const char *speed = nullptr;
+        if (strcmp(a, "--wave-speed") == 0) {
+            if (i + 1 >= argc) {
+                *error = "--wave-speed needs a value: specified or physical.";
+                return false;
+            }
+            speed = argv[++i];
+        } else if (strncmp(a, "--wave-speed=", 13) == 0) {
+            speed = a + 13;
+        } else if (!have_data_file) {
+            args->data_path = a;
+            have_data_file = true;
+            continue;
+        } else {
+            continue;   // later arguments were never looked at; they still are not
+        }
+        if (!wave_speed_mode_from_name(speed, &args->wave_speed_mode)) {
+            *error = std::string("--wave-speed takes specified or physical, not \"") + speed + "\".";
+            return false;
+        }
+    }
+    return true;
+}
+
 int tsunami_gui_main(int argc, char **argv) {
     if (!plat_init(argc, argv)) return 1;
+    GuiArguments args;
+    std::string arg_error;
+    if (!parse_gui_arguments(argc, argv, &args, &arg_error)) {
+        startup_error_box(arg_error.c_str());
+        return 1;
+    }
     app_install_hosts();
     plat_set_grid_to_screen_callback(grid_cell_to_screen);
 
     // 1. Data file.
-    const char *data_path = argc > 1 ? argv[1] : "tsunami_data.bin";
+    const char *data_path = args.data_path.c_str();
     if (!file_exists(data_path)) {
         // The text names the default file even when another path was given.
         startup_error_box(NO_DATA_FILE_TEXT);
@@ -148,6 +186,7 @@ int tsunami_gui_main(int argc, char **argv) {
     StartupOptions startup;
     startup.data_path = data_path;
     startup.program_path = plat_program_path();
+    startup.wave_speed_mode = args.wave_speed_mode;
     driver_start(startup, nullptr);
 
     // 6. Pixel buffers (and their bitmap description).
@@ -156,6 +195,13 @@ int tsunami_gui_main(int argc, char **argv) {
     // 7. Saved colour settings.
     if (auto_load_color_settings())
         set_status("Loaded saved color settings. Use Settings > Colors to edit or reset.");
+
+    // Said only when on: the specified speed is what every run had before.
+    if (wave_speed_mode() == WAVE_SPEED_PHYSICAL) {
+        char before[STATUS_CAPACITY];
+        snprintf(before, sizeof before, "%s", g_status);
+        set_status("Physical wave speed: sqrt(g*depth) at every latitude. %s", before);
+    }
 
     // 8-10. The window class travels with the window description below; the text font.
     create_text_font();

@@ -9,7 +9,8 @@
  * other module creates: the grid, the simulation, the pixel buffers (through the
  * scene) and the text font choice.
  *
- * Start-up failures that are the window system's (no data file, no window) show a box
+ * Start-up failures that are the window system's (a bad --wave-speed, no data file, no
+ * window) show a box
  * titled "Tsunami GUI" and return 1; failures inside the core end the process through
  * tsunami_fatal with exit code 1.
  */
@@ -38,6 +39,16 @@ constexpr int MAIN_WINDOW_HEIGHT = 760;
 constexpr const char *STARTUP_BOX_TITLE = "Tsunami GUI";
 constexpr const char *NO_DATA_FILE_TEXT =
     "Could not find tsunami_data.bin. Put it next to tsunami_gui.exe or pass it as the first command-line argument.";
+
+// The program's own command line (after the platform took its options out): the data
+// file, the first other argument (default tsunami_data.bin), and --wave-speed
+// specified|physical (also --wave-speed=VALUE) anywhere. Any further argument is
+// ignored as before. False with *error for a missing or unknown wave speed.
+struct GuiArguments {
+    std::string data_path = "tsunami_data.bin";
+    int wave_speed_mode = 0;   // WaveSpeedMode
+};
+bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error);
 
 // The desktop program: returns the process exit code (0 after a normal close).
 int tsunami_gui_main(int argc, char **argv);

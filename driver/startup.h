@@ -21,6 +21,7 @@ struct StartupOptions {
     std::string coast_override;             // a file to use instead of the search; empty: search
     std::filesystem::path program_path;     // the running executable (the search's last place)
     int wave_step_threads = 0;              // 0: the wave step's default (all cores)
+    int wave_speed_mode = 0;                // WaveSpeedMode; the simulation's tables are built with it
     // Called with the status line after the coast overrides and after virtual stations
     // were added; null: the status line alone tells.
     void (*note)(const char *status) = nullptr;

@@ -198,4 +198,71 @@ TEST(StartupMain, RunsTheWindowAndShutsDown) {
     g_status_host = StatusHost{};
 }
 
+TEST(GuiArguments, DataFileAndWaveSpeedInAnyOrder) {
+    struct Case {
+        std::vector<const char *> args;
+        bool ok;
+        const char *data_path;
+        int mode;
+    };
+    const Case cases[] = {
+        {{}, true, "tsunami_data.bin", WAVE_SPEED_SPECIFIED},
+        {{"grid.bin"}, true, "grid.bin", WAVE_SPEED_SPECIFIED},
+        {{"--wave-speed", "physical", "grid.bin"}, true, "grid.bin", WAVE_SPEED_PHYSICAL},
+        {{"grid.bin", "--wave-speed=physical"}, true, "grid.bin", WAVE_SPEED_PHYSICAL},
+        {{"grid.bin", "--wave-speed", "specified", "extra"}, true, "grid.bin", WAVE_SPEED_SPECIFIED},
+        {{"grid.bin", "--wave-speed"}, false, "", 0},
+        {{"--wave-speed=fast", "grid.bin"}, false, "", 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<const char *> argv = {"tsunami_gui"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        GuiArguments args;
+        std::string error;
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ASSERT_EQ(parse_gui_arguments((int)argv.size(), argv.data(), &args, &error), c.ok);
+        if (!c.ok) {
+            EXPECT_NE(error.find("--wave-speed"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(args.data_path, c.data_path);
+        EXPECT_EQ(args.wave_speed_mode, c.mode);
+    }
+}
+
+// The physical wave speed is said in the start-up status line, and only when on; a bad
+// value stops the program with a box before anything is loaded.
+TEST(StartupMain, StatusNamesThePhysicalWaveSpeed) {
+    std::vector<float> depths = grid_fixture::uniform_depths(12, 9, 500.0f);
+    fs::path data = grid_fixture::write_grid_file(12, 9, depths, {});
+    std::string data_s = data.string();
+    for (const char *speed : {"specified", "physical"}) {
+        ScratchDir dir;
+        fake_reset();
+        set_wave_step_threads(1);
+        char prog[] = "tsunami_gui", opt[] = "--wave-speed";
+        std::string value = speed;
+        char *argv[] = {prog, data_s.data(), opt, value.data(), nullptr};
+        ASSERT_EQ(tsunami_gui_main(4, argv), 0);
+        const bool physical = std::string(speed) == "physical";
+        EXPECT_EQ(std::string(g_status).rfind("Physical wave speed: sqrt(g*depth) at every latitude. ", 0) == 0,
+                  physical)
+            << g_status;
+        EXPECT_EQ(wave_speed_mode(), physical ? WAVE_SPEED_PHYSICAL : WAVE_SPEED_SPECIFIED);
+        plat_destroy_window(fake_find_window("TsunamiGuiWindowClass"));
+        g_status_host = StatusHost{};
+        set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
+    }
+    fs::remove(data);
+
+    ScratchDir dir;
+    fake_reset();
+    char prog[] = "tsunami_gui", opt[] = "--wave-speed=slow";
+    char *argv[] = {prog, data_s.data(), opt, nullptr};
+    EXPECT_EQ(tsunami_gui_main(3, argv), 1);
+    ASSERT_EQ(g_fake.boxes.size(), 1u);
+    EXPECT_EQ(g_fake.boxes[0].text, "--wave-speed takes specified or physical, not \"slow\".");
+    EXPECT_TRUE(g_fake.windows.empty());
+}
+
 }  // namespace

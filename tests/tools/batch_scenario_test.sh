@@ -59,6 +59,7 @@ fi
 # --- The physical wave speed: named in the files, the specified one left unnamed ---
 rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --wave-speed physical --out phys --raw phys/raw)
 [ "$rc" = 0 ] || fail "--wave-speed physical exited $rc: $(cat err.txt)"
+grep -q ', physical wave speed$' out.txt || fail "summary line does not name the physical speed: $(cat out.txt)"
 grep -q '"wave_speed": "physical"}' phys/raw/meta.json || fail "meta.json: $(cat phys/raw/meta.json)"
 grep -q 'wave_speed' out1/raw/meta.json && fail "a specified run names a wave speed: $(cat out1/raw/meta.json)"
 rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --raw spec/raw)

@@ -5,7 +5,6 @@
  * Exit codes: 0 done, 1 a file could not be read or written, 2 bad command line.
  */
 #include "core/grid.h"
-#include "core/sim.h"
 #include "tools/batch/grid_info.h"
 #include "tools/batch/options.h"
 #include "tools/batch/scenario.h"
@@ -26,10 +25,7 @@ int main(int argc, char **argv) {
         break;
     }
 
-    if (!options.info) {
-        set_wave_speed_mode(options.wave_speed);   // before the simulation and its tables exist
-        return run_batch_scenario(options);
-    }
+    if (!options.info) return run_batch_scenario(options);
 
     g_grid = load_grid_data(options.data_file.c_str());
     print_grid_info(stdout, options.data_file.c_str(), &g_grid);

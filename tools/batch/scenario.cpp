@@ -103,6 +103,7 @@ bool set_up(const BatchOptions &options) {
     startup.coast_override = options.coast_override;
     startup.program_path = running_program_path();
     startup.wave_step_threads = options.threads;
+    startup.wave_speed_mode = options.wave_speed;
     startup.note = note_status;
     std::string error;
     if (!driver_start(startup, &error)) {
@@ -199,7 +200,9 @@ void print_summary(const RunTotals &totals) {
     printf("Done: %lld steps, %.2f model hours, %.2f s wall, %.3g cell-updates/s, highest station peak %.3f m",
            totals.steps, g_time_s / 3600.0, totals.wall_s, rate, (double)highest);
     if (highest_station > 0) printf(" (station %d)", highest_station);
-    printf(", %d of %d stations reached\n", reached, enabled);
+    printf(", %d of %d stations reached", reached, enabled);
+    if (wave_speed_mode() == WAVE_SPEED_PHYSICAL) printf(", physical wave speed");
+    printf("\n");
 }
 
 void tear_down() {
