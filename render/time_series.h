@@ -1,38 +1,151 @@
 /*
- * Time-series stations: the stations picked for recording, and the station query shared
- * by the hover popup, the zone assignment window and the exports.
+ * Time-series stations: the stations picked for recording, their recorded sea level,
+ * and its export as one CSV file and one SVG graph per station. Also the station query
+ * shared by the hover popup, the zone assignment window and the exports.
  *
- * Each recorder keeps one sample per model step for one station. Recording and export
- * are not part of this program yet; the recorder list stays empty (its start state),
- * which the scene's ring layer reads.
+ * Each recorder keeps one sample per model step for one station: the live signed
+ * level, its positive part and the station's peak so far. The driver records after
+ * every step and, after a restart, empties every recorder (keeping its memory) and
+ * records t = 0 again. Two samples are never kept for one model time: recording again
+ * at the same time (a redraw without a step, a restart at 0) overwrites the last one.
+ *
+ * Files are written whole or not at all (core/atomic_file.h): a write that fails
+ * midway leaves no partial file behind and counts as failed in the status line.
+ * A derived file name that would not fit in 259 characters is refused, never cut,
+ * so that a long name can never redirect a write onto another file.
+ *
+ * Index:
+ *   recorders      TimeSeriesRecorder, the globals, add / record / reset / free
+ *   station query  get_station_info
+ *   paths          make_station_timeseries_path, time_series_graph_path_for_csv
+ *   file texts     time_series_csv_text, time_series_svg_text (pure, for tests)
+ *   writers        write_time_series_csv_for_recorder, write_time_series_svg_for_recorder
+ *   export         time_series_export, save_time_series_dialog
  */
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+// ---------------------------------------------------------------------------
+// Recorders
+// ---------------------------------------------------------------------------
 
 struct TimeSeriesSample {
     int time_s;
-    float level_m;
-    float positive_rise_m;
-    float peak_positive_rise_m;
+    float level_m;                // live signed observed height
+    float positive_rise_m;        // max(level_m, 0)
+    float peak_positive_rise_m;   // the station's peak at that time (0 without peaks)
 };
 
 struct TimeSeriesRecorder {
-    int station;
-    TimeSeriesSample *samples;
+    int station;                  // station index, 0-based
+    TimeSeriesSample *samples;    // owned; null until the first sample
     size_t sample_count;
     size_t sample_capacity;
-    int last_time_s;   // -1 when none
+    int last_time_s;              // -1 when none
 };
+
+constexpr size_t TIME_SERIES_RECORDERS_START = 8;
+constexpr size_t TIME_SERIES_SAMPLES_START = 4096;
 
 extern TimeSeriesRecorder *g_ts_recorders;
 extern size_t g_ts_rec_count;
 extern size_t g_ts_rec_capacity;
 extern int g_ts_station_i;   // selected station (white ring), -1 when none
 
+// Picks a station at model time time_s: replace makes it the whole selection, else it
+// is added (a station already picked only becomes the selected one). The first sample
+// is recorded at once. Unknown or disabled stations are ignored; the outcome is in the
+// status line.
+void time_series_add_station(int station, bool replace, int time_s);
+
+// One sample at model time time_s for every recorder whose station can be read.
+void time_series_record_current(int time_s);
+
+// After a restart: every recorder empty (memory kept), then t = 0 recorded.
+void time_series_reset();
+
+// Frees every recorder and its samples; count and capacity 0, no selected station.
+void time_series_free();
+
+// ---------------------------------------------------------------------------
+// Station query
+// ---------------------------------------------------------------------------
+
 // 1 and the station's cells and values, or 0 for an unknown, disabled or misplaced
 // station. Every output may be null. station_id is the grid's zone id of the station.
 int get_station_info(int station, int *grid_x, int *grid_y, int *sample_x, int *sample_y,
                      int *station_id, float *live_level_m, float *positive_rise_m, float *peak_m,
                      int *arrival_s);
+
+// ---------------------------------------------------------------------------
+// Paths
+// ---------------------------------------------------------------------------
+
+constexpr size_t TIME_SERIES_PATH_MAX = 259;
+
+// base "run.csv", 12, "_graph", ".svg" -> "run_station_0012_graph.svg"; a base without
+// an extension ("set") keeps its whole name ("set_station_0012.csv"). Both / and \ end
+// a directory. False (and *out empty) when the result would exceed 259 characters.
+bool make_station_timeseries_path(const std::string &base, int station_no, const char *suffix,
+                                  const char *extension, std::string *out);
+
+// The graph beside a single station's CSV: "a.csv" -> "a_graph.svg", "out" ->
+// "out_graph.svg". False when it would exceed 259 characters.
+bool time_series_graph_path_for_csv(const std::string &csv_path, std::string *out);
+
+// ---------------------------------------------------------------------------
+// File texts
+// ---------------------------------------------------------------------------
+
+// What the files say about their station besides the samples.
+struct TimeSeriesStationHeader {
+    int station_no = 0;           // station index + 1
+    int zone_id = 0;
+    std::string zone_name;
+    int grid_x = 0, grid_y = 0, sample_x = 0, sample_y = 0;
+};
+
+// The header of the recorder's station as the files show it (all 0 and the name of
+// zone 0 when the station cannot be read).
+TimeSeriesStationHeader time_series_station_header(const TimeSeriesRecorder *rec);
+
+// Whole file contents; samples must hold at least one sample.
+std::string time_series_csv_text(const TimeSeriesStationHeader &h, const TimeSeriesSample *samples, size_t count);
+std::string time_series_svg_text(const TimeSeriesStationHeader &h, const TimeSeriesSample *samples, size_t count);
+
+// ---------------------------------------------------------------------------
+// Writers
+// ---------------------------------------------------------------------------
+
+// 1 when the whole file was written; 0 for a missing recorder, a negative station, no
+// samples or a failed write (nothing is left at path then, an older file stays).
+// *error (when given) gets the reason of a failed write.
+int write_time_series_csv_for_recorder(const std::string &path, const TimeSeriesRecorder *rec,
+                                       std::string *error = nullptr);
+int write_time_series_svg_for_recorder(const std::string &path, const TimeSeriesRecorder *rec,
+                                       std::string *error = nullptr);
+
+// ---------------------------------------------------------------------------
+// Export
+// ---------------------------------------------------------------------------
+
+struct TimeSeriesExportResult {
+    int saved = 0;    // stations with both files written
+    int failed = 0;   // stations with a file missing
+};
+
+// Every recorder's CSV and SVG pair under base, named by make_station_timeseries_path;
+// both files are always attempted, CSV first. Reasons of failures go to *errors, one
+// line each. Used by the multi-station export and the batch runner.
+TimeSeriesExportResult time_series_export_set(const std::string &base, std::string *errors = nullptr);
+
+// The "Save graph" command: asks for a file name and writes the selected stations'
+// pairs (one station: the chosen CSV and its graph beside it; several: the chosen
+// path is the base name of a set). When nothing was recorded yet, one sample is
+// recorded at time_s first. The outcome is in the status line.
+void save_time_series_dialog(PlatWindow window, int time_s);
