@@ -7,6 +7,9 @@
  */
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 constexpr int STATION_ZONE_OVERRIDE_CAPACITY = 12000;
 constexpr int STATION_ZONE_OVERRIDE_NAME_BYTES = 96;
 
@@ -26,3 +29,31 @@ void station_zone_override_set(int i, int zone_id, const char *name);
 // The zone name to show for station i: the assigned name, else the assigned zone's
 // standard name, else the name of the grid's zone; "unknown" where there is none.
 const char *station_zone_name_for_display(int i);
+
+// ---------------------------------------------------------------------------
+// Assigning a zone (the zone assignment window) and reading the assignments back
+// ---------------------------------------------------------------------------
+
+// Zone used when the typed id is not a positive number, and the largest id kept.
+constexpr int STATION_ZONE_ASSIGN_DEFAULT = 67;
+constexpr int STATION_ZONE_ASSIGN_MAX = 999;
+
+// The zone a typed id text means: the decimal number at its start; not positive (or
+// no number at all) gives 67, above 999 gives 999.
+int station_zone_assign_zone_from_text(const char *text);
+
+// Gives station i the zone: the override tables (with the entered name, or the zone's
+// standard name when the name is empty) and the grid's station_zone, so result files
+// follow. Returns false, changing nothing, for an index that is not a station of the
+// grid or not below the capacity. *name_used (when given) is the name stored.
+bool station_zone_assign(int i, int zone_id, const char *name, const char **name_used = nullptr);
+
+// One assigned station: what the assignment export writes.
+struct StationZoneAssignment {
+    int station;          // index, 0-based
+    int zone_id;          // > 0
+    const char *name;     // the stored name (may be empty), owned by the tables
+};
+
+// Every assigned station among the first min(station_count, capacity), in station order.
+std::vector<StationZoneAssignment> station_zone_assignments(uint32_t station_count);
