@@ -5,6 +5,7 @@
 
 #include "core/sim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +38,12 @@ const char *batch_usage_text() {
            "                         (NetCDF, CF-1.8), max_wave.png and the peer outbox\n"
            "                         qorva_ws_outbox.jsonl into DIR, created when missing\n"
            "                         (without --out the outbox goes beside the program)\n"
+           "  --timeseries N[,N...]|all\n"
+           "                         record the sea level of these stations (1-based numbers,\n"
+           "                         or all enabled stations) through the run and write a CSV\n"
+           "                         and an SVG graph per station (timeseries_station_NNNN.csv,\n"
+           "                         timeseries_station_NNNN_graph.svg) and timeseries.nc\n"
+           "                         (NetCDF, CF-1.8 time series) into --out, which it needs\n"
            "  --raw DIR              write the final state as little-endian raw arrays and\n"
            "                         meta.json into DIR, created when missing\n"
            "  --clock model|wall     the clock that releases peer reports: model time (default;\n"
@@ -144,6 +151,30 @@ bool parse_nonempty(const std::string &name, const char *text, std::string *out,
 // About 57 years of model time: the clock is a 32-bit count of seconds.
 constexpr long long MAX_STEPS = 2147483647LL / 15 - 1;
 
+// "all" or station numbers separated by commas ("3,17,120"); repeats are kept once.
+bool parse_station_list(const char *value, BatchOptions *options, std::string *error) {
+    if (strcmp(value, "all") == 0) {
+        options->timeseries_all = true;
+        return true;
+    }
+    const char *p = value;
+    for (;;) {
+        const char *end = strchr(p, ',');
+        std::string item = end ? std::string(p, end - p) : std::string(p);
+        long long n = 0;
+        std::string ignored;
+        if (!parse_integer("--timeseries", item.c_str(), 1, 1000000000, &n, &ignored)) {
+            *error = "option --timeseries takes all or station numbers from 1 separated by commas, not \"" +
+                     std::string(value) + "\"";
+            return false;
+        }
+        std::vector<int> &list = options->timeseries_stations;
+        if (std::find(list.begin(), list.end(), (int)n) == list.end()) list.push_back((int)n);
+        if (!end) return true;
+        p = end + 1;
+    }
+}
+
 }  // namespace
 
 BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOptions *options, std::string *error) {
@@ -186,7 +217,7 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
             options->no_transmit_cap = true;
         } else if (name == "--sources" || name == "--coast-override" || name == "--out" || name == "--raw" ||
                    name == "--steps" || name == "--hours" || name == "--threads" || name == "--clock" ||
-                   name == "--start-delay" || name == "--wave-speed") {
+                   name == "--start-delay" || name == "--wave-speed" || name == "--timeseries") {
             const char *value = nullptr;
             if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
             bool ok = true;
@@ -217,6 +248,8 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                     *error = "option --wave-speed takes specified or physical, not \"" + std::string(value) + "\"";
                     ok = false;
                 }
+            } else if (name == "--timeseries") {
+                ok = parse_station_list(value, options, error);
             } else if (name == "--start-delay") {
                 long long s = 0;
                 ok = parse_integer(name, value, 0, 604800, &s, error);
@@ -235,6 +268,10 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
 
     if (!have_data_file) {
         *error = "missing DATA_FILE";
+        return BATCH_PARSE_ERROR;
+    }
+    if ((options->timeseries_all || !options->timeseries_stations.empty()) && options->out_dir.empty()) {
+        *error = "option --timeseries needs --out";
         return BATCH_PARSE_ERROR;
     }
     if (options->steps >= 0 && options->hours_given) {

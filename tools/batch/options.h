@@ -27,6 +27,10 @@ struct BatchOptions {
     bool quiet = false;                 // --quiet: no progress line
     bool no_transmit_cap = false;       // --no-transmit-cap: run past 60 model hours
     int wave_speed = 0;                 // --wave-speed specified|physical: WaveSpeedMode
+    // --timeseries N[,N...]|all: stations (1-based, in the order given) recorded through
+    // the run and written into --out; all: every enabled station.
+    std::vector<int> timeseries_stations;
+    bool timeseries_all = false;
 
     // The peer report link.
     bool wall_clock = false;            // --clock wall: real 1x clock; default --clock model

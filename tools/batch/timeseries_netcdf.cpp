@@ -1,0 +1,162 @@
+/*
+ * timeseries.nc writer; see timeseries_netcdf.h.
+ *
+ * Classic 64-bit-offset format (every reader takes it) and nothing that depends on the
+ * wall clock, so equal runs give equal files.
+ */
+#include "tools/batch/timeseries_netcdf.h"
+
+#include "core/atomic_file.h"
+#include "core/projection.h"
+#include "render/time_series.h"
+
+#include <netcdf.h>
+#include <netcdf_mem.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr float TS_FILL_FLOAT = NC_FILL_FLOAT;
+
+// Keeps the first NetCDF error; every later call is skipped.
+struct NcOut {
+    int ncid = -1;
+    int status = NC_NOERR;
+    const char *what = "";
+
+    bool ok() const { return status == NC_NOERR; }
+    void check(int result, const char *step) {
+        if (status == NC_NOERR && result != NC_NOERR) {
+            status = result;
+            what = step;
+        }
+    }
+    void text(int var, const char *name, const char *value) {
+        if (ok()) check(nc_put_att_text(ncid, var, name, strlen(value), value), name);
+    }
+    int def_var(const char *name, nc_type type, int ndims, const int *dims) {
+        int var = -1;
+        if (ok()) check(nc_def_var(ncid, name, type, ndims, dims, &var), name);
+        return var;
+    }
+};
+
+}  // namespace
+
+bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *error) {
+    const size_t n_station = g_ts_rec_count;
+
+    // The time axis: every sample time of any recorder, ascending.
+    std::vector<int> times;
+    for (size_t r = 0; r < n_station; r++)
+        for (size_t i = 0; i < g_ts_recorders[r].sample_count; i++) times.push_back(g_ts_recorders[r].samples[i].time_s);
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    const size_t n_time = times.size();
+
+    std::vector<int> station_no(n_station), zone_id(n_station);
+    std::vector<double> lat(n_station), lon(n_station);
+    std::vector<std::string> zone_name(n_station);
+    std::vector<float> eta(n_station * n_time, TS_FILL_FLOAT), peak(n_station * n_time, TS_FILL_FLOAT);
+    size_t name_len = 1;
+    for (size_t r = 0; r < n_station; r++) {
+        const TimeSeriesRecorder &rec = g_ts_recorders[r];
+        TimeSeriesStationHeader h = time_series_station_header(&rec);
+        station_no[r] = h.station_no;
+        zone_id[r] = h.zone_id;
+        zone_name[r] = h.zone_name;
+        name_len = std::max(name_len, h.zone_name.size());
+        lat[r] = projection_lat_deg_at_row((double)h.grid_y);
+        lon[r] = projection_lon_deg_at_col((double)h.grid_x);
+        for (size_t i = 0; i < rec.sample_count; i++) {
+            size_t t = (size_t)(std::lower_bound(times.begin(), times.end(), rec.samples[i].time_s) - times.begin());
+            eta[r * n_time + t] = rec.samples[i].level_m;
+            peak[r * n_time + t] = rec.samples[i].peak_positive_rise_m;
+        }
+    }
+    std::vector<char> names(n_station * name_len, '\0');
+    for (size_t r = 0; r < n_station; r++) memcpy(&names[r * name_len], zone_name[r].data(), zone_name[r].size());
+
+    NcOut nc;
+    nc.check(nc_create_mem(path.filename().c_str(), NC_64BIT_OFFSET, 65536, &nc.ncid), "create");
+    if (!nc.ok()) {
+        *error = "cannot write " + path.string() + ": " + nc_strerror(nc.status);
+        return false;
+    }
+    int dim_station = -1, dim_time = -1, dim_name = -1;
+    nc.check(nc_def_dim(nc.ncid, "station", n_station, &dim_station), "station");
+    nc.check(nc_def_dim(nc.ncid, "time", n_time, &dim_time), "time");
+    nc.check(nc_def_dim(nc.ncid, "zone_name_strlen", name_len, &dim_name), "zone_name_strlen");
+    const int dims_st[2] = {dim_station, dim_time};
+    const int dims_name[2] = {dim_station, dim_name};
+
+    nc.text(NC_GLOBAL, "Conventions", "CF-1.8");
+    nc.text(NC_GLOBAL, "featureType", "timeSeries");
+    nc.text(NC_GLOBAL, "title", "Tsunami scenario: recorded sea level at selected coastal stations");
+    nc.text(NC_GLOBAL, "source", "tsunami_batch, linear long-wave model in steps of 15 s");
+
+    int var_no = nc.def_var("station_no", NC_INT, 1, &dim_station);
+    nc.text(var_no, "cf_role", "timeseries_id");
+    nc.text(var_no, "long_name", "station number (station index + 1)");
+    int var_lat = nc.def_var("lat", NC_DOUBLE, 1, &dim_station);
+    nc.text(var_lat, "standard_name", "latitude");
+    nc.text(var_lat, "long_name", "latitude of the station cell centre");
+    nc.text(var_lat, "units", "degrees_north");
+    int var_lon = nc.def_var("lon", NC_DOUBLE, 1, &dim_station);
+    nc.text(var_lon, "standard_name", "longitude");
+    nc.text(var_lon, "long_name", "longitude of the station cell centre");
+    nc.text(var_lon, "units", "degrees_east");
+    int var_zone = nc.def_var("zone_id", NC_INT, 1, &dim_station);
+    nc.text(var_zone, "long_name", "forecast zone id of the station");
+    int var_zone_name = nc.def_var("zone_name", NC_CHAR, 2, dims_name);
+    nc.text(var_zone_name, "long_name", "forecast zone name of the station");
+
+    int var_time = nc.def_var("time", NC_INT, 1, &dim_time);
+    nc.text(var_time, "standard_name", "time");
+    nc.text(var_time, "long_name", "model time since the start of the run");
+    nc.text(var_time, "units", "s");
+    nc.text(var_time, "axis", "T");
+
+    int var_eta = nc.def_var("eta", NC_FLOAT, 2, dims_st);
+    nc.text(var_eta, "long_name", "signed shoreline-equivalent sea level at the station");
+    nc.text(var_eta, "units", "m");
+    nc.text(var_eta, "coordinates", "time lat lon station_no");
+    int var_peak = nc.def_var("peak", NC_FLOAT, 2, dims_st);
+    nc.text(var_peak, "long_name", "largest positive rise of the station so far");
+    nc.text(var_peak, "units", "m");
+    nc.text(var_peak, "coordinates", "time lat lon station_no");
+    for (int var : {var_eta, var_peak})
+        if (nc.ok()) nc.check(nc_put_att_float(nc.ncid, var, "_FillValue", NC_FLOAT, 1, &TS_FILL_FLOAT), "_FillValue");
+    if (nc.ok()) nc.check(nc_enddef(nc.ncid), "enddef");
+
+    // Zero-length variables take no values (and an empty vector has no data pointer).
+    if (n_station > 0) {
+        if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_no, station_no.data()), "station_no values");
+        if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lat, lat.data()), "lat values");
+        if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lon, lon.data()), "lon values");
+        if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_zone, zone_id.data()), "zone_id values");
+        if (nc.ok()) nc.check(nc_put_var_text(nc.ncid, var_zone_name, names.data()), "zone_name values");
+    }
+    if (n_time > 0) {
+        if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_time, times.data()), "time values");
+        if (n_station > 0) {
+            if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_eta, eta.data()), "eta values");
+            if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_peak, peak.data()), "peak values");
+        }
+    }
+
+    NC_memio memory{};
+    nc.check(nc_close_memio(nc.ncid, &memory), "close");
+    bool written = false;
+    if (nc.ok()) {
+        written = write_file_atomically(path, memory.memory, memory.size, error);
+    } else {
+        *error = "cannot write " + path.string() + " (" + nc.what + "): " + nc_strerror(nc.status);
+    }
+    free(memory.memory);
+    return written;
+}
