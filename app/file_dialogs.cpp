@@ -5,6 +5,7 @@
 
 #include "driver/driver.h"
 #include "render/max_wave_image.h"
+#include "render/time_series.h"
 
 void load_source_csv_dialog(PlatWindow window) {
     PlatFileDialog dialog;
@@ -38,5 +39,25 @@ void save_max_wave_png_dialog(PlatWindow window) {
     std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
     if (!path) return;
     save_max_wave_png_file(path->string());
+    plat_invalidate(window);
+}
+
+static void sound_time_series_beep(TimeSeriesBeep beep) {
+    if (beep == TimeSeriesBeep::Warning) plat_beep(PlatBeep::Warning);
+    if (beep == TimeSeriesBeep::Error) plat_beep(PlatBeep::Error);
+}
+
+void save_time_series_dialog(PlatWindow window) {
+    PlatFileDialog dialog;
+    TimeSeriesBeep beep = TimeSeriesBeep::None;
+    if (!time_series_save_begin(g_time_s, &dialog.initial_name, &dialog.title, &beep)) {
+        sound_time_series_beep(beep);
+        return;
+    }
+    dialog.filters = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
+    dialog.overwrite_prompt = true;
+    std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
+    if (!path) return;
+    sound_time_series_beep(time_series_save_to_path(path->string()));
     plat_invalidate(window);
 }

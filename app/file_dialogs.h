@@ -12,3 +12,6 @@ void load_source_csv_dialog(PlatWindow window);
 void save_station_csv_dialog(PlatWindow window);
 // The O key: "Save max wave PNG".
 void save_max_wave_png_dialog(PlatWindow window);
+// Y and "Save graph": "Save selected station time series CSV + SVG graph" for one
+// station, "Save multi-station time series set" for several (render/time_series.h).
+void save_time_series_dialog(PlatWindow window);

@@ -129,13 +129,13 @@ static bool placement_mode_key(PlatWindow window, int key, bool shift, bool ctrl
 
 static AfterKey time_series_key(bool shift) {
     if (g_hover_station_i >= 0) {
-        time_series_select_station(g_hover_station_i, !shift);
+        time_series_add_station(g_hover_station_i, !shift, g_time_s);
         if (!g_running) g_show_time_series_markers = 1;
         return AfterKey::RefreshAndRepaint;
     }
     size_t selected = g_ts_rec_count;
     if (!shift && selected > 0) {
-        time_series_release_all();
+        time_series_free();
         g_show_time_series_markers = 0;
         set_status("Cleared time-series station selection. Previous selection had %zu station(s).", selected);
         return AfterKey::RefreshAndRepaint;

@@ -15,6 +15,7 @@
 
 #include "driver/driver.h"
 #include "app/pending_features.h"
+#include "app/zone_assign_window.h"
 #include "core/grid.h"
 #include "core/status.h"
 #include "core/zone_overrides.h"

@@ -18,14 +18,6 @@ void settings_refresh() {}
 void open_settings_window(PlatWindow owner) { (void)owner; }
 void close_settings_window() {}
 
-// ---- Time-series recorder -------------------------------------------------
-void time_series_select_station(int station_i, bool replace) {
-    (void)station_i;
-    (void)replace;
-}
-void time_series_release_all() {}
-void save_time_series_dialog(PlatWindow window) { (void)window; }
-
 // ---- Node tune mode -------------------------------------------------------
 bool node_tune_mode_active() { return g_node_tune_mode != 0; }
 bool node_tune_box_select_in_progress() { return false; }
@@ -69,8 +61,3 @@ int write_finite_fault_figure_png(const std::string &path) {
     return 0;
 }
 
-// ---- Zone assignment window -----------------------------------------------
-void open_zone_assign_window(PlatWindow owner, int first_station_i) {
-    (void)owner;
-    (void)first_station_i;
-}

@@ -1,9 +1,9 @@
 /*
  * Features the program does not have yet, each behind one named call.
  *
- * The settings window, the colour settings file, the time-series recorder, node tune
- * mode, the quick finite-fault editor and its placement, the finite-fault figure and
- * the zone assignment window are reached from the main window and from start-up.
+ * The settings window, the colour settings file, node tune mode, the quick
+ * finite-fault editor and its placement and the finite-fault figure are reached from
+ * the main window and from start-up.
  * Until they exist, each call here does what the program does without the feature:
  * nothing, or it reports that nothing is there. A feature is
  * added by replacing its function bodies with calls into its own module; the callers
@@ -24,13 +24,6 @@ int auto_load_color_settings();
 void settings_refresh();
 void open_settings_window(PlatWindow owner);
 void close_settings_window();
-
-// ---- Time-series recorder -------------------------------------------------
-// Selects station i (replace: the selection becomes i alone, else i is added).
-void time_series_select_station(int station_i, bool replace);
-// Empties the selection (and frees the recorders).
-void time_series_release_all();
-void save_time_series_dialog(PlatWindow window);
 
 // ---- Node tune mode -------------------------------------------------------
 bool node_tune_mode_active();
@@ -56,7 +49,3 @@ void close_quick_ff_editor_window();
 // ---- Finite-fault figure --------------------------------------------------
 // 1 when the figure was written.
 int write_finite_fault_figure_png(const std::string &path);
-
-// ---- Zone assignment window -----------------------------------------------
-// Opens the window for the Shift zone batch (its first station is the one shown).
-void open_zone_assign_window(PlatWindow owner, int first_station_i);

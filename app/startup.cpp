@@ -17,6 +17,7 @@
 #include "driver/startup.h"
 #include "platform/platform.h"
 #include "render/scene.h"
+#include "render/time_series.h"
 #include "render/viewport.h"
 
 #include <cstdio>
@@ -230,7 +231,7 @@ int tsunami_gui_main(int argc, char **argv) {
     // Shutdown, reverse order of creation.
     g_text_font = TextFont{};
     g_text_font_face.clear();
-    time_series_release_all();
+    time_series_free();
     scene_free_pixel_buffers();
     driver_stop();
     return exit_code;

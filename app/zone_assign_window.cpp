@@ -56,7 +56,7 @@ static void create_controls(PlatWindow window) {
     plat_create_control(window, PlatControlKind::Button, ID_ZONE_ASSIGN_CANCEL, "Cancel", 225, 142, 110, 28);
 }
 
-void zone_assign_open_window(PlatWindow owner, int first_station_i) {
+void open_zone_assign_window(PlatWindow owner, int first_station_i) {
     if (g_zone_assign_hwnd != PLAT_NO_WINDOW && plat_window_exists(g_zone_assign_hwnd))
         plat_destroy_window(g_zone_assign_hwnd);
     g_zone_assign_hwnd = PLAT_NO_WINDOW;

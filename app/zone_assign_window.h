@@ -35,6 +35,6 @@ extern int g_zone_assign_station_i;      // first station of the batch, shown in
 
 // Destroys an open window and opens a fresh one for the batch whose first station is
 // first_station_i, owned by owner, shown and raised.
-void zone_assign_open_window(PlatWindow owner, int first_station_i);
+void open_zone_assign_window(PlatWindow owner, int first_station_i);
 
 long zone_assign_wnd_proc(PlatWindow window, const PlatMsg &msg);

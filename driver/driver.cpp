@@ -51,19 +51,6 @@ int driver_set_coast_guard_cells(int cells) {
     return g_coast_guard_cells;
 }
 
-// ---- time series ----------------------------------------------------------------
-// A sample is due after every step and at time 0 after every restart.
-static void record_time_series() {}
-
-// After a restart every recorder starts again (storage kept) and records time 0.
-static void restart_time_series() {
-    for (size_t i = 0; i < g_ts_rec_count; ++i) {
-        g_ts_recorders[i].sample_count = 0;
-        g_ts_recorders[i].last_time_s = -1;
-    }
-    record_time_series();
-}
-
 static const char *const SAVE_FAILED_FORMAT = "Failed to save station CSV and forecast-zone CSV: %s";
 
 static void apply_transmit_only_cap() {
@@ -90,7 +77,7 @@ bool advance_one_step() {
     g_time_s += MODEL_STEP_S;
     simulate_one_step(&g_grid, &g_sim, g_time_s);
     update_station_stats(&g_grid, &g_sim, g_time_s);
-    record_time_series();
+    time_series_record_current(g_time_s);
     qorva_export_tick();
 
     if (g_qorva_transmit_mode && g_time_s >= TRANSMIT_ONLY_LIMIT_S) apply_transmit_only_cap();
@@ -138,7 +125,7 @@ static void restart_with_sources() {
     apply_sources_to_simulation(&g_grid, &g_sim, &g_sources);
     g_time_s = 0;
     qorva_reset_export_state();
-    restart_time_series();
+    time_series_reset();   // every recorder empty (storage kept), then time 0
 }
 
 void reset_state_preserve_sources() {

@@ -471,55 +471,52 @@ static bool any_samples() {
     return false;
 }
 
-void save_time_series_dialog(PlatWindow window, int time_s) {
+bool time_series_save_begin(int time_s, std::string *initial_name, std::string *title, TimeSeriesBeep *beep) {
+    *beep = TimeSeriesBeep::None;
     if (g_ts_rec_count == 0) {
         set_status("No time-series station selected. Hover a station marker and press T first. Use Shift+T to add "
                    "more.");
-        plat_beep(PlatBeep::Warning);
-        return;
+        *beep = TimeSeriesBeep::Warning;
+        return false;
     }
     if (!any_samples()) time_series_record_current(time_s);
-
-    PlatFileDialog dialog;
-    dialog.filters = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
-    dialog.overwrite_prompt = true;
-    bool single = g_ts_rec_count == 1;
-    if (single) {
+    if (g_ts_rec_count == 1) {
         char name[64];
         snprintf(name, sizeof name, "station_%04d_timeseries.csv", g_ts_recorders[0].station + 1);
-        dialog.initial_name = name;
-        dialog.title = "Save selected station time series CSV + SVG graph";
+        *initial_name = name;
+        *title = "Save selected station time series CSV + SVG graph";
     } else {
-        dialog.initial_name = "selected_stations_timeseries.csv";
-        dialog.title = "Save multi-station time series set";
+        *initial_name = "selected_stations_timeseries.csv";
+        *title = "Save multi-station time series set";
     }
-    std::optional<std::filesystem::path> chosen = plat_save_file_dialog(window, dialog);
-    if (!chosen) return;
-    std::string path = chosen->string();
+    return true;
+}
 
-    if (single) {
+TimeSeriesBeep time_series_save_to_path(const std::string &path) {
+    if (g_ts_rec_count == 1) {
         const TimeSeriesRecorder *rec = &g_ts_recorders[0];
         bool path_ok = path.size() <= TIME_SERIES_PATH_MAX;
         std::string svg_path;
         bool svg_path_ok = path_ok && time_series_graph_path_for_csv(path, &svg_path);
+        // The graph is written even when the CSV failed.
         bool csv_written = write_pair_file(true, path_ok, path, rec, nullptr);
         bool svg_written = write_pair_file(false, svg_path_ok, svg_path, rec, nullptr);
         if (csv_written && svg_written) {
             set_status("Saved time series CSV and SVG graph: %s", svg_path.c_str());
-        } else if (!csv_written) {
+            return TimeSeriesBeep::None;
+        }
+        if (!csv_written) {
             set_status("Failed to save selected station time series.");
-            plat_beep(PlatBeep::Error);
-        } else {
-            set_status("Saved time series CSV, but SVG graph failed.");
+            return TimeSeriesBeep::Error;
         }
-    } else {
-        TimeSeriesExportResult r = time_series_export_set(path, nullptr);
-        if (r.failed > 0) {
-            set_status("Saved %d station time-series pair(s), failed %d.", r.saved, r.failed);
-            plat_beep(PlatBeep::Warning);
-        } else {
-            set_status("Saved %d station time-series CSV+SVG pairs using base name: %s", r.saved, path.c_str());
-        }
+        set_status("Saved time series CSV, but SVG graph failed.");
+        return TimeSeriesBeep::None;
     }
-    plat_invalidate(window);
+    TimeSeriesExportResult r = time_series_export_set(path, nullptr);
+    if (r.failed > 0) {
+        set_status("Saved %d station time-series pair(s), failed %d.", r.saved, r.failed);
+        return TimeSeriesBeep::Warning;
+    }
+    set_status("Saved %d station time-series CSV+SVG pairs using base name: %s", r.saved, path.c_str());
+    return TimeSeriesBeep::None;
 }

@@ -20,11 +20,9 @@
  *   paths          make_station_timeseries_path, time_series_graph_path_for_csv
  *   file texts     time_series_csv_text, time_series_svg_text (pure, for tests)
  *   writers        write_time_series_csv_for_recorder, write_time_series_svg_for_recorder
- *   export         time_series_export, save_time_series_dialog
+ *   export         time_series_export_set, time_series_save_begin, time_series_save_to_path
  */
 #pragma once
-
-#include "platform/platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -144,8 +142,14 @@ struct TimeSeriesExportResult {
 // line each. Used by the multi-station export and the batch runner.
 TimeSeriesExportResult time_series_export_set(const std::string &base, std::string *errors = nullptr);
 
-// The "Save graph" command: asks for a file name and writes the selected stations'
-// pairs (one station: the chosen CSV and its graph beside it; several: the chosen
-// path is the base name of a set). When nothing was recorded yet, one sample is
-// recorded at time_s first. The outcome is in the status line.
-void save_time_series_dialog(PlatWindow window, int time_s);
+// The "Save graph" command, without its dialog (the application asks for the path).
+enum class TimeSeriesBeep { None, Warning, Error };
+
+// Before the dialog: false, with the status set and a warning beep asked for, when no
+// station is picked. Otherwise records one sample at time_s when nothing was recorded
+// yet and gives the dialog's proposed file name and title.
+bool time_series_save_begin(int time_s, std::string *initial_name, std::string *title, TimeSeriesBeep *beep);
+
+// The chosen path: one station gets the CSV there and its graph beside it; several
+// take the path as the base name of a set. Sets the status; returns the beep to sound.
+TimeSeriesBeep time_series_save_to_path(const std::string &path);

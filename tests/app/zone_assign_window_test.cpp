@@ -51,7 +51,7 @@ protected:
 
     PlatWindow open_for(const std::vector<int> &batch) {
         for (int s : batch) shift_zone_batch_add(s);
-        zone_assign_open_window(main_window, g_shift_zone_assign_station_list[0]);
+        open_zone_assign_window(main_window, g_shift_zone_assign_station_list[0]);
         return g_zone_assign_hwnd;
     }
     std::vector<std::string> labels(PlatWindow w) {
@@ -98,9 +98,9 @@ TEST_F(ZoneAssignWindowTest, ApplyGivesTheWholeBatchTheZone) {
     fake_type(w, ID_ZONE_ASSIGN_ID_EDIT, "1500");
     fake_type(w, ID_ZONE_ASSIGN_NAME_EDIT, "");
     g_seen_statuses.clear();
-    g_status_listener = remember_status;
+    g_status_host.status_changed = remember_status;
     fake_click(w, ID_ZONE_ASSIGN_APPLY);
-    g_status_listener = nullptr;
+    g_status_host.status_changed = nullptr;
     EXPECT_EQ(g_seen_statuses,
               (std::vector<std::string>{"Assigned Obs #3 to zone 999: unknown", "Assigned Obs #1 to zone 999: unknown",
                                         "Assigned Obs #2 to zone 999: unknown",

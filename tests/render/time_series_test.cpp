@@ -6,7 +6,6 @@
 #include "render/time_series.h"
 
 #include "core/status.h"
-#include "platform/fake/fake_platform.h"
 #include "tests/render/render_fixture.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +48,6 @@ struct TimeSeriesWorld : RenderWorld {
         add_station(5, 2, 13);
         add_station(8, 4, 68);
         install();
-        fake_reset();
         time_series_free();
     }
     ~TimeSeriesWorld() { time_series_free(); }
@@ -353,14 +351,14 @@ TEST(TimeSeriesWriters, RefuseEmptyRecordersAndFailedWrites) {
     EXPECT_TRUE(contains(error, "No such file or directory")) << error;
 }
 
-TEST(TimeSeriesExport, NothingPickedBeeps) {
+TEST(TimeSeriesExport, NothingPickedAsksForABeep) {
     TimeSeriesWorld w;
-    save_time_series_dialog(1, 0);
+    std::string name = "x", title = "x";
+    TimeSeriesBeep beep = TimeSeriesBeep::None;
+    EXPECT_FALSE(time_series_save_begin(0, &name, &title, &beep));
     EXPECT_STREQ(g_status,
                  "No time-series station selected. Hover a station marker and press T first. Use Shift+T to add more.");
-    ASSERT_EQ(g_fake.beeps.size(), 1u);
-    EXPECT_EQ(g_fake.beeps[0], PlatBeep::Warning);
-    EXPECT_TRUE(g_fake.dialogs.empty());
+    EXPECT_EQ(beep, TimeSeriesBeep::Warning);
 }
 
 TEST(TimeSeriesExport, OneStationCsvAndGraph) {
@@ -368,44 +366,42 @@ TEST(TimeSeriesExport, OneStationCsvAndGraph) {
     TempDir dir;
     time_series_add_station(1, true, 0);
     time_series_record_current(15);
+    std::string name, title;
+    TimeSeriesBeep beep = TimeSeriesBeep::Error;
+    ASSERT_TRUE(time_series_save_begin(15, &name, &title, &beep));
+    EXPECT_EQ(beep, TimeSeriesBeep::None);
+    EXPECT_EQ(title, "Save selected station time series CSV + SVG graph");
+    EXPECT_EQ(name, "station_0002_timeseries.csv");
     fs::path csv = dir / "a.csv";
-    fake_queue_dialog_answer(csv);
-    save_time_series_dialog(1, 15);
-    ASSERT_EQ(g_fake.dialogs.size(), 1u);
-    EXPECT_EQ(g_fake.dialogs[0].dialog.title, "Save selected station time series CSV + SVG graph");
-    EXPECT_EQ(g_fake.dialogs[0].dialog.initial_name, "station_0002_timeseries.csv");
-    EXPECT_TRUE(g_fake.dialogs[0].dialog.overwrite_prompt);
+    EXPECT_EQ(time_series_save_to_path(csv.string()), TimeSeriesBeep::None);
     EXPECT_EQ(std::string(g_status), "Saved time series CSV and SVG graph: " + (dir / "a_graph.svg").string());
     std::string text = read_text(csv);
     EXPECT_TRUE(contains(text, "# station_no,2\n# forecast_zone_id,13\n")) << text;
     EXPECT_EQ(lines_of(text).size(), 11u);   // 9 header lines, 2 samples
     EXPECT_TRUE(contains(read_text(dir / "a_graph.svg"), "| samples 2</text>"));
-    EXPECT_TRUE(g_fake.beeps.empty());
-    // Cancel writes nothing and says nothing new.
-    set_status("before");
-    save_time_series_dialog(1, 15);
-    EXPECT_STREQ(g_status, "before");
 }
 
 TEST(TimeSeriesExport, OneStationFailures) {
     TimeSeriesWorld w;
     TempDir dir;
     time_series_add_station(0, true, 0);
-    fake_queue_dialog_answer(dir / "missing" / "a.csv");
-    save_time_series_dialog(1, 0);
+    EXPECT_EQ(time_series_save_to_path((dir / "missing" / "a.csv").string()), TimeSeriesBeep::Error);
     EXPECT_STREQ(g_status, "Failed to save selected station time series.");
-    ASSERT_EQ(g_fake.beeps.size(), 1u);
-    EXPECT_EQ(g_fake.beeps[0], PlatBeep::Error);
 
     // The graph's name is taken by a directory: the CSV is saved, the graph is not.
     fs::create_directory(dir / "b_graph.svg");
-    fake_queue_dialog_answer(dir / "b.csv");
-    save_time_series_dialog(1, 0);
+    EXPECT_EQ(time_series_save_to_path((dir / "b.csv").string()), TimeSeriesBeep::None);
     EXPECT_STREQ(g_status, "Saved time series CSV, but SVG graph failed.");
     EXPECT_TRUE(fs::exists(dir / "b.csv"));
     std::vector<std::string> left;
     for (const fs::directory_entry &e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename());
     EXPECT_EQ(left.size(), 2u) << "no temporary file stays behind";
+
+    // A path too long for its graph's name: the CSV alone is written.
+    std::string long_csv = (dir / (std::string(255 - dir.path().string().size() - 1 - 4, 'c') + ".csv")).string();
+    ASSERT_EQ(long_csv.size(), 255u);
+    EXPECT_EQ(time_series_save_to_path(long_csv), TimeSeriesBeep::None);
+    EXPECT_STREQ(g_status, "Saved time series CSV, but SVG graph failed.");
 }
 
 TEST(TimeSeriesExport, SeveralStationsAsASet) {
@@ -414,23 +410,22 @@ TEST(TimeSeriesExport, SeveralStationsAsASet) {
     time_series_add_station(0, true, 0);
     time_series_add_station(2, false, 0);
     for (size_t i = 0; i < g_ts_rec_count; i++) g_ts_recorders[i].sample_count = 0;   // nothing recorded yet
-    fake_queue_dialog_answer(dir / "set");
-    save_time_series_dialog(1, 30);
-    EXPECT_EQ(g_fake.dialogs[0].dialog.title, "Save multi-station time series set");
-    EXPECT_EQ(g_fake.dialogs[0].dialog.initial_name, "selected_stations_timeseries.csv");
+    std::string name, title;
+    TimeSeriesBeep beep;
+    ASSERT_TRUE(time_series_save_begin(30, &name, &title, &beep));
+    EXPECT_EQ(title, "Save multi-station time series set");
+    EXPECT_EQ(name, "selected_stations_timeseries.csv");
+    EXPECT_EQ(time_series_save_to_path((dir / "set").string()), TimeSeriesBeep::None);
     EXPECT_EQ(std::string(g_status),
               "Saved 2 station time-series CSV+SVG pairs using base name: " + (dir / "set").string());
-    for (const char *name : {"set_station_0001.csv", "set_station_0001_graph.svg", "set_station_0003.csv",
-                             "set_station_0003_graph.svg"})
-        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    for (const char *f : {"set_station_0001.csv", "set_station_0001_graph.svg", "set_station_0003.csv",
+                          "set_station_0003_graph.svg"})
+        EXPECT_TRUE(fs::exists(dir / f)) << f;
     // The one sample recorded because nothing had been: at the time of the export.
     EXPECT_TRUE(contains(read_text(dir / "set_station_0003.csv"), "\n30,0.500000,"));
 
-    fake_queue_dialog_answer(dir / "gone" / "set.csv");
-    save_time_series_dialog(1, 30);
+    EXPECT_EQ(time_series_save_to_path((dir / "gone" / "set.csv").string()), TimeSeriesBeep::Warning);
     EXPECT_STREQ(g_status, "Saved 0 station time-series pair(s), failed 2.");
-    ASSERT_EQ(g_fake.beeps.size(), 1u);
-    EXPECT_EQ(g_fake.beeps[0], PlatBeep::Warning);
 }
 
 TEST(TimeSeriesExport, SetWithErrorsListsReasons) {
