@@ -77,19 +77,23 @@ int32_t zone_of(const TsunamiGrid *grid, int i) {
 
 }  // namespace
 
+bool result_files_list_station(const TsunamiGrid *grid, int i) {
+    if (!grid || !grid->station_cell || i < 0 || i >= (int)grid->station_count) return false;
+    if (!station_is_enabled(grid, i) || !zone_is_reported(zone_of(grid, i))) return false;
+    int32_t cell = grid->station_cell[i];
+    return cell >= 0 && cell < (int64_t)grid_cell_count(grid);
+}
+
 bool write_station_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim) {
     CsvSink sink;
     if (!sink_open(&sink, path)) return false;
     sink_printf(&sink, "station_no,grid_index,grid_x,grid_y,sample_grid_index,sample_grid_x,sample_grid_y,"
                        "forecast_zone_id,forecast_zone_name,max_height_m,arrival_s,color_bin,color_hex\n");
-    const int64_t cells = grid ? (int64_t)grid_cell_count(grid) : 0;
     const int count = (grid && grid->station_cell) ? (int)grid->station_count : 0;
     for (int i = 0; i < count && sink.ok; ++i) {
-        if (!station_is_enabled(grid, i)) continue;
+        if (!result_files_list_station(grid, i)) continue;
         int32_t zone = zone_of(grid, i);
-        if (!zone_is_reported(zone)) continue;
         int32_t cell = grid->station_cell[i];
-        if (cell < 0 || cell >= cells) continue;
         int32_t sample = grid->station_sample_cell ? grid->station_sample_cell[i] : cell;
         int sample_x = sample < 0 ? -1 : (int)(sample % (int64_t)grid->nx);
         int sample_y = sample < 0 ? -1 : (int)(sample / (int64_t)grid->nx);

@@ -15,5 +15,9 @@
 
 #include <filesystem>
 
+// Whether station i has a row in the station file (enabled, in a reported zone, on the
+// grid); other station outputs list the same stations.
+bool result_files_list_station(const TsunamiGrid *grid, int i);
+
 bool write_station_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim);
 bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim);

@@ -2,16 +2,25 @@
  * fields.nc writer; see fields_netcdf.h.
  *
  * Written in the classic 64-bit-offset format, which every NetCDF reader accepts, with
- * nothing that depends on the wall clock, so equal runs give equal files.
+ * nothing that depends on the wall clock, so equal runs give equal files. The library
+ * writes the file itself, so it creates a temporary file beside the target (named as
+ * core/atomic_file.h names them) and the target is replaced only after nc_close
+ * succeeded; a failed write removes the temporary file and leaves an older fields.nc.
  */
 #include "tools/batch/fields_netcdf.h"
 
+#include "core/atomic_file.h"
 #include "core/projection.h"
+#include "core/result_files.h"
 #include "core/sim.h"
+#include "core/zones.h"
 
 #include <netcdf.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -81,6 +90,87 @@ void describe_map(NcWriter &nc, int var, const char *long_name, const char *unit
     nc.text(var, "coordinates", "lat lon");
 }
 
+// The stations of stations.csv, in its order, with their place in degrees so that they
+// can be drawn on any map without the grid's projection.
+struct StationVars {
+    std::vector<int> number, zone, arrival;
+    std::vector<double> lat, lon;
+    std::vector<float> peak;
+    std::vector<char> names;   // count rows of name_len bytes, zero-padded
+    size_t name_len = 1;
+    int var_number = -1, var_lat = -1, var_lon = -1, var_zone = -1, var_name = -1, var_peak = -1, var_arrival = -1;
+};
+
+StationVars define_stations(NcWriter &nc, const TsunamiGrid *grid, const TsunamiSim *sim) {
+    StationVars st;
+    std::vector<const char *> zone_names;
+    for (int i = 0; i < (int)grid->station_count; ++i) {
+        if (!result_files_list_station(grid, i)) continue;
+        const int32_t cell = grid->station_cell[i];
+        const int32_t zone = grid->station_zone ? grid->station_zone[i] : 0;
+        st.number.push_back(i + 1);
+        st.lat.push_back(projection_lat_deg_at_row((double)(cell / (int64_t)grid->nx)));
+        st.lon.push_back(projection_lon_deg_at_col((double)(cell % (int64_t)grid->nx)));
+        st.zone.push_back(zone);
+        zone_names.push_back(forecast_zone_name_from_id(zone));
+        st.name_len = std::max(st.name_len, strlen(zone_names.back()));
+        st.peak.push_back(sim->station_peak ? sim->station_peak[i] : 0.0f);
+        const int a = sim->station_arrival ? sim->station_arrival[i] : 0;
+        st.arrival.push_back(a > 0 ? a : FILL_ARRIVAL);
+    }
+    // A classic file has no empty fixed dimension: without stations the group is left out.
+    if (st.number.empty()) return st;
+    st.names.assign(st.number.size() * st.name_len, '\0');
+    for (size_t k = 0; k < zone_names.size(); ++k) memcpy(&st.names[k * st.name_len], zone_names[k], strlen(zone_names[k]));
+
+    int dim_station = -1, dim_len = -1;
+    nc.check(nc_def_dim(nc.ncid, "station", st.number.size(), &dim_station), "station");
+    nc.check(nc_def_dim(nc.ncid, "zone_name_length", st.name_len, &dim_len), "zone_name_length");
+    const int dims_name[2] = {dim_station, dim_len};
+    const char *coords = "station_lat station_lon";
+
+    st.var_number = nc.def_var("station", NC_INT, 1, &dim_station);
+    nc.text(st.var_number, "long_name", "station number, as in stations.csv");
+    nc.text(st.var_number, "cf_role", "timeseries_id");
+    st.var_lat = nc.def_var("station_lat", NC_DOUBLE, 1, &dim_station);
+    nc.text(st.var_lat, "standard_name", "latitude");
+    nc.text(st.var_lat, "long_name", "latitude of the station's grid cell centre");
+    nc.text(st.var_lat, "units", "degrees_north");
+    st.var_lon = nc.def_var("station_lon", NC_DOUBLE, 1, &dim_station);
+    nc.text(st.var_lon, "standard_name", "longitude");
+    nc.text(st.var_lon, "long_name", "longitude of the station's grid cell centre");
+    nc.text(st.var_lon, "units", "degrees_east");
+    st.var_zone = nc.def_var("station_zone", NC_INT, 1, &dim_station);
+    nc.text(st.var_zone, "long_name", "forecast zone id of the station");
+    nc.text(st.var_zone, "coordinates", coords);
+    st.var_name = nc.def_var("station_zone_name", NC_CHAR, 2, dims_name);
+    nc.text(st.var_name, "long_name", "forecast zone name of the station");
+    nc.text(st.var_name, "_Encoding", "utf-8");   // readers decode the bytes as text
+    nc.text(st.var_name, "coordinates", coords);
+    st.var_peak = nc.def_var("station_peak", NC_FLOAT, 1, &dim_station);
+    nc.text(st.var_peak, "long_name", "largest shoreline-equivalent height at the station");
+    nc.text(st.var_peak, "units", "m");
+    nc.text(st.var_peak, "coordinates", coords);
+    st.var_arrival = nc.def_var("station_arrival", NC_INT, 1, &dim_station);
+    nc.text(st.var_arrival, "long_name", "model time of the station's first shoreline-equivalent rise of 0.05 m");
+    nc.text(st.var_arrival, "units", "s");
+    nc.text(st.var_arrival, "coordinates", coords);
+    nc.text(st.var_arrival, "comment", "stations the wave has not reached hold the fill value");
+    if (nc.ok()) nc.check(nc_put_att_int(nc.ncid, st.var_arrival, "_FillValue", NC_INT, 1, &FILL_ARRIVAL), "_FillValue");
+    return st;
+}
+
+void put_stations(NcWriter &nc, const StationVars &st) {
+    if (st.number.empty()) return;
+    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, st.var_number, st.number.data()), "station values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, st.var_lat, st.lat.data()), "station_lat values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, st.var_lon, st.lon.data()), "station_lon values");
+    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, st.var_zone, st.zone.data()), "station_zone values");
+    if (nc.ok()) nc.check(nc_put_var_text(nc.ncid, st.var_name, st.names.data()), "station_zone_name values");
+    if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, st.var_peak, st.peak.data()), "station_peak values");
+    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, st.var_arrival, st.arrival.data()), "station_arrival values");
+}
+
 }  // namespace
 
 bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim,
@@ -107,7 +197,9 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     for (uint64_t c = 0; c < n; ++c) {
         float d = grid->depth_m ? grid->depth_m[c] : 0.0f;
         depth[c] = d > 0.0f ? d : MAP_FILL_FLOAT;
-        max_height[c] = cell_is_wall(grid, c) || !sim->max ? MAP_FILL_FLOAT : sim->max[nx + c];
+        // A cell the wave never lifted has no maximum to report.
+        float m = sim->max ? sim->max[nx + c] : 0.0f;
+        max_height[c] = cell_is_wall(grid, c) || !(m > 0.0f) ? MAP_FILL_FLOAT : m;
         int a = sim->arrival ? sim->arrival[nx + c] : 0;
         arrivals[c] = cell_is_wall(grid, c) || a <= 0 ? FILL_ARRIVAL : a;
     }
@@ -120,10 +212,17 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
         }
     }
 
+    // The temporary name is reserved by creating it exclusively; NetCDF then overwrites it.
+    AtomicFile temp;
+    if (!atomic_file_open(&temp, path, error)) return false;
+    std::fclose(temp.file);
+    temp.file = nullptr;
+
     NcWriter nc;
-    nc.check(nc_create(path.c_str(), NC_CLOBBER | NC_64BIT_OFFSET, &nc.ncid), "create");
+    nc.check(nc_create(temp.temp.c_str(), NC_CLOBBER | NC_64BIT_OFFSET, &nc.ncid), "create");
     if (!nc.ok()) {
-        *error = std::string("cannot create ") + path.string() + ": " + nc_strerror(nc.status);
+        *error = "cannot write " + path.string() + ": " + nc_strerror(nc.status);
+        atomic_file_abandon(&temp);
         return false;
     }
 
@@ -180,7 +279,7 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     nc.text(var_depth, "comment", "dry cells hold the fill value");
     int var_max = nc.def_var("max_height", NC_FLOAT, 2, dims_yx);
     describe_map(nc, var_max, "largest positive sea-surface height of the run", "m");
-    nc.text(var_max, "comment", "walls hold the fill value");
+    nc.text(var_max, "comment", "walls and cells the wave has not lifted hold the fill value");
     int var_arrival = nc.def_var("arrival_time", NC_INT, 2, dims_yx);
     describe_map(nc, var_arrival, "model time of the first shoreline-equivalent rise of 0.05 m", "s");
     nc.text(var_arrival, "comment", "walls and cells the wave has not reached hold the fill value");
@@ -200,6 +299,7 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     int arrival_range[2];
     if (int_range(arrivals, arrival_range) && nc.ok())
         nc.check(nc_put_att_int(nc.ncid, var_arrival, "actual_range", NC_INT, 2, arrival_range), "actual_range");
+    StationVars stations = define_stations(nc, grid, sim);
     if (nc.ok()) nc.check(nc_enddef(nc.ncid), "enddef");
 
     if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_x, xs.data()), "x values");
@@ -210,12 +310,17 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_max, max_height.data()), "max_height values");
     if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_arrival, arrivals.data()), "arrival_time values");
     if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_eta, eta.data()), "eta values");
+    put_stations(nc, stations);
 
-
-    int close_status = nc_close(nc.ncid);
-    nc.check(close_status, "close");
+    nc.check(nc_close(nc.ncid), "close");
     if (!nc.ok()) {
-        *error = std::string("cannot write ") + path.string() + " (" + nc.what + "): " + nc_strerror(nc.status);
+        *error = "cannot write " + path.string() + " (" + nc.what + "): " + nc_strerror(nc.status);
+        atomic_file_abandon(&temp);
+        return false;
+    }
+    if (std::rename(temp.temp.c_str(), path.c_str()) != 0) {
+        *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        atomic_file_abandon(&temp);
         return false;
     }
     return true;
