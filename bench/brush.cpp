@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr uint32_t NX = 1200, NY = 1400;
@@ -138,6 +140,8 @@ BENCHMARK(BM_stroke_40)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // Keeps the console table and remembers each run's time per iteration in ms.
 struct RememberingReporter : benchmark::ConsoleReporter {
+    // Colour codes only on a terminal, as the library's own reporter does: not in pipes and files.
+    RememberingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
     std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs)

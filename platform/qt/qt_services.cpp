@@ -4,7 +4,9 @@
  * The QApplication is created by plat_init only when there is somewhere to show windows
  * (a display, or the offscreen platform of the scripted mode): without one, boxes go to
  * the error stream as "TITLE: TEXT" and return their default button, so start-up errors
- * end the program instead of hanging or aborting inside Qt.
+ * end the program instead of hanging or aborting inside Qt. The same holds on a platform
+ * nobody can see (QT_QPA_PLATFORM=offscreen or minimal on a server, outside the scripted
+ * mode): a modal box there would wait for a click that can never come.
  */
 #include "platform/qt/qt_internal.h"
 
@@ -43,6 +45,13 @@ QWidget *owner_widget(PlatWindow owner) {
     return w ? w->widget.data() : nullptr;
 }
 
+// True when windows exist but nobody can see them or answer a modal dialog.
+bool invisible_platform() {
+    if (!g_app) return true;
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
+}
+
 PlatBoxResult default_button(PlatBoxButtons buttons) {
     return (buttons == PlatBoxButtons::YesNo || buttons == PlatBoxButtons::YesNoCancel) ? PlatBoxResult::Yes
                                                                                           : PlatBoxResult::Ok;
@@ -78,7 +87,10 @@ std::optional<std::filesystem::path> file_dialog(bool save, PlatWindow owner, co
         qt_script_take_answer(&answer);   // nothing queued: cancelled
         return answer;
     }
-    if (!g_app) return std::nullopt;
+    if (invisible_platform()) {
+        std::fprintf(stderr, "%s: no file dialog without a screen (cancelled)\n", d.title.c_str());
+        return std::nullopt;
+    }
     QFileDialog dlg(owner_widget(owner), qs(d.title));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : (d.must_exist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
@@ -182,7 +194,7 @@ PlatBoxResult plat_message_box(PlatWindow owner, const std::string &text, const 
         }
         return *reply;
     }
-    if (!g_app) {
+    if (invisible_platform()) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
         std::fflush(stderr);
         return fallback;
