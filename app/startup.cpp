@@ -17,7 +17,6 @@
 #include "driver/startup.h"
 #include "platform/platform.h"
 #include "render/scene.h"
-#include "render/time_series.h"
 #include "render/viewport.h"
 
 #include <cstdio>
@@ -231,7 +230,6 @@ int tsunami_gui_main(int argc, char **argv) {
     // Shutdown, reverse order of creation.
     g_text_font = TextFont{};
     g_text_font_face.clear();
-    time_series_free();
     scene_free_pixel_buffers();
     driver_stop();
     return exit_code;

@@ -10,6 +10,7 @@
 #include "core/status.h"
 #include "driver/driver.h"
 #include "driver/virtual_stations.h"
+#include "render/time_series.h"
 
 #include <cstdio>
 
@@ -80,6 +81,7 @@ bool driver_start(const StartupOptions &options, std::string *error) {
 }
 
 void driver_stop() {
+    time_series_free();   // the recorders name stations of this grid
     source_list_free(&g_sources);
     free_simulation(&g_sim);
     free_grid_data(&g_grid);

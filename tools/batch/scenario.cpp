@@ -16,12 +16,14 @@
 #include "driver/hosts.h"
 #include "driver/startup.h"
 #include "render/max_wave_image.h"
+#include "render/time_series.h"
 #include "report/observation_reports.h"
 #include "report/outbox.h"
 #include "report/report_clock.h"
 #include "tools/batch/fields_netcdf.h"
 #include "tools/batch/progress.h"
 #include "tools/batch/raw_arrays.h"
+#include "tools/batch/timeseries_netcdf.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -123,6 +125,42 @@ bool set_up(const BatchOptions &options) {
     return true;
 }
 
+// --timeseries: the stations recorded through the run, picked as Shift+T picks them
+// (each records time 0 at once). False when a number is not an enabled station.
+bool pick_time_series_stations(const BatchOptions &options) {
+    if (options.timeseries_all) {
+        for (int i = 0; i < (int)g_grid.station_count; ++i)
+            if (station_is_enabled(&g_grid, i)) time_series_add_station(i, false, g_time_s);
+        return true;
+    }
+    for (int no : options.timeseries_stations) {
+        if (no > (int)g_grid.station_count || !station_is_enabled(&g_grid, no - 1)) {
+            fprintf(stderr, "tsunami_batch: --timeseries: station %d %s (the grid has %u stations)\n", no,
+                    no > (int)g_grid.station_count ? "does not exist" : "is disabled", g_grid.station_count);
+            return false;
+        }
+        time_series_add_station(no - 1, false, g_time_s);
+    }
+    return true;
+}
+
+// The recorded stations: a CSV and SVG pair each and timeseries.nc.
+bool write_time_series_outputs(const std::filesystem::path &dir) {
+    std::string errors;
+    TimeSeriesExportResult result = time_series_export_set((dir / "timeseries").string(), &errors);
+    if (result.failed > 0) {
+        fprintf(stderr, "tsunami_batch: %d of %d station time series not written:\n%s", result.failed,
+                result.failed + result.saved, errors.c_str());
+        return false;
+    }
+    std::string error;
+    if (!write_timeseries_netcdf(dir / "timeseries.nc", &error)) {
+        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 // With the real clock, reports queued ahead of it are released at their wall-clock time:
 // keep ticking as the desktop program's timer does until all of them are written.
 void wait_for_pending_reports(BatchProgress *progress) {
@@ -170,6 +208,7 @@ bool write_outputs(const BatchOptions &options) {
             fprintf(stderr, "tsunami_batch: cannot write %s\n", (dir / "max_wave.png").c_str());
             return false;
         }
+        if (g_ts_rec_count > 0 && !write_time_series_outputs(dir)) return false;
     }
     if (!options.raw_dir.empty()) {
         if (!make_directory(options.raw_dir)) return false;
@@ -215,6 +254,10 @@ int run_batch_scenario(const BatchOptions &options) {
     if (!set_up(options)) {
         tear_down();
         return 1;
+    }
+    if (!pick_time_series_stations(options)) {
+        tear_down();
+        return 2;
     }
     RunTotals totals = run_steps(options);
     bool written = write_outputs(options);

@@ -114,6 +114,7 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *err
     nc.text(var_zone, "long_name", "forecast zone id of the station");
     int var_zone_name = nc.def_var("zone_name", NC_CHAR, 2, dims_name);
     nc.text(var_zone_name, "long_name", "forecast zone name of the station");
+    nc.text(var_zone_name, "_Encoding", "utf-8");   // readers decode the names to text
 
     int var_time = nc.def_var("time", NC_INT, 1, &dim_time);
     nc.text(var_time, "standard_name", "time");
