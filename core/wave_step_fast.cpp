@@ -509,5 +509,5 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
                          : -1;
     std::atomic<uint32_t> next_block{0};
     j.next_block = &next_block;
-    wave_pool_run(step_worker, &j);
+    wave_pool_run_shared(step_worker, &j);
 }

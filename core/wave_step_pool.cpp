@@ -3,7 +3,9 @@
  *
  * The pool restarts only when the thread count setting changes. A job is published by
  * bumping a generation counter; each worker runs it once and counts itself off. The
- * calling thread waits on that count. Spinning first and sleeping on the atomic after
+ * calling thread waits on that count. Shared work is published the same way behind a
+ * gate that workers pass one by one; when the calling thread finds no work left it
+ * closes the gate and waits only for the workers inside. Spinning first and sleeping on the atomic after
  * keeps the latency of back-to-back steps low without burning cores while idle.
  * With no pool started (or in a forked child) jobs run on the calling thread alone.
  */
@@ -12,6 +14,7 @@
 #include "core/sim.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -32,13 +35,22 @@ namespace {
 constexpr int MAX_WAVE_THREADS = 256;
 constexpr int SPIN_ROUNDS = 20000;
 
+// The gate of the current job: its generation (high 32 bits), whether workers may
+// still join it (GATE_OPEN) and how many joined workers are still inside it.
+constexpr uint64_t GATE_OPEN = 1ull << 31;
+constexpr uint64_t GATE_ACTIVE = GATE_OPEN - 1;
+inline uint64_t gate_of(unsigned generation) { return (uint64_t)generation << 32 | GATE_OPEN; }
+inline unsigned gate_generation(uint64_t gate) { return (unsigned)(gate >> 32); }
+
 struct WavePool {
     std::vector<std::thread> threads;   // workers 1 .. n - 1
     std::atomic<unsigned> generation{0};
+    std::atomic<uint64_t> gate{0};
     std::atomic<int> pending{0};
     std::atomic<bool> stop{false};
     WavePoolJob job = nullptr;
     void *context = nullptr;
+    bool shared = false;   // the current job is shared work (wave_pool_run_shared)
     int workers = 0;   // 0 while not started
 
     void shut_down() {
@@ -53,6 +65,15 @@ struct WavePool {
         threads.clear();
         stop.store(false);
         workers = 0;
+    }
+
+    // Joins the job of generation g unless it has been closed (or replaced) already.
+    bool join(unsigned g) {
+        uint64_t v = gate.load(std::memory_order_acquire);
+        for (;;) {
+            if (gate_generation(v) != g || !(v & GATE_OPEN)) return false;
+            if (gate.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire)) return true;
+        }
     }
 
     // seen is the generation at the worker's creation: a job published before the
@@ -71,8 +92,17 @@ struct WavePool {
             }
             seen = g;
             if (stop.load(std::memory_order_acquire)) return;
+            // A worker that comes late to shared work finds the gate closed and waits
+            // for the next job; nobody waits for it.
+            if (!join(g)) continue;
+            const bool was_shared = shared;
             job(context, index, workers);
-            if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.notify_one();
+            const uint64_t left = gate.fetch_sub(1, std::memory_order_acq_rel) - 1;
+            if (was_shared) {
+                if (!(left & GATE_OPEN) && (left & GATE_ACTIVE) == 0) gate.notify_one();
+            } else if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                pending.notify_one();
+            }
         }
     }
 
@@ -84,16 +114,23 @@ struct WavePool {
         for (int i = 1; i < n; i++) threads.emplace_back([this, i, g] { worker_main(i, g); });
     }
 
+    void publish(WavePoolJob j, void *ctx, bool is_shared) {
+        job = j;
+        context = ctx;
+        shared = is_shared;
+        const unsigned g = generation.load(std::memory_order_relaxed) + 1;
+        gate.store(gate_of(g), std::memory_order_release);
+        generation.store(g, std::memory_order_release);
+        generation.notify_all();
+    }
+
     void run(WavePoolJob j, void *ctx) {
         if (workers <= 1) {
             j(ctx, 0, 1);
             return;
         }
-        job = j;
-        context = ctx;
         pending.store(workers - 1, std::memory_order_relaxed);
-        generation.fetch_add(1, std::memory_order_acq_rel);
-        generation.notify_all();
+        publish(j, ctx, false);
         j(ctx, 0, workers);
         int spins = 0;
         int p;
@@ -104,6 +141,27 @@ struct WavePool {
             } else {
                 pending.wait(p, std::memory_order_acquire);
             }
+        }
+    }
+
+    void run_shared(WavePoolJob j, void *ctx) {
+        if (workers <= 1) {
+            j(ctx, 0, 1);
+            return;
+        }
+        publish(j, ctx, true);
+        j(ctx, 0, workers);
+        // No work is left to take: close the gate and wait for those still inside.
+        uint64_t v = gate.fetch_and(~GATE_OPEN, std::memory_order_acq_rel) & ~GATE_OPEN;
+        int spins = 0;
+        while ((v & GATE_ACTIVE) != 0) {
+            if (spins < SPIN_ROUNDS) {
+                spins++;
+                cpu_relax();
+            } else {
+                gate.wait(v, std::memory_order_acquire);
+            }
+            v = gate.load(std::memory_order_acquire);
         }
     }
 };
@@ -157,6 +215,14 @@ void wave_pool_run(WavePoolJob job, void *context) {
         return;
     }
     g_wave_pool.run(job, context);
+}
+
+void wave_pool_run_shared(WavePoolJob job, void *context) {
+    if (g_wave_pool.workers == 0) {
+        job(context, 0, 1);
+        return;
+    }
+    g_wave_pool.run_shared(job, context);
 }
 
 int wave_pool_workers() { return g_wave_pool.workers > 0 ? g_wave_pool.workers : 1; }

@@ -4,7 +4,8 @@
  * A job is one function called once per worker with the worker's number and the
  * worker count; the calling thread is worker 0 and returns when every worker is done.
  * Workers spin briefly after a job before they sleep, so the many steps of one timer
- * tick or a batch run do not pay for a wake-up each. Only the window (or batch) thread
+ * tick or a batch run do not pay for a wake-up each. A shared job does not wait for
+ * workers that never got to it (a loaded machine may not run them for a while). Only the window (or batch) thread
  * runs jobs and changes the thread count.
  */
 #pragma once
@@ -17,6 +18,11 @@ using WavePoolJob = void (*)(void *context, int worker, int workers);
 void wave_pool_ensure();
 // Runs job on every worker and waits for all of them. Allocates nothing.
 void wave_pool_run(WavePoolJob job, void *context);
+// Runs job as shared work: the job takes its work from a common counter, so any
+// number of workers may take part and each must stop when none is left. Returns when
+// the calling thread's call is done and every worker that joined has left; a worker
+// that wakes only after that skips the job. No worker waits on a busy core.
+void wave_pool_run_shared(WavePoolJob job, void *context);
 // Number of workers a job is split into (at least 1).
 int wave_pool_workers();
 

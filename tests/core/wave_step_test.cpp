@@ -2,11 +2,13 @@
 // production step against the plain step, bit for bit.
 #include "core/sim.h"
 #include "core/strait.h"
+#include "core/wave_step_pool.h"
 #include "core/wave_step_tables.h"
 #include "wave_test_grid.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -444,6 +446,34 @@ TEST_F(WaveStep, QuietRowsOnlySkippedWhenNothingWouldChange) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         run_side_by_side(g, nullptr, 0, 3, 0, {{1, true}, {3, false}}, c.setup);
+    }
+}
+
+// Shared work and per-worker jobs alternate on the same pool, as a step and a reset
+// do: every unit of shared work is done exactly once, and a per-worker job still
+// reaches every worker once, even right after shared work that late workers skipped.
+TEST_F(WaveStep, PoolSharedWorkAndPerWorkerJobsAlternate) {
+    struct Work {
+        std::atomic<int> next{0};
+        std::atomic<int> done[64];
+        std::atomic<int> ran[32];
+    };
+    static Work w;
+    set_wave_step_threads(9);
+    const int workers = wave_pool_workers();
+    ASSERT_EQ(workers, 9);
+    for (int round = 0; round < 300; round++) {
+        w.next = 0;
+        for (auto &d : w.done) d = 0;
+        for (auto &r : w.ran) r = 0;
+        wave_pool_run_shared(
+            [](void *, int, int) {
+                for (int u; (u = w.next.fetch_add(1)) < 64;) w.done[u].fetch_add(1);
+            },
+            nullptr);
+        for (int u = 0; u < 64; u++) ASSERT_EQ(w.done[u].load(), 1) << "round " << round << ", unit " << u;
+        wave_pool_run([](void *, int worker, int) { w.ran[worker].fetch_add(1); }, nullptr);
+        for (int k = 0; k < workers; k++) ASSERT_EQ(w.ran[k].load(), 1) << "round " << round << ", worker " << k;
     }
 }
 
