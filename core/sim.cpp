@@ -22,6 +22,13 @@ float g_coast_reflection_energy_loss = 0.55f;
 float g_source_ramp_seconds = 120.0f;
 int g_wave_speed_mode = WAVE_SPEED_SPECIFIED;
 
+void simulation_settings_reset() {
+    g_coast_reflection_absorb_enabled = 1;
+    g_coast_reflection_energy_loss = 0.55f;
+    g_source_ramp_seconds = 120.0f;
+    g_wave_speed_mode = WAVE_SPEED_SPECIFIED;
+}
+
 template <typename T>
 static T *sim_alloc(uint64_t count) {
     return static_cast<T *>(tsunami_xcalloc((size_t)count, sizeof(T)));

@@ -80,7 +80,9 @@ void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t);
 void set_wave_step_threads(int n);
 int wave_step_threads();
 
-// Core settings.
+// Core settings; simulation_settings_reset puts them back to their start values
+// (absorption on at 55 % loss, 120 s source ramp, the specified wave speed).
+void simulation_settings_reset();
 extern int g_coast_reflection_absorb_enabled;    // 1: coasts absorb part of each reflection
 extern float g_coast_reflection_energy_loss;     // 0 .. 0.95
 extern float g_source_ramp_seconds;              // 1 .. 3600

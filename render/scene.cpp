@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/zone_overrides.h"
+#include "render/colors.h"
 #include "render/viewport.h"
 
 uint32_t *g_pixels = nullptr;
@@ -40,6 +41,29 @@ int g_mouse_grid_x = -1, g_mouse_grid_y = -1;
 int g_hover_station_i = -1;
 
 SceneHost g_scene_host;
+
+void scene_display_reset() {
+    g_view_zoom = 1.0;
+    g_view_pan_x = g_view_pan_y = 0.0;
+    g_display_flip_x = 0;
+    g_display_flip_y = 1;
+    g_wave_display_coeff = 1.0f;
+    g_show_bathymetry = 0;
+    g_invert_landsea_display = 0;
+    g_wave_layer_mode = 0;
+    g_wave_overlay_alpha = 0.0f;
+    g_show_coast_height_markers = 0;
+    g_coast_marker_use_peak = 1;
+    g_coast_marker_use_zone_max = 0;
+    g_show_time_series_markers = 0;
+    g_show_source_markers = 1;
+    g_double_buffer_enabled = 1;
+    g_cell_color_custom_enabled = 0;
+    g_coast_color_custom_enabled = 0;
+    g_mouse_screen_x = g_mouse_screen_y = g_mouse_grid_x = g_mouse_grid_y = -1;
+    g_hover_station_i = -1;
+    g_base_cache_valid = 0;
+}
 
 void scene_alloc_pixel_buffers(const TsunamiGrid *grid) {
     scene_free_pixel_buffers();

@@ -65,6 +65,10 @@ extern int g_base_cache_flip_y;
 extern int g_base_cache_bathy;
 extern int g_base_cache_invert;
 
+// Every display setting above, the view and the mouse state back to their start
+// values (the user colour scales switched off, not cleared); presets, the settings
+// window and the tests share it.
+void scene_display_reset();
 void scene_invalidate_base_cache();
 // Stores the opacity clamped to [0, 1].
 void set_wave_overlay_alpha(float alpha);

@@ -21,6 +21,7 @@
 #include "source/brush.h"
 #include "source/fault.h"
 #include "source/undo.h"
+#include "tests/common/program_settings.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -52,15 +53,9 @@ protected:
         set_wave_step_threads(1);
         g_sim = create_simulation(&g_grid);
         scene_alloc_pixel_buffers(&g_grid);
-        g_time_s = 0;
-        g_running = 0;
-        g_qorva_transmit_mode = 1;
-        g_drag_painting = 0;
+        reset_program_settings();
         g_pan_dragging = 0;
         g_left_button_down = 0;
-        g_rupture_delay_cursor_s = 0.0f;
-        g_view_zoom = 1.0;
-        g_view_pan_x = g_view_pan_y = 0.0;
         shift_zone_batch_clear();
         source_undo_clear();
 

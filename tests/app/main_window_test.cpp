@@ -18,6 +18,7 @@
 #include "render/scene.h"
 #include "render/viewport.h"
 #include "source/fault.h"
+#include "tests/common/program_settings.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -75,15 +76,8 @@ protected:
         set_wave_step_threads(1);
         g_sim = create_simulation(&g_grid);
         scene_alloc_pixel_buffers(&g_grid);
-        g_time_s = 0;
-        g_running = 0;
-        g_steps_per_frame = 4;
-        g_new_source_delay_s = 15;
-        g_rupture_delay_cursor_s = 0.0f;
+        reset_program_settings();
         g_debug_key_armed = 0;
-        g_double_buffer_enabled = 1;
-        g_view_zoom = 1.0;
-        g_view_pan_x = g_view_pan_y = 0.0;
         set_status("Ready.");
     }
 
@@ -287,28 +281,8 @@ TEST_F(MainWindowTest, KeysThatOpenADialogDoNotRepaint) {
 
 TEST_F(MainWindowTest, GeneralKeysChangeTheirSettingAndReport) {
     open(1280, 760);
-    // Everything the table touches, to be put back for the tests that follow.
-    float ratio = g_subsidence_ratio, coeff = g_wave_display_coeff, slip = g_new_source_height_m;
-    float width = g_fault_width_km, loss = coastal_reflection_absorption_energy_loss();
-    int absorb = coastal_reflection_absorption_enabled();
-    int layer = g_wave_layer_mode, sense = g_strike_slip_sense, profile = g_source_profile_mode;
-    int peak = g_coast_marker_use_peak, markers = g_show_source_markers, coast = g_show_coast_height_markers;
-    int fx = g_display_flip_x, fy = g_display_flip_y;
-
-    g_subsidence_ratio = 0.45f;
-    g_wave_display_coeff = 1.0f;
-    g_new_source_height_m = 1.0f;
-    g_fault_width_km = 20.0f;
-    set_coastal_reflection_absorption(1, 0.55f);
-    g_wave_layer_mode = 0;
-    g_strike_slip_sense = 1;
-    g_source_profile_mode = 1;
-    g_coast_marker_use_peak = 1;
-    g_show_source_markers = 1;
-    g_show_coast_height_markers = 0;
-    g_display_flip_x = 0;
-    g_display_flip_y = 1;
-    g_fault_strike_deg = 0.0f;
+    // The table starts from the program's start values, with absorption on at 55 %.
+    reset_program_settings();
 
     struct Case {
         int key;
@@ -353,20 +327,7 @@ TEST_F(MainWindowTest, GeneralKeysChangeTheirSettingAndReport) {
     ASSERT_EQ(g_fake.beeps.size(), 1u);
     EXPECT_EQ(g_fake.beeps[0], PlatBeep::Warning);
 
-    g_subsidence_ratio = ratio;
-    g_wave_display_coeff = coeff;
-    g_new_source_height_m = slip;
-    g_fault_width_km = width;
-    set_coastal_reflection_absorption(absorb, loss);
-    g_wave_layer_mode = layer;
-    g_strike_slip_sense = sense;
-    g_source_profile_mode = profile;
-    g_coast_marker_use_peak = peak;
-    g_show_source_markers = markers;
-    g_show_coast_height_markers = coast;
-    g_display_flip_x = fx;
-    g_display_flip_y = fy;
-    g_subsidence_side = 1;
+    reset_program_settings();
 }
 
 TEST_F(MainWindowTest, SubsidenceSideNamesTheCompassPoint) {

@@ -7,18 +7,12 @@
 
 #include "core/grid.h"
 #include "core/sim.h"
+#include "tests/common/test_grid.h"
 
 #include <vector>
 
-struct StationRunFixture {
-    TsunamiGrid grid{};
+struct StationRunFixture : TestGrid {
     TsunamiSim sim{};
-
-    std::vector<float> depth, solver_depth;
-    std::vector<uint8_t> base_land, land, solid, east_open;
-    std::vector<int8_t> land_override;
-    std::vector<int32_t> station_cell, station_sample_cell, station_zone;
-    std::vector<uint8_t> station_flag;
 
     std::vector<float> eta, eta_prev, vel, cur, max;
     std::vector<int32_t> arrival;
@@ -27,17 +21,9 @@ struct StationRunFixture {
     std::vector<float> station_peak;
     std::vector<int32_t> station_arrival;
 
-    StationRunFixture(uint32_t nx, uint32_t ny, float water_depth_m = 1000.0f) {
+    StationRunFixture(uint32_t nx, uint32_t ny, float water_depth_m = 1000.0f)
+        : TestGrid(nx, ny, water_depth_m) {
         size_t n = (size_t)nx * ny;
-        depth.assign(n, water_depth_m);
-        solver_depth.assign(n, water_depth_m);
-        base_land.assign(n, 0);
-        land.assign(n, 0);
-        solid.assign(n, 0);
-        east_open.assign(n, 0);
-        land_override.assign(n, -1);
-        grid.nx = nx;
-        grid.ny = ny;
         sim.nx = nx;
         sim.ny = ny;
         sim.pad = 80;
@@ -61,11 +47,7 @@ struct StationRunFixture {
 
     // Adds a station on (x, y) sampling at its own cell.
     int add_station(int x, int y, int32_t zone, uint8_t flag = 1) {
-        int32_t cell = y * (int32_t)grid.nx + x;
-        station_cell.push_back(cell);
-        station_sample_cell.push_back(cell);
-        station_zone.push_back(zone);
-        station_flag.push_back(flag);
+        TestGrid::add_station(x, y, zone, flag);
         station_peak.push_back(0.0f);
         station_arrival.push_back(0);
         relink();
@@ -77,18 +59,7 @@ struct StationRunFixture {
     }
 
     void relink() {
-        grid.depth_m = depth.data();
-        grid.solver_depth_m = solver_depth.data();
-        grid.base_land = base_land.data();
-        grid.land = land.data();
-        grid.solid = solid.data();
-        grid.land_override = land_override.data();
-        grid.east_open = east_open.data();
-        grid.station_count = (uint32_t)station_cell.size();
-        grid.station_cell = station_cell.data();
-        grid.station_sample_cell = station_sample_cell.data();
-        grid.station_zone = station_zone.data();
-        grid.station_flag = station_flag.data();
+        TestGrid::relink();
         sim.eta = eta.data();
         sim.eta_prev = eta_prev.data();
         sim.vel = vel.data();

@@ -16,6 +16,7 @@
 #include "source/fault.h"
 #include "source/node_tune.h"
 #include "source/undo.h"
+#include "tests/common/program_settings.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +51,7 @@ protected:
         g_grid = grid_fixture::load_test_grid(NX, NY, depths, {{grid_fixture::cell(NX, 6, 5), 11}});
         set_wave_step_threads(1);   // a grid this small gains nothing from more
         g_sim = create_simulation(&g_grid);
-        g_running = 0;
-        g_time_s = 0;
-        g_steps_per_frame = 4;
-        g_qorva_transmit_mode = 1;
-        g_transmit_repaint_counter = 0;
-        g_coast_guard_cells = 0;
+        reset_program_settings();
         source_list_free(&g_sources);
         source_undo_clear();
         set_status("start");
@@ -292,4 +288,18 @@ TEST_F(DriverTest, SaveDialog) {
     EXPECT_EQ(d.dialog.title, "Save station + forecast-zone CSV");
     EXPECT_EQ(d.dialog.initial_name, "tsunami_station_points.csv");
     EXPECT_TRUE(d.dialog.overwrite_prompt);
+}
+
+TEST_F(DriverTest, StepsPerFrameAndCoastGuardKeepTheirRange) {
+    EXPECT_EQ(driver_set_steps_per_frame(0), STEPS_PER_FRAME_MIN);
+    EXPECT_EQ(driver_set_steps_per_frame(101), STEPS_PER_FRAME_MAX);
+    EXPECT_EQ(driver_set_steps_per_frame(12), 12);
+    EXPECT_EQ(g_steps_per_frame, 12);
+    EXPECT_EQ(driver_set_coast_guard_cells(5), 1);
+    EXPECT_EQ(driver_set_coast_guard_cells(0), 0);
+    g_running = 1;
+    driver_settings_reset();
+    EXPECT_EQ(g_running, 0);
+    EXPECT_EQ(g_steps_per_frame, 4);
+    EXPECT_EQ(g_qorva_transmit_mode, 1);
 }

@@ -18,26 +18,22 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "tests/common/test_grid.h"
 #include "render/colors.h"
 #include "core/zone_overrides.h"
 #include "driver/hosts.h"
 #include "render/scene.h"
 #include "render/viewport.h"
 
-struct RenderWorld {
+struct RenderWorld : TestGrid {
     uint32_t nx, ny;
-    std::vector<float> depth;
-    std::vector<uint8_t> land, solid, east_open;
-    std::vector<int32_t> station_cell, station_sample_cell, station_zone;
-    std::vector<uint8_t> station_flag;
     std::vector<float> cur_v, max_v, eta;
     std::vector<int32_t> arrival_v;
     std::vector<float> station_peak;
     std::vector<int32_t> station_arrival;
 
     RenderWorld(uint32_t w, uint32_t h)
-        : nx(w), ny(h), depth((size_t)w * h, 100.0f), land((size_t)w * h, 0), solid((size_t)w * h, 0),
-          east_open((size_t)w * h, 0), cur_v((size_t)w * (h + 2), 0.0f), max_v((size_t)w * (h + 2), 0.0f),
+        : TestGrid(w, h, 100.0f), nx(w), ny(h), cur_v((size_t)w * (h + 2), 0.0f), max_v((size_t)w * (h + 2), 0.0f),
           eta((size_t)(w + 160) * (h + 160), 0.0f), arrival_v((size_t)w * (h + 2), 0) {
         reset_display();
     }
@@ -49,25 +45,7 @@ struct RenderWorld {
     }
 
     static void reset_display() {
-        g_view_zoom = 1.0;
-        g_view_pan_x = g_view_pan_y = 0.0;
-        g_display_flip_x = 0;
-        g_display_flip_y = 1;
-        g_wave_display_coeff = 1.0f;
-        g_show_bathymetry = 0;
-        g_invert_landsea_display = 0;
-        g_wave_layer_mode = 0;
-        g_wave_overlay_alpha = 0.0f;
-        g_show_coast_height_markers = 0;
-        g_coast_marker_use_peak = 1;
-        g_coast_marker_use_zone_max = 0;
-        g_show_time_series_markers = 0;
-        g_show_source_markers = 1;
-        g_base_cache_valid = 0;
-        g_cell_color_custom_enabled = 0;
-        g_coast_color_custom_enabled = 0;
-        g_mouse_screen_x = g_mouse_screen_y = g_mouse_grid_x = g_mouse_grid_y = -1;
-        g_hover_station_i = -1;
+        scene_display_reset();
         // The scene host as the program installs it: the driver's run state (stopped at
         // 0), the editors' fault settings and the (fake) window system's Shift key; no
         // node tune or placement.
@@ -87,32 +65,19 @@ struct RenderWorld {
     float &max(int x, int y) { return max_v[nx + idx(x, y)]; }
     int32_t &arrival(int x, int y) { return arrival_v[nx + idx(x, y)]; }
     int add_station(int x, int y, int zone, float peak = 0.0f) {
-        station_cell.push_back((int32_t)idx(x, y));
-        station_sample_cell.push_back((int32_t)idx(x, y));
-        station_zone.push_back(zone);
-        station_flag.push_back(1);
+        TestGrid::add_station(x, y, zone);
         station_peak.push_back(peak);
         station_arrival.push_back(0);
         return (int)station_cell.size() - 1;
     }
 
     void install() {
-        TsunamiGrid g;
-        g.nx = nx;
-        g.ny = ny;
-        g.station_count = (uint32_t)station_cell.size();
-        g.depth_m = depth.data();
+        relink();
+        TsunamiGrid g = grid;
+        // The render tests set depths and the land flag alone: the solver depth and the
+        // file's land mask follow them.
         g.solver_depth_m = depth.data();
         g.base_land = land.data();
-        g.land = land.data();
-        g.solid = solid.data();
-        g.east_open = east_open.data();
-        if (!station_cell.empty()) {
-            g.station_cell = station_cell.data();
-            g.station_sample_cell = station_sample_cell.data();
-            g.station_zone = station_zone.data();
-            g.station_flag = station_flag.data();
-        }
         g_grid = g;
 
         TsunamiSim s;

@@ -266,3 +266,32 @@ TEST_F(FaultTest, LoadedNodesAreStampedAndNormalised) {
     EXPECT_FLOAT_EQ(g_sources.items[2].slip_m, 1.5f);
     EXPECT_NEAR(g_sources.items[2].moment_area_factor, 1.0f / cosf(15.0f * 3.14159265f / 180.0f), 1e-6f);
 }
+
+// The setters the key map, the settings window and presets share: each stores the
+// clamped value; NaN takes the lower bound.
+TEST_F(FaultTest, SettersOwnTheirClamps) {
+    struct Case {
+        float (*set)(float);
+        float in, out;
+    } cases[] = {
+        {fault_set_new_source_slip_m, 0.005f, 0.01f},  {fault_set_new_source_slip_m, NAN, 0.01f},
+        {fault_set_new_source_slip_m, 12.5f, 12.5f},   {fault_set_subsidence_ratio, 0.05f, 0.1f},
+        {fault_set_subsidence_ratio, 0.95f, 0.9f},     {fault_set_subsidence_ratio, NAN, 0.1f},
+        {fault_set_stamp_length_km, 1.0f, 5.0f},       {fault_set_stamp_length_km, 900.0f, 600.0f},
+        {fault_set_strike_deg, -5.0f, 355.0f},         {fault_set_strike_deg, 365.0f, 5.0f},
+        {fault_set_strike_deg, INFINITY, 0.0f},        {fault_set_strike_deg, 3.6e12f, std::fmod(3.6e12f, 360.0f)},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.set(c.in), c.out) << c.in;
+    EXPECT_EQ(fault_set_new_source_delay_s(0), 15);
+    EXPECT_EQ(fault_set_new_source_delay_s(45), 45);
+    EXPECT_EQ(g_new_source_delay_s, 45);
+    g_fault_width_km = NAN;
+    EXPECT_EQ(fault_width_km_valid(), 20.0f);
+    EXPECT_TRUE(std::isnan(g_fault_width_km)) << "reading the valid width writes nothing back";
+
+    fault_settings_reset();
+    EXPECT_EQ(g_new_source_height_m, 1.0f);
+    EXPECT_EQ(g_new_source_delay_s, 15);
+    EXPECT_EQ(g_fault_width_km, 20.0f);
+    EXPECT_EQ(g_fault_strike_deg, 0.0f);
+}

@@ -6,6 +6,7 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "tests/common/test_grid.h"
 #include "source/brush.h"
 #include "source/fault.h"
 #include "source/node_tune.h"
@@ -18,24 +19,18 @@
 struct SeaFixture : ::testing::Test {
     static constexpr uint32_t NX = 40;
     static constexpr uint32_t NY = 310;
-    std::vector<float> depth, src_h, src_inj;
-    std::vector<uint8_t> land, solid;
+    TestGrid sea{NX, NY, 1000.0f};
+    std::vector<float> &depth = sea.depth;
+    std::vector<uint8_t> &land = sea.land, &solid = sea.solid;
+    std::vector<float> src_h, src_inj;
     std::vector<int32_t> src_d;
 
     void SetUp() override {
         uint64_t n = (uint64_t)NX * NY;
-        depth.assign(n, 1000.0f);
-        land.assign(n, 0);
-        solid.assign(n, 0);
         src_h.assign(n, 0.0f);
         src_inj.assign(n, 0.0f);
         src_d.assign(n, 0);
-        g_grid = TsunamiGrid();
-        g_grid.nx = NX;
-        g_grid.ny = NY;
-        g_grid.depth_m = depth.data();
-        g_grid.land = land.data();
-        g_grid.solid = solid.data();
+        g_grid = sea.grid;
         g_sim = TsunamiSim();
         g_sim.nx = NX;
         g_sim.ny = NY;
