@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Regenerates data/tsunami_data.bin (and, with --preview PNG, a picture of it) byte for
-# byte: the GSHHG high-resolution shorelines from Debian's GMT give the land mask, the
-# grid builder adds illustrative depths, coastal stations and their forecast zones.
-# Installs gmt and gmt-gshhg-high with apt-get when they are missing and it runs as root.
+# byte: depths from ETOPO5 (NOAA's 5 arc-minute global relief, public domain, shipped in
+# Debian's ferret-datasets), the land mask from the GSHHG high-resolution shorelines of
+# Debian's GMT, the four narrow straits kept open, and coastal cells that the 9 km relief
+# smears into land or a few metres given the depth just offshore of them (--fill-shallow
+# 10: no sea cell is shallower than 10 m). The grid builder adds the coastal stations and
+# their forecast zones.
+# Installs gmt, gmt-gshhg-high and ferret-datasets with apt-get when they are missing and
+# it runs as root.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -18,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 
 need=""
-for p in gmt gmt-gshhg-high; do
+for p in gmt gmt-gshhg-high ferret-datasets; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
 done
 if [ -n "$need" ]; then
@@ -42,6 +47,9 @@ trap 'rm -rf "$work"' EXIT
 # 0.01 degree (about 1 km) mask over the default grid's area, 1 on land, 0 on water.
 (cd "$work" && gmt grdlandmask -R113.9/157.8/23.8/46.4 -I0.01 -Dh -N0/1 -Gmask.nc)
 
-args=(--landmask "$work/mask.nc" --synthetic-depths --open-straits --nx 850 --ny 540 --out "$out")
+etopo=/usr/share/ferret-vis/data/etopo5.cdf
+[ -r "$etopo" ] || etopo=$(dpkg -L ferret-datasets | grep '/etopo5\.cdf$' | head -n 1)
+args=(--bathymetry "$etopo" --bathymetry-var ROSE --landmask "$work/mask.nc" --open-straits --fill-shallow 10
+      --nx 850 --ny 540 --out "$out")
 [ -n "$preview" ] && args+=(--preview "$preview")
 "$build/tsunami_grid" "${args[@]}"

@@ -34,6 +34,9 @@ const char *const g_gridtool_help =
     "  --land-fraction F       a cell is land when at least F of the mask samples in it\n"
     "                          are land (default 0.5)\n"
     "  --min-sea-depth M       depth given to sea cells without a usable depth (default 5)\n"
+    "  --fill-shallow M        sea cells shallower than M metres (coastal cells a coarse\n"
+    "                          raster smears into land) take the mean depth of the nearest\n"
+    "                          cells at least M deep, ring by ring; none stays below M\n"
     "  --open-straits          keep the Kanmon, Akashi, Naruto and Hayasaki Straits open\n"
     "                          where the grid is too coarse for them\n"
     "\n"
@@ -60,6 +63,7 @@ struct GridtoolOptions {
     std::string out, bathymetry, bathymetry_var, landmask, landmask_var, preview;
     bool depth_positive = false, synthetic = false, quiet = false, open_straits = false;
     double land_fraction = 0.5, min_sea_depth = 5.0;
+    double fill_shallow = 0.0;   // 0: off
     uint32_t nx = 850, ny = 540;
     int preview_scale = 2;
     StationOptions stations;
@@ -143,7 +147,7 @@ int gridtool_main(int argc, char **argv) {
             if (!value(&v) || !parse_uint(v, 1, 8, &n)) return usage_error("--preview-scale needs a whole number from 1 to 8");
             o.preview_scale = (int)n;
         } else if (a == "--station-spacing" || a == "--zone-distance-km" || a == "--land-fraction" ||
-                   a == "--min-sea-depth") {
+                   a == "--min-sea-depth" || a == "--fill-shallow") {
             double d;
             if (!value(&v) || !parse_double(v, &d)) return usage_error(a + " needs a number");
             if (a == "--station-spacing") {
@@ -155,6 +159,9 @@ int gridtool_main(int argc, char **argv) {
             } else if (a == "--land-fraction") {
                 if (d <= 0.0 || d > 1.0) return usage_error("--land-fraction must lie above 0 and at most 1");
                 o.land_fraction = d;
+            } else if (a == "--fill-shallow") {
+                if (d <= 0.0 || d > 1000.0) return usage_error("--fill-shallow must lie above 0 and at most 1000");
+                o.fill_shallow = d;
             } else {
                 if (d <= 0.0 || d > 12000.0) return usage_error("--min-sea-depth must lie above 0 and at most 12000");
                 o.min_sea_depth = d;
@@ -189,6 +196,7 @@ int gridtool_main(int argc, char **argv) {
     if (o.open_straits) gridtool_open_straits(&grid, (float)o.min_sea_depth);
     uint64_t enclosed = gridtool_fill_enclosed_water(&grid);
     if (o.synthetic) gridtool_synthetic_depths(&grid);
+    const uint64_t filled = o.fill_shallow > 0.0 ? gridtool_fill_shallow_depths(&grid, (float)o.fill_shallow) : 0;
 
     StationReport report;
     if (!gridtool_place_stations(&grid, o.stations, &report, &error)) return input_error(error);
@@ -203,6 +211,9 @@ int gridtool_main(int argc, char **argv) {
                     "%zu stations (spacing %.1f cells, %u coastal candidates, %u dropped so no water is cut off)\n",
                     o.out.c_str(), o.nx, o.ny, (unsigned long long)sea, (unsigned long long)enclosed,
                     grid.station_cell.size(), report.spacing_cells, report.candidates, report.dropped_for_enclosure);
+        if (o.fill_shallow > 0.0)
+            std::printf("tsunami_grid: %llu sea cells shallower than %g m took their depth from the nearest deeper cells\n",
+                        (unsigned long long)filled, o.fill_shallow);
     }
     return 0;
 }

@@ -68,6 +68,11 @@ void gridtool_apply_land_mask(GridBuild *grid, const GridRaster &mask, double la
 // traces. Returns the number of land cells made sea.
 uint64_t gridtool_open_straits(GridBuild *grid, float min_sea_depth_m);
 
+// Sea cells shallower than threshold_m (coastal cells a coarse raster smears) take the
+// mean depth of the nearest sea cells at least that deep, ring by ring outward from
+// them; cells none of those reaches get threshold_m. Returns the number of such cells.
+uint64_t gridtool_fill_shallow_depths(GridBuild *grid, float threshold_m);
+
 // Water not connected (4-neighbours) to the grid border becomes land. Returns the count.
 uint64_t gridtool_fill_enclosed_water(GridBuild *grid);
 
