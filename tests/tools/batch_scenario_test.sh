@@ -69,6 +69,13 @@ if command -v ncdump >/dev/null; then
     grep -q 'wave_speed' header.txt && fail "a specified fields.nc names a wave speed"
 fi
 
+# --- The grid summary -----------------------------------------------------------------
+rc=$(run "$batch" "$grid" --info)
+[ "$rc" = 0 ] || fail "--info exited $rc"
+grep -q '^extent: 113\.905 to 157\.637 E, 23\.885 to 46\.323 N$' out.txt || fail "--info extent: $(cat out.txt)"
+grep -q '^cell size at the centre row (35\.89 N): 4\.635 km$' out.txt || fail "--info cell size: $(cat out.txt)"
+grep -q '^sea depths: 10\.0 to [0-9.]* m over 322569 cells$' out.txt || fail "--info depths: $(cat out.txt)"
+
 # --- Failures and usage --------------------------------------------------------------
 rc=$(run "$batch" "$grid" --sources no_such_file.csv --steps 1 --quiet)
 [ "$rc" = 1 ] || fail "unreadable source CSV exited $rc"

@@ -284,6 +284,40 @@ TEST_F(GridtoolBuild, CommandLineErrors) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A strip of coast: land, two cells the relief smeared (land and 3 m), then resolved
+// sea; and a lagoon of shallow cells that no resolved water reaches.
+TEST(GridtoolCoastalDepths, ShallowCellsTakeTheDepthJustOffshore) {
+    GridBuild g;
+    gridtool_init(&g, 7, 3);
+    auto set = [&](int x, int y, float depth, bool land) {
+        g.depth_m[(size_t)y * 7 + x] = depth;
+        g.land[(size_t)y * 7 + x] = land ? 1 : 0;
+    };
+    const float row_depths[7] = {0.0f, 5.0f, 3.0f, 40.0f, 60.0f, 0.0f, 2.0f};
+    const bool row_land[7] = {true, false, false, false, false, true, false};
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 7; x++) set(x, y, row_depths[x], row_land[x]);
+    set(3, 1, 20.0f, false);   // one resolved cell shallower than its neighbours
+
+    EXPECT_EQ(gridtool_fill_shallow_depths(&g, 10.0f), 9u);
+    auto depth = [&](int x, int y) { return g.depth_m[(size_t)y * 7 + x]; };
+    // Ring 1 (column 2) reads the resolved neighbours in column 3; ring 2 (column 1)
+    // reads ring 1 only.
+    EXPECT_FLOAT_EQ(depth(2, 0), (40.0f + 20.0f) / 2.0f);
+    EXPECT_FLOAT_EQ(depth(2, 1), (40.0f + 20.0f + 40.0f) / 3.0f);
+    EXPECT_FLOAT_EQ(depth(2, 2), (20.0f + 40.0f) / 2.0f);
+    EXPECT_FLOAT_EQ(depth(1, 1), (depth(2, 0) + depth(2, 1) + depth(2, 2)) / 3.0f);
+    EXPECT_FLOAT_EQ(depth(1, 0), (depth(2, 0) + depth(2, 1)) / 2.0f);
+    // The lagoon beyond the land column gets the threshold; land and resolved cells keep theirs.
+    for (int y = 0; y < 3; y++) {
+        EXPECT_EQ(depth(6, y), 10.0f);
+        EXPECT_EQ(depth(0, y), 0.0f);
+        EXPECT_EQ(g.land[(size_t)y * 7 + 5], 1);
+        EXPECT_EQ(depth(4, y), 60.0f);
+    }
+    EXPECT_EQ(depth(3, 1), 20.0f);
+}
+
 TEST(GridtoolDefaultGrid, LoadsWithStationsZonesAndOpenEast) {
     std::string path = std::string(TSUNAMI_SOURCE_DIR) + "/data/tsunami_data.bin";
     TsunamiGrid g = load_grid_data(path.c_str());
@@ -326,3 +360,47 @@ TEST(GridtoolDefaultGrid, LoadsWithStationsZonesAndOpenEast) {
     }
     free_grid_data(&g);
 }
+
+// The shipped grid carries the real sea floor: the trench, the basins and the shallow
+// seas where they are, and no sea cell shallower than the coastal fill allows.
+TEST(GridtoolDefaultGrid, RealDepthsInPlace) {
+    std::string path = std::string(TSUNAMI_SOURCE_DIR) + "/data/tsunami_data.bin";
+    TsunamiGrid g = load_grid_data(path.c_str());
+    float shallowest = 1e9f;
+    for (uint64_t i = 0; i < grid_cell_count(&g); i++)
+        if (g.depth_m[i] > 0.0f) shallowest = std::fmin(shallowest, g.depth_m[i]);
+    EXPECT_GE(shallowest, 10.0f);
+    // Mean sea depth over a box of latitudes and longitudes.
+    auto mean_depth = [&](double lat0, double lat1, double lon0, double lon1) {
+        double sum = 0.0;
+        int n = 0;
+        for (uint32_t y = 0; y < g.ny; y++)
+            for (uint32_t x = 0; x < g.nx; x++) {
+                const double lat = projection_lat_deg_at_row(y), lon = projection_lon_deg_at_col(x);
+                const float d = g.depth_m[(size_t)y * g.nx + x];
+                if (lat < lat0 || lat > lat1 || lon < lon0 || lon > lon1 || !(d > 0.0f)) continue;
+                sum += d;
+                n++;
+            }
+        return n ? sum / n : 0.0;
+    };
+    struct Region {
+        const char *name;
+        double lat0, lat1, lon0, lon1, low, high;
+    };
+    const Region regions[] = {
+        {"Bohai", 37.2, 41.0, 117.5, 121.9, 10.0, 30.0},
+        {"Yellow Sea", 32.0, 37.0, 119.5, 126.3, 30.0, 70.0},
+        {"Korea Strait western channel", 34.6, 34.9, 129.1, 129.4, 60.0, 220.0},
+        {"Japan Basin", 40.5, 42.0, 133.0, 137.0, 3000.0, 3800.0},
+        {"Japan Trench axis near 38 N", 37.8, 38.2, 143.9, 144.2, 6500.0, 8500.0},
+        {"Izu-Bonin Trench near 30 N", 29.8, 30.2, 142.7, 143.0, 6000.0, 10000.0},
+    };
+    for (const Region &r : regions) {
+        const double d = mean_depth(r.lat0, r.lat1, r.lon0, r.lon1);
+        EXPECT_GE(d, r.low) << r.name;
+        EXPECT_LE(d, r.high) << r.name;
+    }
+    free_grid_data(&g);
+}
+
