@@ -11,8 +11,12 @@
 #include "core/zones.h"
 #include "render/time_series.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+// The window paints its own background: the light grey of dialog faces.
+constexpr uint32_t ZONE_ASSIGN_BACKGROUND_RGB = 0xF0F0F0;
 
 PlatWindow g_zone_assign_hwnd = PLAT_NO_WINDOW;
 int g_zone_assign_station_i = -1;
@@ -120,6 +124,10 @@ long zone_assign_wnd_proc(PlatWindow window, const PlatMsg &msg) {
     switch (msg.type) {
     case PlatMsgType::Create:
         create_controls(window);
+        return 0;
+    case PlatMsgType::Paint:
+        if (msg.canvas)
+            msg.canvas->fill_rect(0, 0, msg.canvas->width(), msg.canvas->height(), ZONE_ASSIGN_BACKGROUND_RGB);
         return 0;
     case PlatMsgType::Command:
         if (msg.notify != PLAT_NOTIFY_CLICKED) return 0;

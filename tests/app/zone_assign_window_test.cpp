@@ -84,6 +84,8 @@ TEST_F(ZoneAssignWindowTest, ShowsTheFirstStationOfTheBatch) {
     EXPECT_EQ(cancel->text, "Cancel");
     EXPECT_EQ(cancel->x, 225);
     EXPECT_EQ(cancel->w, 110);
+    // The window paints its own light background under the labels.
+    EXPECT_EQ(fake_paint(w)->pixel(5, 5), 0xF0F0F0u);
 }
 
 TEST_F(ZoneAssignWindowTest, ShowsAnEarlierAssignment) {
