@@ -22,7 +22,7 @@
 #include "driver/driver.h"
 #include "driver/hosts.h"
 #include "driver/startup.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/pixel_canvas.h"
 #include "report/outbox.h"
 #include "render/scene.h"
 
@@ -120,8 +120,7 @@ void BM_gui_timer_tick(benchmark::State &state) {
     restart();
     g_steps_per_frame = GUI_STEPS_PER_TICK;
     g_qorva_transmit_mode = 0;   // a repaint after every tick
-    fake_reset();
-    FakeCanvas canvas(CLIENT_W, CLIENT_H, true);
+    PixelCanvas canvas(CLIENT_W, CLIENT_H);
     double seconds = 0.0;
     int64_t steps = 0;
     auto start = std::chrono::steady_clock::now();
@@ -134,7 +133,6 @@ void BM_gui_timer_tick(benchmark::State &state) {
             start = std::chrono::steady_clock::now();
         }
         if (driver_timer_tick()) {
-            canvas.ops.clear();
             draw_scene_for_client(&canvas, CLIENT_W, CLIENT_H);
             benchmark::DoNotOptimize(canvas.pixels().data());
         }

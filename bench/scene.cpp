@@ -16,7 +16,7 @@
 
 #include "core/grid.h"
 #include "core/sim.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/pixel_canvas.h"
 #include "render/scene.h"
 #include "render/viewport.h"
 
@@ -136,13 +136,11 @@ World &world() {
 
 void draw_frames(benchmark::State &state, int mode, float alpha, bool transmit_only) {
     world();
-    fake_reset();
     g_wave_layer_mode = mode;
     g_wave_overlay_alpha = alpha;
     g_scene_host.run_state = transmit_only ? nullptr : running_state;
-    FakeCanvas canvas(CLIENT_W, CLIENT_H, true);
+    PixelCanvas canvas(CLIENT_W, CLIENT_H);
     for (auto _ : state) {
-        canvas.ops.clear();
         draw_scene_for_client(&canvas, CLIENT_W, CLIENT_H);
         benchmark::DoNotOptimize(canvas.pixels().data());
     }
@@ -177,16 +175,14 @@ int main(int argc, char **argv) {
 
     // The headline figure: mean time of live-wave frames after a warm-up frame.
     World &w = world();
-    fake_reset();
     g_wave_layer_mode = 0;
     g_wave_overlay_alpha = 0.6f;
     g_scene_host.run_state = running_state;
-    FakeCanvas canvas(CLIENT_W, CLIENT_H, true);
+    PixelCanvas canvas(CLIENT_W, CLIENT_H);
     draw_scene_for_client(&canvas, CLIENT_W, CLIENT_H);
     const int frames = 60;
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; i++) {
-        canvas.ops.clear();
         draw_scene_for_client(&canvas, CLIENT_W, CLIENT_H);
     }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;

@@ -19,6 +19,7 @@
  */
 #pragma once
 
+#include "platform/pixel_canvas.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -90,13 +91,10 @@ struct FakeDrawOp {
     int size = 0;          // font pixel height, pen width, polygon point count, stretch src_w
 };
 
-// The fake's drawing target: a 32-bit pixel buffer plus the list of operations. Fills,
-// stretches, copies and filled or outlined rectangles are rasterised (the rest recorded).
-class FakeCanvas : public PlatCanvas {
+// The fake's drawing target: the memory-only canvas plus the list of operations.
+class FakeCanvas : public PixelCanvas {
 public:
     FakeCanvas(int w, int h, bool offscreen);
-    int width() const override { return w_; }
-    int height() const override { return h_; }
     void fill_rect(int left, int top, int right, int bottom, uint32_t rgb) override;
     void stretch_pixels(const uint32_t *pixels, int src_w, int src_h, int dst_x, int dst_y, int dst_w,
                         int dst_h) override;
@@ -109,30 +107,15 @@ public:
     void ellipse(int left, int top, int right, int bottom) override;
     void polygon(const PlatPoint *points, int count) override;
     void set_font(const std::string &face, int pixel_height, int weight) override;
-    std::string font_face() const override { return face_; }
     void text_out(int x, int y, const std::string &utf8, uint32_t rgb) override;
-    int text_width(const std::string &utf8) override;
     void copy_from(const PlatCanvas &src, int x, int y) override;
-    uint32_t pixel(int x, int y) const override;
 
     bool offscreen() const { return offscreen_; }
-    const std::vector<uint32_t> &pixels() const { return px_; }
     std::vector<FakeDrawOp> ops;
     int count_ops(const std::string &op) const;
 
 private:
-    void fill_clipped(int l, int t, int r, int b, uint32_t rgb);
-    int w_, h_;
     bool offscreen_;
-    std::vector<uint32_t> px_;
-    PlatPenStyle pen_style_ = PlatPenStyle::Solid;
-    int pen_width_ = 1;
-    uint32_t pen_rgb_ = 0;
-    bool brush_ = true;
-    uint32_t brush_rgb_ = 0xFFFFFF;
-    int cur_x_ = 0, cur_y_ = 0;
-    std::string face_ = "Sans";
-    int font_px_ = 16;
 };
 
 // Text metrics of the fake, the same for canvases and plat_measure_text: every code point
