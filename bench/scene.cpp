@@ -4,7 +4,8 @@
  * Uses data/tsunami_data.bin when it exists, else a synthetic 850 x 540 grid with a
  * coastline, coastal stations and a wave field spread over the whole sea. The frame is
  * drawn onto the test double's canvas, which rasterises the stretch in software, so the
- * figure includes one full copy of the map to the window. After the table the program
+ * figure includes one full copy of the map to the window. The wave step's threads are
+ * started as in the desktop program, which paints the map image on them. After the table the program
  * prints "frame_ms: X", the mean of a run of live-wave frames.
  */
 #include <benchmark/benchmark.h>
@@ -123,6 +124,7 @@ struct World {
         alloc_display_fields();
         fill_wave_field();
         scene_alloc_pixel_buffers(&g_grid);
+        set_wave_step_threads(0);   // the desktop program starts the step's threads at start-up; the map uses them too
         g_scene_host.run_state = running_state;
         g_show_coast_height_markers = 1;
     }

@@ -133,8 +133,7 @@ void draw_scene_for_client(PlatCanvas *canvas, int client_w, int client_h) {
     bool have_map = g_pixels && g_base_pixels && g_grid.nx > 0 && g_grid.ny > 0 && g_grid.land;
     if (have_map) {
         scene_rebuild_base_map_if_needed();
-        std::copy(g_base_pixels, g_base_pixels + grid_cell_count(&g_grid), g_pixels);
-        if (!run.transmit_mode && g_wave_overlay_alpha > 0.001f) scene_draw_wave_layer();
+        scene_compose_map_pixels(!run.transmit_mode && g_wave_overlay_alpha > 0.001f);
         canvas->stretch_pixels(g_pixels, (int)g_grid.nx, (int)g_grid.ny, g_view_x, g_view_y, g_view_w,
                                g_view_h);
     }

@@ -180,6 +180,10 @@ inline bool scene_cell_is_sea_like(const TsunamiGrid *grid, uint64_t cell) {
 
 void scene_rebuild_base_map_if_needed();
 void scene_draw_wave_layer();
+// The frame's map image: the cached base map copied into g_pixels, with the wave layer
+// over it when waves is set (the same pixels as the copy followed by
+// scene_draw_wave_layer).
+void scene_compose_map_pixels(bool waves);
 // 0 none, 1 ten-minute line, 2 half-hour line, 3 hour line.
 int arrival_contour_for_grid_cell(int x, int y);
 // Wave colour lightened towards the contour colour of the given level.

@@ -4,13 +4,16 @@
  * Buffer pixel (px, py) shows grid cell x = (flip x ? nx - 1 - px : px),
  * y = (flip y ? ny - 1 - py : py), so the image is already in screen orientation and
  * one stretch puts it on the window. The base map depends only on the masks, depths
- * and display keys and is cached; the wave layer is redrawn into the copy each frame.
+ * and display keys and is cached; the wave layer is redrawn into the copy each frame,
+ * copy and layer together in blocks of rows on the wave step's threads.
  */
 #include "render/scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "core/wave_step_pool.h"
 #include "render/colors.h"
 #include "render/viewport.h"
 
@@ -184,41 +187,90 @@ static inline uint32_t blend_rgb(uint32_t base, uint32_t wave, float alpha, floa
     return ((uint32_t)(int)r << 16) | ((uint32_t)(int)g << 8) | (uint32_t)(int)b;
 }
 
-void scene_draw_wave_layer() {
-    const TsunamiGrid &g = g_grid;
-    if (!g_pixels || !g.land || !sim_matches_grid()) return;
-    const int nx = (int)g.nx, ny = (int)g.ny;
-    const int mode = g_wave_layer_mode;
-    const float *field = mode == 0 ? g_sim.cur : g_sim.max;
-    if (!field) return;
-    field += nx;   // statistics arrays keep one spare row before the grid
-    const int32_t *arrival = mode == 2 && g_sim.arrival ? g_sim.arrival + nx : nullptr;
-    const float alpha = g_wave_overlay_alpha;
-    const bool replace = alpha >= 0.999f;
-    const float keep = 1.0f - alpha;
-    const uint8_t sea_land_value = g_invert_landsea_display ? 1 : 0;
-    const WaveColorScale scale = wave_color_scale_current();
+struct MapComposeJob {
+    bool copy_base;   // rows start as a copy of the base map
+    bool waves;       // then the wave layer goes over them
+    int nx, ny;
+    int mode;
+    const float *field;       // grid-indexed heights or maxima
+    const int32_t *arrival;   // grid-indexed arrival times when contours are drawn
+    float alpha, keep;
+    bool replace;
+    uint8_t sea_land_value;
+    WaveColorScale scale;
+    std::atomic<int> next_block;
+};
 
-    for (int py = 0; py < ny; py++) {
-        const int y = g_display_flip_y ? ny - 1 - py : py;
-        const size_t row_start = (size_t)y * nx;
-        const uint8_t *land = g.land + row_start;
-        const uint8_t *east_open = g.east_open ? g.east_open + row_start : nullptr;
-        const float *h_row = field + row_start;
-        uint32_t *out = g_pixels + (size_t)py * nx;
-        for (int px = 0; px < nx; px++) {
-            const int x = g_display_flip_x ? nx - 1 - px : px;
-            if ((land[x] != 0) != (sea_land_value != 0)) continue;
-            if (east_open && east_open[x]) continue;
-            const float h = h_row[x];
-            if (mode == 0) {
-                if (std::fabs(h) < 0.002f) continue;
-            } else if (h < 0.002f) {
-                continue;
-            }
-            uint32_t wave = wave_color_eval(scale, h);
-            if (arrival) wave = arrival_contour_blend(wave, contour_level(g, arrival, nx, ny, x, y));
-            out[px] = replace ? wave : blend_rgb(out[px], wave, alpha, keep);
+constexpr int MAP_ROWS_PER_BLOCK = 8;
+
+// The wave layer over buffer row py.
+static void paint_wave_row(const MapComposeJob &j, int py) {
+    const TsunamiGrid &g = g_grid;
+    const int nx = j.nx, ny = j.ny, mode = j.mode;
+    const int y = g_display_flip_y ? ny - 1 - py : py;
+    const size_t row_start = (size_t)y * nx;
+    const uint8_t *land = g.land + row_start;
+    const uint8_t *east_open = g.east_open ? g.east_open + row_start : nullptr;
+    const float *h_row = j.field + row_start;
+    uint32_t *out = g_pixels + (size_t)py * nx;
+    for (int px = 0; px < nx; px++) {
+        const int x = g_display_flip_x ? nx - 1 - px : px;
+        if ((land[x] != 0) != (j.sea_land_value != 0)) continue;
+        if (east_open && east_open[x]) continue;
+        const float h = h_row[x];
+        if (mode == 0) {
+            if (std::fabs(h) < 0.002f) continue;
+        } else if (h < 0.002f) {
+            continue;
         }
+        uint32_t wave = wave_color_eval(j.scale, h);
+        if (j.arrival) wave = arrival_contour_blend(wave, contour_level(g, j.arrival, nx, ny, x, y));
+        out[px] = j.replace ? wave : blend_rgb(out[px], wave, j.alpha, j.keep);
     }
 }
+
+// Every pixel depends only on its own cell and its neighbours' read-only state, so the
+// rows are shared out over the wave step's threads in blocks as they come free.
+static void compose_blocks(void *context, int, int) {
+    MapComposeJob &j = *static_cast<MapComposeJob *>(context);
+    for (;;) {
+        const int py0 = j.next_block.fetch_add(1, std::memory_order_relaxed) * MAP_ROWS_PER_BLOCK;
+        if (py0 >= j.ny) return;
+        const int py1 = std::min(j.ny, py0 + MAP_ROWS_PER_BLOCK);
+        if (j.copy_base)
+            std::copy(g_base_pixels + (size_t)py0 * j.nx, g_base_pixels + (size_t)py1 * j.nx,
+                      g_pixels + (size_t)py0 * j.nx);
+        if (j.waves)
+            for (int py = py0; py < py1; py++) paint_wave_row(j, py);
+    }
+}
+
+static void compose_map(bool copy_base, bool waves) {
+    const TsunamiGrid &g = g_grid;
+    MapComposeJob j;
+    j.copy_base = copy_base && g_base_pixels;
+    j.waves = false;
+    j.nx = (int)g.nx;
+    j.ny = (int)g.ny;
+    if (waves && g.land && sim_matches_grid()) {
+        j.mode = g_wave_layer_mode;
+        const float *field = j.mode == 0 ? g_sim.cur : g_sim.max;
+        if (field) {
+            j.waves = true;
+            j.field = field + j.nx;   // statistics arrays keep one spare row before the grid
+            j.arrival = j.mode == 2 && g_sim.arrival ? g_sim.arrival + j.nx : nullptr;
+            j.alpha = g_wave_overlay_alpha;
+            j.replace = j.alpha >= 0.999f;
+            j.keep = 1.0f - j.alpha;
+            j.sea_land_value = g_invert_landsea_display ? 1 : 0;
+            j.scale = wave_color_scale_current();
+        }
+    }
+    if (!g_pixels || (!j.copy_base && !j.waves) || j.nx <= 0 || j.ny <= 0) return;
+    j.next_block.store(0, std::memory_order_relaxed);
+    wave_pool_run_shared(compose_blocks, &j);
+}
+
+void scene_draw_wave_layer() { compose_map(false, true); }
+
+void scene_compose_map_pixels(bool waves) { compose_map(true, waves); }

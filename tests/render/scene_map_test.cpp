@@ -1,7 +1,11 @@
 // Base map colours and cache, the wave layer, arrival contours and the contour tint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "render/colors.h"
 #include "render/scene.h"
@@ -158,4 +162,40 @@ TEST(ArrivalContour, TintUsesTheSinglePrecisionConstants) {
     EXPECT_EQ(arrival_contour_blend(0x000000, 1), 0x3c4247u);   // 60.2, 65.8, 71.4
     EXPECT_EQ(arrival_contour_blend(0xffffff, 3), 0xffffffu);
     EXPECT_EQ(arrival_contour_blend(0x123456, 0), 0x123456u);
+}
+
+// The map image is painted in blocks of rows on the wave step's threads: any thread
+// count gives the pixels of the plain copy followed by the wave layer on one thread.
+TEST(WaveLayer, ThreadsPaintTheSamePixels) {
+    const int nx = 53, ny = 37;
+    RenderWorld w(nx, ny);
+    for (int y = 0; y < ny; y++)
+        for (int x = 0; x < nx; x++) {
+            if ((x * 7 + y * 3) % 11 == 0 || x < 3) w.set_land(x, y);
+            w.cur(x, y) = 0.8f * std::sin(0.3f * (float)x) * std::cos(0.2f * (float)y);
+            w.max(x, y) = 0.02f * (float)((x + y) % 40);
+            w.arrival(x, y) = 1 + 45 * (x + 2 * y);
+        }
+    for (int y = 0; y < ny; y++) w.east_open[(size_t)y * nx + nx - 1] = 1;
+    w.install();
+    Buffers b(w);
+    struct Case { int mode; float alpha; int flip_x, flip_y; };
+    const Case cases[] = {{0, 0.6f, 0, 1}, {0, 1.0f, 1, 0}, {2, 0.6f, 0, 1}, {2, 1.0f, 1, 1}, {1, 0.3f, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        g_wave_layer_mode = c.mode;
+        g_wave_overlay_alpha = c.alpha;
+        g_display_flip_x = c.flip_x;
+        g_display_flip_y = c.flip_y;
+        set_wave_step_threads(1);
+        compose_frame(w);
+        const std::vector<uint32_t> one(g_pixels, g_pixels + (size_t)nx * ny);
+        set_wave_step_threads(7);
+        std::fill(g_pixels, g_pixels + (size_t)nx * ny, 0u);
+        scene_compose_map_pixels(true);
+        EXPECT_TRUE(std::equal(one.begin(), one.end(), g_pixels));
+        compose_frame(w);
+        EXPECT_TRUE(std::equal(one.begin(), one.end(), g_pixels));
+    }
+    set_wave_step_threads(0);
 }
