@@ -4,6 +4,8 @@
 #include "platform/pixel_canvas.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 PixelCanvas::PixelCanvas(int w, int h) : w_(std::max(0, w)), h_(std::max(0, h)), px_((size_t)w_ * h_, 0) {}
 
@@ -12,8 +14,8 @@ void PixelCanvas::fill_clipped(int l, int t, int r, int b, uint32_t rgb) {
     t = std::max(t, 0);
     r = std::min(r, w_);
     b = std::min(b, h_);
-    for (int y = t; y < b; ++y)
-        for (int x = l; x < r; ++x) px_[(size_t)y * w_ + x] = rgb & 0xFFFFFF;
+    if (l >= r) return;
+    for (int y = t; y < b; ++y) std::fill(px_.data() + (size_t)y * w_ + l, px_.data() + (size_t)y * w_ + r, rgb & 0xFFFFFF);
 }
 
 void PixelCanvas::fill_rect(int left, int top, int right, int bottom, uint32_t rgb) {
@@ -23,12 +25,16 @@ void PixelCanvas::fill_rect(int left, int top, int right, int bottom, uint32_t r
 void PixelCanvas::stretch_pixels(const uint32_t *pixels, int src_w, int src_h, int dst_x, int dst_y, int dst_w,
                                  int dst_h) {
     if (!pixels || src_w < 1 || src_h < 1 || dst_w < 1 || dst_h < 1) return;
+    const int x0 = std::max(0, dst_x), x1 = std::min(w_, dst_x + dst_w);
+    if (x0 >= x1) return;
+    // The source column of each destination column, worked out once instead of per row.
+    std::vector<int> column((size_t)(x1 - x0));
+    for (int x = x0; x < x1; ++x) column[(size_t)(x - x0)] = (int)((int64_t)(x - dst_x) * src_w / dst_w);
     for (int y = std::max(0, dst_y); y < std::min(h_, dst_y + dst_h); ++y) {
-        int sy = (int)((int64_t)(y - dst_y) * src_h / dst_h);
-        for (int x = std::max(0, dst_x); x < std::min(w_, dst_x + dst_w); ++x) {
-            int sx = (int)((int64_t)(x - dst_x) * src_w / dst_w);
-            px_[(size_t)y * w_ + x] = pixels[(size_t)sy * src_w + sx] & 0xFFFFFF;
-        }
+        const int sy = (int)((int64_t)(y - dst_y) * src_h / dst_h);
+        const uint32_t *src = pixels + (size_t)sy * src_w;
+        uint32_t *dst = px_.data() + (size_t)y * w_;
+        for (int x = x0; x < x1; ++x) dst[x] = src[column[(size_t)(x - x0)]] & 0xFFFFFF;
     }
 }
 
