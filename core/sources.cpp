@@ -207,6 +207,20 @@ void source_list_remove(SourceList *list, size_t i) {
     index_rebuild(list, 0, 0);
 }
 
+size_t source_list_remove_marked(SourceList *list, const uint8_t *marks) {
+    size_t kept = 0;
+    for (size_t i = 0; i < list->count; ++i) {
+        if (marks[i]) continue;
+        if (kept != i) list->items[kept] = list->items[i];
+        ++kept;
+    }
+    size_t removed = list->count - kept;
+    if (removed == 0) return 0;
+    list->count = kept;
+    index_rebuild(list, 0, 0);
+    return removed;
+}
+
 void source_list_move_node(SourceList *list, size_t i, int x, int y) {
     if (i >= list->count) return;
     SourcePoint &p = list->items[i];

@@ -80,6 +80,9 @@ ptrdiff_t source_list_find_cell(SourceList *list, int x, int y);
 void source_list_truncate(SourceList *list, size_t new_count);
 // Removes node i; the nodes after it move up by one, keeping their order.
 void source_list_remove(SourceList *list, size_t i);
+// Removes every node i with marks[i] != 0 (marks holds count entries) in one pass;
+// the rest keep their order. Returns the number removed.
+size_t source_list_remove_marked(SourceList *list, const uint8_t *marks);
 // Moves node i to cell (x, y).
 void source_list_move_node(SourceList *list, size_t i, int x, int y);
 // Rebuilds the cell index after direct edits of grid_x / grid_y.

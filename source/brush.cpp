@@ -89,7 +89,7 @@ int brush_disc_delay_s() {
 }
 
 // Surface height of a flat patch, also the nominal peak of a stroke.
-static float flat_brush_height_m() {
+float brush_flat_height_m() {
     float mix = g_strike_slip_mix;
     float s = g_new_source_height_m;
     float dip = fault_effective_dip_deg();
@@ -104,7 +104,7 @@ static int disc_radius_cells(int cy) {
 
 static int paint_flat_disc(int cx, int cy, int delay) {
     int r = disc_radius_cells(cy);
-    float h = flat_brush_height_m();
+    float h = brush_flat_height_m();
     int count = 0;
     int y_lo = cy - r < 0 ? 0 : cy - r;
     int y_hi = cy + r >= (int)g_grid.ny ? (int)g_grid.ny - 1 : cy + r;
@@ -388,7 +388,7 @@ SourceBeep brush_stroke_begin(int on_grid, int x, int y, int time_s) {
     if (beep != SOURCE_BEEP_NONE) return beep;  // keeps the undo failure text
     set_status("Started %s source at x=%d y=%d slip=%.2f m, Mw=%.2f, depth=%.0f km, peak=%.2f m. Drag to set auto strike.",
                g_source_profile_mode != 0 ? "curved reverse-fault" : "flat brush", x, y, g_new_source_height_m,
-               current_moment_magnitude_mw(), g_source_depth_km, flat_brush_height_m());
+               current_moment_magnitude_mw(), g_source_depth_km, brush_flat_height_m());
     return SOURCE_BEEP_NONE;
 }
 

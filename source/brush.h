@@ -36,6 +36,9 @@ void brush_reset();
 // Delay a disc painted now gets (override, else the cursor plus the base delay,
 // always after the current model time).
 int brush_disc_delay_s();
+// Surface height of a flat patch for the current slip and fault settings (also the
+// nominal peak of a stroke).
+float brush_flat_height_m();
 int paint_source_disc(int cx, int cy);
 int paint_source_line(int x0, int y0, int x1, int y1);
 

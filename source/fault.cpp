@@ -139,6 +139,22 @@ static float sin_dip(float dip_clamped) {
     return dip_clamped <= 5.0f ? SIN_5_DEG : sinf(dip_clamped * DEG_TO_RAD);
 }
 
+float fault_sin_dip(float dip_clamped_deg) { return sin_dip(dip_clamped_deg); }
+float fault_cos_dip(float dip_clamped_deg) { return cos_dip(dip_clamped_deg); }
+
+float source_node_dip_deg(const SourcePoint *node) {
+    float dip = node->dip_deg;
+    if (std::isfinite(dip) && dip >= 5.0f && dip <= 60.0f) return dip;
+    return fault_effective_dip_deg();
+}
+
+float source_node_area_factor(const SourcePoint *node) {
+    float f = node->moment_area_factor;
+    if (std::isfinite(f) && f > 0.01f && f < 100.0f) return f;
+    float c = cos_dip(source_node_dip_deg(node));
+    return 1.0f / (c > 0.25f ? c : 0.25f);
+}
+
 static float km_per_cell_formula(float y) {
     float arg = (y - 270.0f) * 5.72096f / 6371.009f + 0.6724051f;
     double e = exp((double)arg);
@@ -455,13 +471,7 @@ static float moment_slip(const SourcePoint &p) {
 }
 
 static float node_horizontal_area_km2(const SourcePoint &p) {
-    float f = p.moment_area_factor;
-    if (!(std::isfinite(f) && f > 0.01f && f < 100.0f)) {
-        float dip = p.dip_deg;
-        if (!(std::isfinite(dip) && dip >= 5.0f && dip <= 60.0f)) dip = fault_effective_dip_deg();
-        float c = cos_dip(dip);
-        f = 1.0f / (c > 0.25f ? c : 0.25f);
-    }
+    float f = source_node_area_factor(&p);
     float km = grid_km_per_cell_at_y((float)p.grid_y);
     return km * km * f;
 }

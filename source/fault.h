@@ -65,6 +65,14 @@ constexpr float SOURCE_REFERENCE_KM_PER_CELL = 4.63344f;
 
 float sanitize_fault_width_km();          // repairs g_fault_width_km and returns it
 float fault_effective_dip_deg();          // g_fault_dip_deg clamped to 5..60
+// Sine and cosine of a dip already clamped to 5..60 (the exact 5-degree values below 5).
+float fault_sin_dip(float dip_clamped_deg);
+float fault_cos_dip(float dip_clamped_deg);
+// The dip a node stands for: its own when finite within 5..60, else the effective dip.
+float source_node_dip_deg(const SourcePoint *node);
+// A node's horizontal-to-plane area factor: its own when finite and 0.01 < f < 100,
+// else 1 / max(0.25, cos(source_node_dip_deg)).
+float source_node_area_factor(const SourcePoint *node);
 float grid_km_per_cell_at_y(float y);     // east-west cell size at row y (fractional ok)
 float fault_width_radius_cells_at_y(float y);
 int fault_width_radius_cells_int_at_y();  // the brush radius in cells

@@ -103,6 +103,23 @@ TEST(SourceList, CellIndexAlwaysNamesTheFirstNodeInListOrder) {
     }
 }
 
+TEST(SourceList, RemoveMarkedKeepsTheOrderOfTheRestAndTheIndex) {
+    // Two nodes share cell (1, 1): removing the first hands the cell to the second.
+    ListGuard g;
+    const int xs[] = {1, 2, 1, 3, 4};
+    for (int i = 0; i < 5; ++i) source_list_append(&g.list, xs[i], 1, (float)i, i);
+    const uint8_t marks[] = {1, 0, 0, 1, 0};
+    EXPECT_EQ(source_list_remove_marked(&g.list, marks), 2u);
+    ASSERT_EQ(g.list.count, 3u);
+    EXPECT_EQ(g.list.items[0].delay_s, 1);
+    EXPECT_EQ(g.list.items[1].delay_s, 2);
+    EXPECT_EQ(g.list.items[2].delay_s, 4);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(source_list_find_cell(&g.list, x, 1), linear_find(g.list, x, 1)) << x;
+    const uint8_t none[] = {0, 0, 0};
+    EXPECT_EQ(source_list_remove_marked(&g.list, none), 0u);
+    EXPECT_EQ(g.list.count, 3u);
+}
+
 TEST(SourceList, LookupRecoversFromADirectPositionEdit) {
     ListGuard g;
     source_list_append(&g.list, 3, 4, 1.0f, 0);

@@ -1,0 +1,593 @@
+/*
+ * Preset file writer and reader; see source/preset.h for the format.
+ *
+ * Index of this file:
+ *   settings table   the PARAM keys in file order with their getters and load rules
+ *   writer           save_current_preset_file
+ *   row scanning     the "%d , %f , ..." reading of PARAM and SOURCE rows
+ *   reader           load_preset_file
+ *   commands         the save and load commands with their status lines
+ */
+#include "source/preset.h"
+
+#include "core/atomic_file.h"
+#include "core/grid.h"
+#include "core/sources.h"
+#include "core/status.h"
+#include "source/brush.h"
+#include "source/fault.h"
+#include "source/node_tune.h"
+#include "source/source_host.h"
+#include "source/undo.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int g_last_preset_recalculated_from_slip = 0;
+
+// Heights and slips beyond this are not a sea-floor displacement but a broken file.
+constexpr float SOURCE_HEIGHT_LIMIT_M = 1000.0f;
+
+static float clampf(float v, float lo, float hi) {
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return v;
+}
+
+// Round half away from zero, saturating at the int range (the value is finite).
+static int round_to_int(double v) {
+    double r = std::round(v);
+    if (r >= (double)INT_MAX) return INT_MAX;
+    if (r <= (double)INT_MIN) return INT_MIN;
+    return (int)r;
+}
+
+// ---------------------------------------------------------------------------
+// Settings table
+// ---------------------------------------------------------------------------
+
+// What a preset load may change, saved before it so a failed load can put it back.
+struct PresetSettingsSnapshot {
+    float new_source_height_m;
+    int new_source_delay_s;
+    float fault_width_km;
+    float subsidence_ratio;
+    float fault_dip_deg;
+    float strike_slip_mix;
+    float fault_strike_deg;
+    float strike_smoothing_strength;
+    float source_depth_km;
+    float rupture_velocity_km_s;
+    float rupture_delay_cursor_s;
+    int source_profile_mode;
+    int strike_slip_sense;
+    int bilateral_rupture;
+    float fault_stamp_length_km;
+    int subsidence_side;
+};
+
+static PresetSettingsSnapshot settings_snapshot() {
+    return {g_new_source_height_m,     g_new_source_delay_s,         g_fault_width_km,
+            g_subsidence_ratio,        g_fault_dip_deg,              g_strike_slip_mix,
+            g_fault_strike_deg,        g_strike_smoothing_strength,  g_source_depth_km,
+            g_rupture_velocity_km_s,   g_rupture_delay_cursor_s,     g_source_profile_mode,
+            g_strike_slip_sense,       g_bilateral_rupture,          g_fault_stamp_length_km,
+            g_subsidence_side};
+}
+
+static void settings_restore(const PresetSettingsSnapshot &s) {
+    g_new_source_height_m = s.new_source_height_m;
+    g_new_source_delay_s = s.new_source_delay_s;
+    g_fault_width_km = s.fault_width_km;
+    g_subsidence_ratio = s.subsidence_ratio;
+    g_fault_dip_deg = s.fault_dip_deg;
+    g_strike_slip_mix = s.strike_slip_mix;
+    g_fault_strike_deg = s.fault_strike_deg;
+    g_strike_smoothing_strength = s.strike_smoothing_strength;
+    g_source_depth_km = s.source_depth_km;
+    g_rupture_velocity_km_s = s.rupture_velocity_km_s;
+    g_rupture_delay_cursor_s = s.rupture_delay_cursor_s;
+    g_source_profile_mode = s.source_profile_mode;
+    g_strike_slip_sense = s.strike_slip_sense;
+    g_bilateral_rupture = s.bilateral_rupture;
+    g_fault_stamp_length_km = s.fault_stamp_length_km;
+    g_subsidence_side = s.subsidence_side;
+}
+
+// Brush radius in cells turned back into a fault width at the current dip.
+static void set_width_from_radius(double v) {
+    int r = round_to_int(v);
+    if (r < 2) r = 2;
+    if (r > 120) r = 120;
+    float c = fault_cos_dip(fault_effective_dip_deg());
+    float width = 2.0f * (float)r * SOURCE_REFERENCE_KM_PER_CELL / (c > 0.25f ? c : 0.25f);
+    set_fault_width_km_value(width);
+}
+
+// One PARAM key: its value for the writer and its load rule. apply returns false
+// when it refuses the value (the row counts as skipped).
+struct PresetParam {
+    const char *key;
+    double (*get)(const PresetDisplaySettings &display);
+    bool (*apply)(double v, PresetDisplaySettings *display);
+    bool takes_non_finite;   // the rule says what a non-finite value becomes
+};
+
+static const PresetParam k_params[] = {
+    {"new_source_height_m", [](const PresetDisplaySettings &) { return (double)g_new_source_height_m; },
+     [](double v, PresetDisplaySettings *) {
+         if (!(std::fabs(v) <= (double)SOURCE_HEIGHT_LIMIT_M)) return false;
+         g_new_source_height_m = (float)v;
+         return true;
+     },
+     false},
+    {"new_source_delay_s", [](const PresetDisplaySettings &) { return (double)g_new_source_delay_s; },
+     [](double v, PresetDisplaySettings *) {
+         g_new_source_delay_s = round_to_int(v);
+         return true;
+     },
+     false},
+    {"brush_radius_cells", [](const PresetDisplaySettings &) { return (double)fault_width_radius_cells_int_at_y(); },
+     [](double v, PresetDisplaySettings *) {
+         set_width_from_radius(v);
+         return true;
+     },
+     false},
+    {"fault_width_km", [](const PresetDisplaySettings &) { return (double)sanitize_fault_width_km(); },
+     [](double v, PresetDisplaySettings *) {
+         set_fault_width_km_value((float)v);
+         return true;
+     },
+     true},
+    {"subsidence_ratio", [](const PresetDisplaySettings &) { return (double)g_subsidence_ratio; },
+     [](double v, PresetDisplaySettings *) {
+         g_subsidence_ratio = clampf((float)v, 0.0f, 1.0f);
+         return true;
+     },
+     false},
+    {"fault_dip_deg", [](const PresetDisplaySettings &) { return (double)g_fault_dip_deg; },
+     [](double v, PresetDisplaySettings *) {
+         g_fault_dip_deg = clampf((float)v, 5.0f, 60.0f);
+         return true;
+     },
+     false},
+    {"strike_slip_mix", [](const PresetDisplaySettings &) { return (double)g_strike_slip_mix; },
+     [](double v, PresetDisplaySettings *) {
+         g_strike_slip_mix = clampf((float)v, 0.0f, 1.0f);
+         return true;
+     },
+     false},
+    {"fault_strike_deg", [](const PresetDisplaySettings &) { return (double)g_fault_strike_deg; },
+     [](double v, PresetDisplaySettings *) {
+         g_fault_strike_deg = brush_normalize_strike_deg((float)v);
+         return true;
+     },
+     false},
+    {"strike_smoothing_strength", [](const PresetDisplaySettings &) { return (double)g_strike_smoothing_strength; },
+     [](double v, PresetDisplaySettings *) {
+         g_strike_smoothing_strength = clampf((float)v, 0.0f, 5.0f);
+         return true;
+     },
+     false},
+    {"source_depth_km", [](const PresetDisplaySettings &) { return (double)g_source_depth_km; },
+     [](double v, PresetDisplaySettings *) {
+         g_source_depth_km = clampf((float)v, 0.0f, 700.0f);
+         return true;
+     },
+     false},
+    {"rupture_velocity_km_s", [](const PresetDisplaySettings &) { return (double)g_rupture_velocity_km_s; },
+     [](double v, PresetDisplaySettings *) {
+         g_rupture_velocity_km_s = clampf((float)v, 0.1f, 8.0f);
+         return true;
+     },
+     false},
+    {"rupture_delay_cursor_s", [](const PresetDisplaySettings &) { return (double)g_rupture_delay_cursor_s; },
+     [](double v, PresetDisplaySettings *) {
+         if (!std::isfinite((float)v)) return false;
+         g_rupture_delay_cursor_s = (float)v;
+         return true;
+     },
+     false},
+    {"source_profile_mode", [](const PresetDisplaySettings &) { return (double)g_source_profile_mode; },
+     [](double v, PresetDisplaySettings *) {
+         g_source_profile_mode = round_to_int(v) != 0 ? 1 : 0;
+         return true;
+     },
+     false},
+    {"strike_slip_sense", [](const PresetDisplaySettings &) { return (double)g_strike_slip_sense; },
+     [](double v, PresetDisplaySettings *) {
+         g_strike_slip_sense = round_to_int(v) < 0 ? -1 : 1;
+         return true;
+     },
+     false},
+    {"bilateral_rupture", [](const PresetDisplaySettings &) { return (double)g_bilateral_rupture; },
+     [](double v, PresetDisplaySettings *) {
+         g_bilateral_rupture = round_to_int(v) != 0 ? 1 : 0;
+         return true;
+     },
+     false},
+    {"wave_display_coeff", [](const PresetDisplaySettings &d) { return (double)d.wave_display_coeff; },
+     [](double v, PresetDisplaySettings *d) {
+         d->wave_display_coeff = clampf((float)v, 0.05f, 20.0f);
+         return true;
+     },
+     false},
+    {"wave_overlay_alpha", [](const PresetDisplaySettings &d) { return (double)d.wave_overlay_alpha; },
+     [](double v, PresetDisplaySettings *d) {
+         d->wave_overlay_alpha = clampf((float)v, 0.0f, 1.0f);
+         return true;
+     },
+     false},
+    {"fault_stamp_length_km", [](const PresetDisplaySettings &) { return (double)g_fault_stamp_length_km; },
+     [](double v, PresetDisplaySettings *) {
+         float f = (float)v;
+         g_fault_stamp_length_km = std::isfinite(f) ? clampf(f, 5.0f, 600.0f) : 40.0f;
+         return true;
+     },
+     true},
+    {"subsidence_side", [](const PresetDisplaySettings &) { return (double)g_subsidence_side; },
+     [](double v, PresetDisplaySettings *) {
+         g_subsidence_side = round_to_int(v) < 0 ? -1 : 1;
+         return true;
+     },
+     false},
+};
+
+// ---------------------------------------------------------------------------
+// Writer
+// ---------------------------------------------------------------------------
+
+static const char k_magic_line[] = "# tsunami_gui_preset_v1";
+static const char k_rows_line[] =
+    "# rows: PARAM,key,value or SOURCE,grid_x,grid_y,height_m,delay_s,slip_m[,dip_deg,moment_area_factor,fault_id,"
+    "patch_id,strike_deg,depth_km,width_km,length_km]";
+static const char k_source_header[] =
+    "SOURCE_HEADER,grid_x,grid_y,height_m,delay_s,slip_m,dip_deg,moment_area_factor,fault_id,patch_id,strike_deg,"
+    "depth_km,width_km,length_km";
+
+bool save_current_preset_file(const std::filesystem::path &path, const PresetDisplaySettings &display,
+                              std::string *error) {
+    sanitize_fault_width_km();
+    AtomicFile out;
+    if (!atomic_file_open(&out, path, error)) return false;
+    bool ok = fprintf(out.file, "\xEF\xBB\xBF%s\n%s\n", k_magic_line, k_rows_line) > 0;
+    for (const PresetParam &p : k_params)
+        if (ok) ok = fprintf(out.file, "PARAM,%s,%.12g\n", p.key, p.get(display)) > 0;
+    if (ok) ok = fprintf(out.file, "%s\n", k_source_header) > 0;
+    for (size_t i = 0; ok && i < g_sources.count; ++i) {
+        const SourcePoint *n = &g_sources.items[i];
+        ok = fprintf(out.file, "SOURCE,%d,%d,%.9g,%d,%.9g,%.9g,%.9g,%d,%d,%.9g,%.9g,%.9g,%.9g\n", n->grid_x,
+                     n->grid_y, (double)n->height_m, n->delay_s, (double)source_effective_slip_m(n),
+                     (double)source_node_dip_deg(n), (double)source_node_area_factor(n), n->fault_id, n->patch_id,
+                     (double)n->strike_deg, (double)n->depth_km, (double)n->width_km, (double)n->length_km) > 0;
+    }
+    if (!ok) {
+        int e = errno;
+        atomic_file_abandon(&out);
+        if (error) *error = "cannot write " + path.string() + ": " + strerror(e);
+        return false;
+    }
+    return atomic_file_commit(&out, error);
+}
+
+// ---------------------------------------------------------------------------
+// Row scanning
+// ---------------------------------------------------------------------------
+//
+// The rows are read like scanf's " %d , %d , %f ..." : blanks around the commas,
+// each value as strtol / strtof read it, stopping at the first value that is missing.
+// An integer outside the int range makes the row unusable (out_of_range).
+
+static void skip_space(const char **p) {
+    while (**p == ' ' || **p == '\t' || **p == '\r' || **p == '\n' || **p == '\v' || **p == '\f') ++*p;
+}
+
+static bool scan_comma(const char **p) {
+    skip_space(p);
+    if (**p != ',') return false;
+    ++*p;
+    return true;
+}
+
+static bool scan_int(const char **p, int *out, bool *out_of_range) {
+    skip_space(p);
+    char *end = nullptr;
+    errno = 0;
+    long long v = strtoll(*p, &end, 10);
+    if (end == *p) return false;
+    if (errno == ERANGE || v > INT_MAX || v < INT_MIN) *out_of_range = true;
+    *out = (int)(v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : v));
+    *p = end;
+    return true;
+}
+
+static bool scan_float(const char **p, float *out) {
+    skip_space(p);
+    char *end = nullptr;
+    float v = strtof(*p, &end);
+    if (end == *p) return false;
+    *out = v;
+    *p = end;
+    return true;
+}
+
+// A SOURCE row after "SOURCE,": how many of the 13 values were read.
+struct SourceRow {
+    int grid_x = 0, grid_y = 0, delay_s = 0, fault_id = 0, patch_id = 0;
+    float height_m = 0, slip_m = 0, dip_deg = 0, area_factor = 0, strike_deg = 0, depth_km = 0, width_km = 0,
+          length_km = 0;
+    int values = 0;
+    bool out_of_range = false;
+};
+
+static SourceRow scan_source_row(const char *p) {
+    SourceRow r;
+    int *ints[] = {&r.grid_x, &r.grid_y, nullptr, &r.delay_s, nullptr, nullptr, nullptr,
+                   &r.fault_id, &r.patch_id, nullptr, nullptr, nullptr, nullptr};
+    float *floats[] = {nullptr,    nullptr,       &r.height_m,   nullptr,    &r.slip_m,   &r.dip_deg,  &r.area_factor,
+                       nullptr,    nullptr,       &r.strike_deg, &r.depth_km, &r.width_km, &r.length_km};
+    for (int k = 0; k < 13; ++k) {
+        if (k > 0 && !scan_comma(&p)) break;
+        bool ok = ints[k] ? scan_int(&p, ints[k], &r.out_of_range) : scan_float(&p, floats[k]);
+        if (!ok) break;
+        r.values = k + 1;
+    }
+    return r;
+}
+
+// A PARAM row after "PARAM,": " %95[^,] , %lf" with the key's blanks and tabs trimmed.
+static bool scan_param_row(const char *p, std::string *key, double *value) {
+    skip_space(&p);
+    const char *k0 = p;
+    while (*p && *p != ',' && p - k0 < 95) ++p;
+    if (p == k0 || *p != ',') return false;
+    const char *k1 = p;
+    while (k1 > k0 && (k1[-1] == ' ' || k1[-1] == '\t')) --k1;
+    ++p;
+    skip_space(&p);
+    char *end = nullptr;
+    double v = strtod(p, &end);
+    if (end == p) return false;
+    key->assign(k0, (size_t)(k1 - k0));
+    *value = v;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+// ---------------------------------------------------------------------------
+
+// The whole file as lines without their line feeds. false when it cannot be opened
+// or a read fails; lines longer than PRESET_LINE_MAX are kept empty and flagged.
+static bool read_lines(const std::filesystem::path &path, std::vector<std::string> *lines,
+                       std::vector<uint8_t> *too_long, std::string *error) {
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) {
+        if (error) *error = "cannot open " + path.string() + ": " + strerror(errno);
+        return false;
+    }
+    std::string line;
+    bool long_line = false;
+    char buf[4096];
+    size_t got;
+    bool any = false;
+    while ((got = fread(buf, 1, sizeof buf, f)) > 0) {
+        for (size_t i = 0; i < got; ++i) {
+            any = true;
+            if (buf[i] == '\n') {
+                lines->push_back(long_line ? std::string() : line);
+                too_long->push_back(long_line ? 1 : 0);
+                line.clear();
+                long_line = false;
+                any = false;
+            } else if (!long_line) {
+                if (line.size() >= PRESET_LINE_MAX) {
+                    long_line = true;
+                    line.clear();
+                } else {
+                    line.push_back(buf[i]);
+                }
+            }
+        }
+    }
+    if (any) {
+        lines->push_back(long_line ? std::string() : line);
+        too_long->push_back(long_line ? 1 : 0);
+    }
+    bool failed = ferror(f) != 0;
+    int saved_errno = errno;
+    fclose(f);
+    if (failed) {
+        if (error) *error = "cannot read " + path.string() + ": " + strerror(saved_errno);
+        return false;
+    }
+    return true;
+}
+
+static bool height_usable(float h) { return std::fabs(h) <= SOURCE_HEIGHT_LIMIT_M; }
+
+// Stamps the current fault settings on a node read with its own geometry: only the
+// dip and the area factor change.
+static void stamp_keeping_row_geometry(SourcePoint *n) {
+    const SourcePoint row = *n;
+    source_apply_current_fault_metadata(n);
+    n->fault_id = row.fault_id;
+    n->patch_id = row.patch_id;
+    n->strike_deg = row.strike_deg;
+    n->depth_km = row.depth_km;
+    n->width_km = row.width_km;
+    n->length_km = row.length_km;
+}
+
+// One SOURCE row into the temporary list. false when the row is refused.
+static bool take_source_row(const SourceRow &r, SourceList *tmp, int *rebuilt) {
+    if (r.values < 4 || r.out_of_range) return false;
+    if (!height_usable(r.height_m)) return false;
+    if (r.values >= 5 && std::isfinite(r.slip_m) && !height_usable(r.slip_m)) return false;
+
+    size_t i = source_list_append(tmp, r.grid_x, r.grid_y, r.height_m, r.delay_s);
+    SourcePoint *n = &tmp->items[i];
+    if (r.values >= 6 && std::isfinite(r.dip_deg) && r.dip_deg >= 5.0f && r.dip_deg <= 60.0f) n->dip_deg = r.dip_deg;
+    if (r.values >= 7 && std::isfinite(r.area_factor) && r.area_factor > 0.01f && r.area_factor < 100.0f)
+        n->moment_area_factor = r.area_factor;
+    if (r.values >= 8) n->fault_id = r.fault_id;
+    if (r.values >= 9) n->patch_id = r.patch_id;
+    if (r.values >= 10 && std::isfinite(r.strike_deg)) n->strike_deg = brush_normalize_strike_deg(r.strike_deg);
+    if (r.values >= 11 && std::isfinite(r.depth_km)) n->depth_km = clampf(r.depth_km, 0.0f, 700.0f);
+    if (r.values >= 12 && std::isfinite(r.width_km)) n->width_km = clampf(r.width_km, 1.0f, 800.0f);
+    if (r.values >= 13 && std::isfinite(r.length_km)) n->length_km = clampf(r.length_km, 5.0f, 600.0f);
+
+    if (r.values == 4) {
+        n->slip_m = r.height_m > 0.0005f ? r.height_m : 0.0f;
+        source_apply_current_fault_metadata(n);
+        return true;
+    }
+    const bool derived = r.values >= 9 && r.fault_id >= 1 && r.patch_id < 0;
+    const bool slip_usable = std::isfinite(r.slip_m) && std::fabs(r.slip_m) > 0.0005f;
+    if (slip_usable && !derived) {
+        const bool row_dip_valid = r.values >= 6 && std::isfinite(r.dip_deg) && r.dip_deg >= 5.0f && r.dip_deg <= 60.0f;
+        const float dip = row_dip_valid ? r.dip_deg : fault_effective_dip_deg();
+        float depth = 0.0f;
+        if (r.values >= 11) depth = std::isfinite(r.depth_km) ? n->depth_km : g_source_depth_km;
+        n->height_m = preset_recompute_height_from_slip_depth(r.slip_m, dip, depth);
+        const float s = std::fabs(r.slip_m);
+        n->slip_m = s < 0.0005f ? 0.0f : s;
+        ++*rebuilt;
+        return true;
+    }
+    n->slip_m = std::isfinite(r.slip_m) ? r.slip_m : 0.0f;
+    n->slip_m = source_effective_slip_m(n);
+    stamp_keeping_row_geometry(n);
+    return true;
+}
+
+static bool starts_with(const char *s, const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
+
+static void count_skip(PresetLoadReport *report, size_t line_no) {
+    if (report->skipped_lines++ == 0) report->first_skipped_line = line_no;
+}
+
+bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *display, PresetLoadReport *report) {
+    PresetLoadReport local;
+    if (!report) report = &local;
+    *report = PresetLoadReport();
+    std::vector<std::string> lines;
+    std::vector<uint8_t> too_long;
+    if (!read_lines(path, &lines, &too_long, &report->error)) return false;
+
+    const PresetSettingsSnapshot before = settings_snapshot();
+    const PresetDisplaySettings display_before = *display;
+    SourceList tmp;
+    int rebuilt = 0;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const size_t line_no = li + 1;
+        if (too_long[li]) {
+            count_skip(report, line_no);
+            continue;
+        }
+        const char *p = lines[li].c_str();
+        if (starts_with(p, "\xEF\xBB\xBF")) p += 3;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p == '\0' || *p == '\r' || *p == '#') continue;
+
+        if (starts_with(p, "PARAM,")) {
+            std::string key;
+            double value = 0.0;
+            if (!scan_param_row(p + 6, &key, &value)) {
+                count_skip(report, line_no);
+                continue;
+            }
+            for (const PresetParam &param : k_params) {
+                if (key != param.key) continue;
+                if ((!param.takes_non_finite && !std::isfinite(value)) || !param.apply(value, display))
+                    count_skip(report, line_no);
+                break;
+            }
+            continue;
+        }
+        if (starts_with(p, "SOURCE,")) {
+            if (!take_source_row(scan_source_row(p + 7), &tmp, &rebuilt)) count_skip(report, line_no);
+            continue;
+        }
+        int x, y, d;
+        float h;
+        if (parse_source_csv_line(p, &x, &y, &h, &d)) {
+            if (!height_usable(h)) {
+                count_skip(report, line_no);
+                continue;
+            }
+            size_t i = source_list_append(&tmp, x, y, h, d);
+            tmp.items[i].slip_m = h > 0.0005f ? h : 0.0f;
+            source_apply_current_fault_metadata(&tmp.items[i]);
+        }
+    }
+
+    // The final copy: slips effective, dips and area factors valid under the settings
+    // the file left behind.
+    std::vector<SourcePoint> nodes(tmp.items, tmp.items + tmp.count);
+    source_list_free(&tmp);
+    for (SourcePoint &n : nodes) {
+        n.slip_m = source_effective_slip_m(&n);
+        n.dip_deg = source_node_dip_deg(&n);
+        n.moment_area_factor = source_node_area_factor(&n);
+    }
+    if (!source_list_assign(&g_sources, nodes.data(), nodes.size())) {
+        settings_restore(before);
+        *display = display_before;
+        report->error = "out of memory while loading " + path.string();
+        return false;
+    }
+    report->accepted_rows = nodes.size();
+    g_last_preset_recalculated_from_slip = rebuilt;
+    node_tune_clear_selection();
+
+    if (g_grid.nx != 0 && g_grid.ny != 0 && g_sources.count > 0) {
+        std::vector<uint8_t> derived(g_sources.count, 0);
+        for (size_t i = 0; i < g_sources.count; ++i)
+            derived[i] = g_sources.items[i].fault_id >= 1 && g_sources.items[i].patch_id < 0;
+        source_list_remove_marked(&g_sources, derived.data());
+    }
+    source_list_normalize_slips(&g_sources);
+    source_host_restart_run();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+// ---------------------------------------------------------------------------
+
+bool preset_save_command(const std::filesystem::path &path, const PresetDisplaySettings &display,
+                         std::string *error) {
+    if (!save_current_preset_file(path, display, error)) {
+        set_status("Failed to save preset.");
+        return false;
+    }
+    set_status("Saved preset: %s", path.c_str());
+    return true;
+}
+
+bool preset_load_command(const std::filesystem::path &path, PresetDisplaySettings *display,
+                         PresetLoadReport *report) {
+    PresetLoadReport local;
+    if (!report) report = &local;
+    if (!source_undo_push("load preset")) source_host_warning_beep();
+    if (!load_preset_file(path, display, report)) {
+        set_status("Failed to load preset.");
+        return false;
+    }
+    if (report->skipped_lines == 0) {
+        set_status("Loaded preset and applied %zu source point(s); rebuilt %d from slip+depth.",
+                   report->accepted_rows, g_last_preset_recalculated_from_slip);
+    } else {
+        set_status("Loaded preset and applied %zu source point(s); rebuilt %d from slip+depth. Skipped %zu unusable "
+                   "line(s), first at line %zu.",
+                   report->accepted_rows, g_last_preset_recalculated_from_slip, report->skipped_lines,
+                   report->first_skipped_line);
+    }
+    return true;
+}
