@@ -4,6 +4,7 @@
 #include "app/file_dialogs.h"
 
 #include "driver/driver.h"
+#include "driver/presets.h"
 #include "render/max_wave_image.h"
 #include "render/time_series.h"
 
@@ -59,5 +60,28 @@ void save_time_series_dialog(PlatWindow window) {
     std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
     if (!path) return;
     sound_time_series_beep(time_series_save_to_path(path->string()));
+    plat_invalidate(window);
+}
+
+void save_preset_dialog(PlatWindow window) {
+    PlatFileDialog dialog;
+    dialog.title = "Save current preset";
+    dialog.filters = {{"Preset CSV", "*.csv"}, {"All files", "*.*"}};
+    dialog.initial_name = "tsunami_preset.csv";
+    dialog.overwrite_prompt = true;
+    std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
+    if (!path) return;
+    driver_save_preset(*path);
+    plat_invalidate(window);
+}
+
+void load_preset_dialog(PlatWindow window) {
+    PlatFileDialog dialog;
+    dialog.title = "Load preset and apply now";
+    dialog.filters = {{"Preset/Source CSV", "*.csv"}, {"All files", "*.*"}};
+    dialog.must_exist = true;
+    std::optional<std::filesystem::path> path = plat_open_file_dialog(window, dialog);
+    if (!path) return;
+    driver_load_preset(*path);
     plat_invalidate(window);
 }

@@ -15,3 +15,7 @@ void save_max_wave_png_dialog(PlatWindow window);
 // Y and "Save graph": "Save selected station time series CSV + SVG graph" for one
 // station, "Save multi-station time series set" for several (render/time_series.h).
 void save_time_series_dialog(PlatWindow window);
+// The preset page's "Save current preset" and "Load preset now" (window: the owner,
+// repainted afterwards).
+void save_preset_dialog(PlatWindow window);
+void load_preset_dialog(PlatWindow window);

@@ -23,6 +23,7 @@
 #include "render/viewport.h"
 #include "render/time_series.h"
 #include "source/fault.h"
+#include "source/node_tune.h"
 #include "source/undo.h"
 
 #include <cmath>
@@ -461,8 +462,8 @@ static AfterKey dispatch_key(PlatWindow window, int key, bool shift, bool ctrl) 
         return general_key(window, key, shift, ctrl);
     }
     // 4. Node tune.
-    if (node_tune_mode_active()) {
-        if (node_tune_take_key(window, key, shift, ctrl)) return AfterKey::RefreshAndRepaint;
+    if (g_node_tune_mode) {
+        if (node_tune_handle_key(key, shift, ctrl)) return AfterKey::RefreshAndRepaint;
         return general_key(window, key, shift, ctrl);
     }
     // 5. E: node tune on.

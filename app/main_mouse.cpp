@@ -23,6 +23,7 @@
 #include "render/viewport.h"
 #include "source/brush.h"
 #include "source/fault.h"
+#include "source/node_tune.h"
 
 #include <cmath>
 
@@ -107,7 +108,7 @@ static void update_hover(const PlatMsg &msg) {
                    g_mouse_grid_x, g_mouse_grid_y, g_fault_strike_deg, g_fault_stamp_length_km, g_fault_width_km);
         return;
     }
-    if (node_tune_mode_active()) {
+    if (g_node_tune_mode) {
         g_hover_station_i = -1;
         return;
     }
@@ -123,7 +124,7 @@ void main_mouse_move(PlatWindow window, const PlatMsg &msg) {
     // 1. Position; a node tune box follows the mouse and nothing else happens.
     g_mouse_screen_x = msg.x;
     g_mouse_screen_y = msg.y;
-    if (node_tune_mode_active() && node_tune_box_select_in_progress() && g_left_button_down) {
+    if (g_node_tune_mode && g_node_tune_box_select_active && g_left_button_down) {
         node_tune_box_follow_mouse(msg.x, msg.y);
         plat_invalidate(window);
         return;
@@ -172,6 +173,21 @@ void main_mouse_move(PlatWindow window, const PlatMsg &msg) {
 // Left button
 // ---------------------------------------------------------------------------
 
+// Node markers sit at their cells' centres on screen; the pick radius follows the
+// on-screen cell size as the markers do.
+static void node_marker_centre(int x, int y, int *sx, int *sy) {
+    CellScreenRect r = grid_cell_screen_rect(x, y);
+    *sx = r.cx;
+    *sy = r.cy;
+}
+
+static NodeTuneScreen node_tune_screen() {
+    NodeTuneScreen screen;
+    screen.cell_centre = node_marker_centre;
+    screen.pick_radius_px = marker_half_size(8);
+    return screen;
+}
+
 void main_left_button_down(PlatWindow window, const PlatMsg &msg) {
     g_left_button_down = 1;
     int gx = -1, gy = -1;
@@ -190,8 +206,10 @@ void main_left_button_down(PlatWindow window, const PlatMsg &msg) {
     }
 
     // 2. Node tune.
-    if (node_tune_mode_active()) {
-        node_tune_mouse_down(window, msg);
+    if (g_node_tune_mode) {
+        if (!on_map) g_mouse_grid_x = g_mouse_grid_y = -1;
+        NodeTuneScreen screen = node_tune_screen();
+        if (node_tune_mouse_down(&screen, on_map ? 1 : 0, msg.x, msg.y, msg.shift, msg.ctrl)) plat_set_capture(window);
         plat_invalidate(window);
         return;
     }
@@ -227,9 +245,11 @@ void main_left_button_down(PlatWindow window, const PlatMsg &msg) {
 }
 
 void main_left_button_up(PlatWindow window, const PlatMsg &msg) {
-    (void)msg;
     g_left_button_down = 0;
-    if (node_tune_mode_active()) node_tune_mouse_up(window);
+    if (g_node_tune_mode) {
+        NodeTuneScreen screen = node_tune_screen();
+        node_tune_mouse_up(&screen, msg.x, msg.y);
+    }
     if (g_pan_dragging) {
         g_pan_dragging = 0;
         set_status("View pan finished. Zoom %.2fx.", g_view_zoom);

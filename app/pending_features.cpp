@@ -8,8 +8,6 @@
  */
 #include "app/pending_features.h"
 
-#include "source/node_tune.h"
-
 // ---- Start-up -------------------------------------------------------------
 int auto_load_color_settings() { return 0; }
 
@@ -17,28 +15,6 @@ int auto_load_color_settings() { return 0; }
 void settings_refresh() {}
 void open_settings_window(PlatWindow owner) { (void)owner; }
 void close_settings_window() {}
-
-// ---- Node tune mode -------------------------------------------------------
-bool node_tune_mode_active() { return g_node_tune_mode != 0; }
-bool node_tune_box_select_in_progress() { return false; }
-void node_tune_box_follow_mouse(int x, int y) {
-    (void)x;
-    (void)y;
-}
-void node_tune_mouse_down(PlatWindow window, const PlatMsg &msg) {
-    (void)window;
-    (void)msg;
-}
-void node_tune_mouse_up(PlatWindow window) { (void)window; }
-void node_tune_end_box_select() {}
-int node_tune_take_key(PlatWindow window, int key, bool shift, bool ctrl) {
-    (void)window;
-    (void)key;
-    (void)shift;
-    (void)ctrl;
-    return 0;
-}
-void node_tune_enter_mode() {}
 
 // ---- Quick finite-fault editor and placement ------------------------------
 bool quick_ff_place_mode_active() { return false; }

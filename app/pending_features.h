@@ -1,9 +1,9 @@
 /*
  * Features the program does not have yet, each behind one named call.
  *
- * The settings window, the colour settings file, node tune mode, the quick
- * finite-fault editor and its placement and the finite-fault figure are reached from
- * the main window and from start-up.
+ * The settings window, the colour settings file, the quick finite-fault editor and
+ * its placement and the finite-fault figure are reached from the main window and from
+ * start-up.
  * Until they exist, each call here does what the program does without the feature:
  * nothing, or it reports that nothing is there. A feature is
  * added by replacing its function bodies with calls into its own module; the callers
@@ -24,18 +24,6 @@ int auto_load_color_settings();
 void settings_refresh();
 void open_settings_window(PlatWindow owner);
 void close_settings_window();
-
-// ---- Node tune mode -------------------------------------------------------
-bool node_tune_mode_active();
-bool node_tune_box_select_in_progress();
-void node_tune_box_follow_mouse(int x, int y);
-void node_tune_mouse_down(PlatWindow window, const PlatMsg &msg);
-void node_tune_mouse_up(PlatWindow window);
-void node_tune_end_box_select();
-// 1 when node tune mode took the key.
-int node_tune_take_key(PlatWindow window, int key, bool shift, bool ctrl);
-// The E key outside the mode.
-void node_tune_enter_mode();
 
 // ---- Quick finite-fault editor and placement ------------------------------
 bool quick_ff_place_mode_active();

@@ -45,6 +45,11 @@ void node_tune_view(SceneNodeTuneView *out) {
     out->selected = g_node_tune_selected;
     out->selected_capacity = g_node_tune_selected_capacity;
     out->selected_source_i = g_selected_source_i;
+    out->box_select_active = g_node_tune_box_select_active;
+    out->box_start_x = g_node_tune_box_start_x;
+    out->box_start_y = g_node_tune_box_start_y;
+    out->box_cur_x = g_node_tune_box_cur_x;
+    out->box_cur_y = g_node_tune_box_cur_y;
 }
 
 }  // namespace

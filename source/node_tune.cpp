@@ -62,11 +62,7 @@ static int first_selected() {
 
 static void restart_run() { source_host_restart_run(); }
 
-static void push_undo(const char *label) {
-    // Without memory for a snapshot the edit still goes ahead, only without its undo
-    // point; the beep says so.
-    if (!source_undo_push(label)) source_host_warning_beep();
-}
+static void push_undo(const char *label) { source_undo_push_or_warn(label); }
 
 // ---------------------------------------------------------------------------
 // Selection

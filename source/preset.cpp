@@ -21,6 +21,7 @@
 #include "source/undo.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -29,9 +30,6 @@
 #include <vector>
 
 int g_last_preset_recalculated_from_slip = 0;
-
-// Heights and slips beyond this are not a sea-floor displacement but a broken file.
-constexpr float SOURCE_HEIGHT_LIMIT_M = 1000.0f;
 
 static float clampf(float v, float lo, float hi) {
     if (v < lo) return lo;
@@ -121,7 +119,7 @@ struct PresetParam {
 static const PresetParam k_params[] = {
     {"new_source_height_m", [](const PresetDisplaySettings &) { return (double)g_new_source_height_m; },
      [](double v, PresetDisplaySettings *) {
-         if (!(std::fabs(v) <= (double)SOURCE_HEIGHT_LIMIT_M)) return false;
+         if (!source_height_acceptable((float)v)) return false;
          g_new_source_height_m = (float)v;
          return true;
      },
@@ -409,8 +407,6 @@ static bool read_lines(const std::filesystem::path &path, std::vector<std::strin
     return true;
 }
 
-static bool height_usable(float h) { return std::fabs(h) <= SOURCE_HEIGHT_LIMIT_M; }
-
 // Stamps the current fault settings on a node read with its own geometry: only the
 // dip and the area factor change.
 static void stamp_keeping_row_geometry(SourcePoint *n) {
@@ -427,8 +423,8 @@ static void stamp_keeping_row_geometry(SourcePoint *n) {
 // One SOURCE row into the temporary list. false when the row is refused.
 static bool take_source_row(const SourceRow &r, SourceList *tmp, int *rebuilt) {
     if (r.values < 4 || r.out_of_range) return false;
-    if (!height_usable(r.height_m)) return false;
-    if (r.values >= 5 && std::isfinite(r.slip_m) && !height_usable(r.slip_m)) return false;
+    if (!source_height_acceptable(r.height_m)) return false;
+    if (r.values >= 5 && std::isfinite(r.slip_m) && !source_height_acceptable(r.slip_m)) return false;
 
     size_t i = source_list_append(tmp, r.grid_x, r.grid_y, r.height_m, r.delay_s);
     SourcePoint *n = &tmp->items[i];
@@ -502,6 +498,9 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
                 count_skip(report, line_no);
                 continue;
             }
+            // A double beyond the float range reads as the largest float, which every
+            // rule then clamps or refuses.
+            if (std::isfinite(value)) value = value > FLT_MAX ? FLT_MAX : (value < -FLT_MAX ? -FLT_MAX : value);
             for (const PresetParam &param : k_params) {
                 if (key != param.key) continue;
                 if ((!param.takes_non_finite && !std::isfinite(value)) || !param.apply(value, display))
@@ -517,10 +516,6 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
         int x, y, d;
         float h;
         if (parse_source_csv_line(p, &x, &y, &h, &d)) {
-            if (!height_usable(h)) {
-                count_skip(report, line_no);
-                continue;
-            }
             size_t i = source_list_append(&tmp, x, y, h, d);
             tmp.items[i].slip_m = h > 0.0005f ? h : 0.0f;
             source_apply_current_fault_metadata(&tmp.items[i]);
@@ -575,7 +570,7 @@ bool preset_load_command(const std::filesystem::path &path, PresetDisplaySetting
                          PresetLoadReport *report) {
     PresetLoadReport local;
     if (!report) report = &local;
-    if (!source_undo_push("load preset")) source_host_warning_beep();
+    source_undo_push_or_warn("load preset");
     if (!load_preset_file(path, display, report)) {
         set_status("Failed to load preset.");
         return false;

@@ -104,7 +104,8 @@ void source_undo_push_or_warn(const char *label) {
 }
 
 void source_editing_state_clear() {
-    g_selected_source_i = -1;
+    // Flags left behind would mark the first nodes of the next list as selected.
+    node_tune_clear_selection();
     g_rupture_delay_cursor_s = 0.0f;
     g_drag_start_delay_cursor_s = 0.0f;
     g_active_paint_delay_override_s = -1;

@@ -56,8 +56,8 @@ void source_undo_push_or_warn(const char *label);
 // on SOURCE_UNDO_RESTORED and sounds `beep`.
 SourceUndoOutcome source_undo_restore();
 
-// The editing state that refers to nodes (primary node, rupture delay cursors, delay
-// override) back to nothing, after the list was emptied.
+// The editing state that refers to nodes (node-tune selection and primary node,
+// rupture delay cursors, delay override) back to nothing, after the list was emptied.
 void source_editing_state_clear();
 
 // Frees every snapshot (shutdown, tests).

@@ -313,7 +313,7 @@ TEST_F(NodeTuneTest, DeleteRemovesTheSelectionAndUndoBringsItBack) {
     EXPECT_EQ(g_selected_source_i, -1);
     EXPECT_EQ(status(), "Node tune: removed 2 selected node(s). Remaining source nodes: 3.");
 
-    SourceUndoOutcome out = source_undo_restore(count_restart);
+    SourceUndoOutcome out = source_undo_restore();
     EXPECT_EQ(out.result, SOURCE_UNDO_RESTORED);
     EXPECT_EQ(g_sources.count, 5u);
     EXPECT_EQ(status(), "Undo: restored before 'node tune delete'. Source nodes: 5.");

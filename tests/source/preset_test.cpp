@@ -300,9 +300,9 @@ TEST_F(PresetTest, LoadCommandReportsAndUndoBringsTheListBack) {
     EXPECT_STREQ(g_status, "Loaded preset and applied 1 source point(s); rebuilt 0 from slip+depth. Skipped 1 unusable "
                            "line(s), first at line 2.");
 
-    source_undo_restore(nullptr);
-    source_undo_restore(nullptr);
-    source_undo_restore(nullptr);
+    source_undo_restore();
+    source_undo_restore();
+    source_undo_restore();
     ASSERT_EQ(g_sources.count, 2u);
     EXPECT_FLOAT_EQ(g_sources.items[1].height_m, 0.8f);
     EXPECT_STREQ(g_status, "Undo: restored before 'load preset'. Source nodes: 2.");
