@@ -14,6 +14,7 @@
 #include "core/sim.h"
 #include "core/status.h"
 #include "driver/hosts.h"
+#include "driver/presets.h"
 #include "driver/startup.h"
 #include "platform/platform.h"
 #include "render/scene.h"
@@ -139,6 +140,28 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         const char *speed = nullptr;
+        // --preset FILE and --save-preset FILE (or =FILE).
+        std::string *file = nullptr;
+        const char *file_option = nullptr;
+        for (auto [name, target] : {std::pair{"--preset", &args->preset}, std::pair{"--save-preset", &args->save_preset}}) {
+            size_t n = strlen(name);
+            if (strncmp(a, name, n) == 0 && (a[n] == '\0' || a[n] == '=')) {
+                file_option = name;
+                file = target;
+            }
+        }
+        if (file) {
+            size_t n = strlen(file_option);
+            if (a[n] == '=')
+                *file = a + n + 1;
+            else if (i + 1 < argc)
+                *file = argv[++i];
+            if (file->empty()) {
+                *error = std::string(file_option) + " needs a file name.";
+                return false;
+            }
+            continue;
+        }
         if (strcmp(a, "--wave-speed") == 0) {
             if (i + 1 >= argc) {
                 *error = "--wave-speed needs a value: specified or physical.";
@@ -225,6 +248,15 @@ int tsunami_gui_main(int argc, char **argv) {
         // 12. Message loop until the main window is destroyed (its quit code is 0; a
         // script that cannot be run ends with 1).
         exit_code = plat_run_message_loop();
+    }
+
+    // The final sources and settings, when asked for on the command line.
+    if (!args.save_preset.empty()) {
+        std::string error;
+        if (!driver_save_preset(args.save_preset, &error)) {
+            fprintf(stderr, "Tsunami GUI: %s (%s)\n", g_status, error.c_str());
+            exit_code = 1;
+        }
     }
 
     // Shutdown, reverse order of creation.

@@ -42,11 +42,16 @@ constexpr const char *NO_DATA_FILE_TEXT =
 
 // The program's own command line (after the platform took its options out): the data
 // file, the first other argument (default tsunami_data.bin), and --wave-speed
-// specified|physical (also --wave-speed=VALUE) anywhere. Any further argument is
-// ignored as before. False with *error for a missing or unknown wave speed.
+// specified|physical (also --wave-speed=VALUE) anywhere, --preset FILE (loaded after
+// start-up, as "Load preset now") and --save-preset FILE (the final sources and
+// settings, written when the window has closed), each also as --name=FILE. Any further
+// argument is ignored as before. False with *error for a missing or unknown wave speed
+// or a missing file name.
 struct GuiArguments {
     std::string data_path = "tsunami_data.bin";
     int wave_speed_mode = 0;   // WaveSpeedMode
+    std::string preset;
+    std::string save_preset;
 };
 bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error);
 

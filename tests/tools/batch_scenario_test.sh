@@ -76,6 +76,31 @@ grep -q '^extent: 113\.905 to 157\.637 E, 23\.885 to 46\.323 N$' out.txt || fail
 grep -q '^cell size at the centre row (35\.89 N): 4\.635 km$' out.txt || fail "--info cell size: $(cat out.txt)"
 grep -q '^sea depths: 10\.0 to [0-9.]* m over 322569 cells$' out.txt || fail "--info depths: $(cat out.txt)"
 
+# --- Presets: the scenario saved, run again from the preset, saved again -------------
+rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --save-preset p1.csv --out csvrun)
+[ "$rc" = 0 ] || fail "--save-preset exited $rc: $(cat err.txt)"
+[ "$(head -c 3 p1.csv | od -An -tx1 | tr -d ' ')" = "efbbbf" ] || fail "preset has no byte-order mark"
+[ "$(grep -c '^SOURCE,' p1.csv)" = "$(grep -c '^[0-9]' "$scenario")" ] || fail "preset rows differ from the CSV"
+rc=$(run "$batch" "$grid" --preset p1.csv --steps 40 --save-preset p2.csv --out presetrun)
+[ "$rc" = 0 ] || fail "--preset exited $rc: $(cat err.txt)"
+grep -q 'Loaded preset and applied [0-9]* source point(s); rebuilt [0-9]* from slip+depth.' err.txt ||
+    fail "no load note: $(cat err.txt)"
+rc=$(run "$batch" "$grid" --preset p2.csv --steps 0 --quiet --save-preset p3.csv)
+cmp -s p2.csv p3.csv || fail "a preset loaded and saved again changes"
+# A preset followed by a source CSV: the CSV's nodes are appended to the preset's.
+rc=$(run "$batch" "$grid" --preset p2.csv --sources "$scenario" --steps 0 --quiet --save-preset p4.csv)
+[ "$(grep -c '^SOURCE,' p4.csv)" = $(($(grep -c '^SOURCE,' p2.csv) * 2)) ] || fail "--sources after --preset"
+rc=$(run "$batch" "$grid" --preset no_such_preset.csv --steps 1 --quiet)
+[ "$rc" = 1 ] || fail "unreadable preset exited $rc"
+grep -q 'Failed to load preset. (cannot open no_such_preset.csv: ' err.txt || fail "unreadable preset: $(cat err.txt)"
+printf 'SOURCE,10,10,0.5,15\nSOURCE,10,11,nan,15\n' >bad.csv
+rc=$(run "$batch" "$grid" --preset bad.csv --steps 0 --quiet)
+[ "$rc" = 0 ] || fail "a preset with a refused row exited $rc"
+grep -q 'Skipped 1 unusable line(s), first at line 2.' err.txt || fail "refused row not reported: $(cat err.txt)"
+rc=$(run "$batch" "$grid" --sources "$scenario" --steps 0 --quiet --save-preset blocked_dir/p.csv)
+[ "$rc" = 1 ] || fail "--save-preset into a missing directory exited $rc"
+grep -q 'Failed to save preset. (cannot write blocked_dir/p.csv: ' err.txt || fail "save failure: $(cat err.txt)"
+
 # --- Failures and usage --------------------------------------------------------------
 rc=$(run "$batch" "$grid" --sources no_such_file.csv --steps 1 --quiet)
 [ "$rc" = 1 ] || fail "unreadable source CSV exited $rc"
@@ -91,7 +116,7 @@ done
 
 rc=$(run "$batch" --help)
 [ "$rc" = 0 ] || fail "--help exited $rc"
-for o in --sources --coast-override --steps --hours --no-transmit-cap --wave-speed --threads --out --raw --quiet --info --help; do
+for o in --sources --preset --save-preset --coast-override --steps --hours --no-transmit-cap --wave-speed --threads --out --raw --quiet --info --help; do
     grep -q -- "$o" out.txt || fail "--help does not mention $o"
 done
 

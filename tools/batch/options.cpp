@@ -22,6 +22,10 @@ const char *batch_usage_text() {
            "Options:\n"
            "  --sources FILE         append the nodes of a source CSV (x,y,height_m,delay_s), as\n"
            "                         the \"Load sources\" button does; repeatable, loaded in order\n"
+           "  --preset FILE          replace the sources and settings by a preset file, as\n"
+           "                         \"Load preset now\" does; repeatable, loaded in command-line\n"
+           "                         order together with --sources\n"
+           "  --save-preset FILE     write the final sources and settings as a preset file\n"
            "  --coast-override FILE  land/water overrides from FILE instead of searching for\n"
            "                         coast_override.csv (current, data file and program directory)\n"
            "  --steps N              advance N model steps of 15 s\n"
@@ -217,7 +221,8 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
             options->no_transmit_cap = true;
         } else if (name == "--sources" || name == "--coast-override" || name == "--out" || name == "--raw" ||
                    name == "--steps" || name == "--hours" || name == "--threads" || name == "--clock" ||
-                   name == "--start-delay" || name == "--wave-speed" || name == "--timeseries") {
+                   name == "--start-delay" || name == "--wave-speed" || name == "--timeseries" ||
+                   name == "--preset" || name == "--save-preset") {
             const char *value = nullptr;
             if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
             bool ok = true;
@@ -225,6 +230,13 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                 std::string path;
                 ok = parse_nonempty(name, value, &path, error);
                 if (ok) options->sources.push_back(path);
+                if (ok) options->inputs.push_back({false, path});
+            } else if (name == "--preset") {
+                std::string path;
+                ok = parse_nonempty(name, value, &path, error);
+                if (ok) options->inputs.push_back({true, path});
+            } else if (name == "--save-preset") {
+                ok = parse_nonempty(name, value, &options->save_preset, error);
             } else if (name == "--coast-override") {
                 ok = parse_nonempty(name, value, &options->coast_override, error);
             } else if (name == "--out") {

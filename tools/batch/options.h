@@ -17,6 +17,13 @@ struct BatchOptions {
 
     // The scenario (everything but --info).
     std::vector<std::string> sources;   // --sources FILE, repeatable, loaded in order
+    // --sources and --preset FILE in the order of the command line: what the run loads.
+    struct InputFile {
+        bool preset = false;
+        std::string path;
+    };
+    std::vector<InputFile> inputs;
+    std::string save_preset;            // --save-preset FILE: final sources and settings
     std::string coast_override;         // --coast-override FILE; empty: the usual search
     long long steps = -1;               // --steps N; -1: from hours
     double hours = 6.0;                 // --hours H

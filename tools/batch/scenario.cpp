@@ -14,6 +14,7 @@
 #include "core/status.h"
 #include "driver/driver.h"
 #include "driver/hosts.h"
+#include "driver/presets.h"
 #include "driver/startup.h"
 #include "render/max_wave_image.h"
 #include "render/time_series.h"
@@ -115,12 +116,22 @@ bool set_up(const BatchOptions &options) {
     // A run without sources starts from the same empty report state as one with them.
     qorva_reset_export_state();
 
-    for (const std::string &path : options.sources) {
-        if (!load_source_csv_file(path)) {
-            fprintf(stderr, "%s\n", g_status);   // "Failed to load source CSV."
+    for (const BatchOptions::InputFile &input : options.inputs) {
+        if (!input.preset) {
+            if (!load_source_csv_file(input.path)) {
+                fprintf(stderr, "%s\n", g_status);   // "Failed to load source CSV."
+                return false;
+            }
+            note(options, g_status);
+            continue;
+        }
+        PresetLoadReport report;
+        if (!driver_load_preset(input.path, &report)) {
+            fprintf(stderr, "tsunami_batch: %s (%s)\n", g_status, report.error.c_str());
             return false;
         }
-        note(options, g_status);
+        // Refused rows are worth a word even in a quiet run.
+        if (report.skipped_lines > 0 || !options.quiet) fprintf(stderr, "tsunami_batch: %s\n", g_status);
     }
     return true;
 }
@@ -193,6 +204,14 @@ RunTotals run_steps(const BatchOptions &options) {
 }
 
 bool write_outputs(const BatchOptions &options) {
+    if (!options.save_preset.empty()) {
+        std::string error;
+        if (!driver_save_preset(options.save_preset, &error)) {
+            fprintf(stderr, "tsunami_batch: %s (%s)\n", g_status, error.c_str());
+            return false;
+        }
+        note(options, g_status);
+    }
     if (!options.out_dir.empty()) {
         std::filesystem::path dir = options.out_dir;
         if (!save_station_csv_files(dir / "stations.csv")) {
