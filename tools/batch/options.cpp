@@ -39,9 +39,12 @@ const char *batch_usage_text() {
            "  --threads N            wave step threads (default: all cores); results do not\n"
            "                         depend on it\n"
            "  --out DIR              write stations.csv, stations_forecast_zones.csv, fields.nc\n"
-           "                         (NetCDF, CF-1.8), max_wave.png and the peer outbox\n"
-           "                         qorva_ws_outbox.jsonl into DIR, created when missing\n"
-           "                         (without --out the outbox goes beside the program)\n"
+           "                         (NetCDF, CF-1.8), max_wave.png, map.png and the peer\n"
+           "                         outbox qorva_ws_outbox.jsonl into DIR, created when\n"
+           "                         missing (without --out the outbox goes beside the program)\n"
+           "  --map FILE.png         draw the maximum height on a Mercator map with GMT:\n"
+           "                         coastlines, arrival-time contours in minutes and the\n"
+           "                         stations coloured by their peak\n"
            "  --timeseries N[,N...]|all\n"
            "                         record the sea level of these stations (1-based numbers,\n"
            "                         or all enabled stations) through the run and write a CSV\n"
@@ -222,7 +225,7 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
         } else if (name == "--sources" || name == "--coast-override" || name == "--out" || name == "--raw" ||
                    name == "--steps" || name == "--hours" || name == "--threads" || name == "--clock" ||
                    name == "--start-delay" || name == "--wave-speed" || name == "--timeseries" ||
-                   name == "--preset" || name == "--save-preset") {
+                   name == "--preset" || name == "--save-preset" || name == "--map") {
             const char *value = nullptr;
             if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
             bool ok = true;
@@ -243,6 +246,8 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                 ok = parse_nonempty(name, value, &options->out_dir, error);
             } else if (name == "--raw") {
                 ok = parse_nonempty(name, value, &options->raw_dir, error);
+            } else if (name == "--map") {
+                ok = parse_nonempty(name, value, &options->map_file, error);
             } else if (name == "--steps") {
                 ok = parse_integer(name, value, 0, MAX_STEPS, &options->steps, error);
             } else if (name == "--hours") {

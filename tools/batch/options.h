@@ -30,6 +30,7 @@ struct BatchOptions {
     bool hours_given = false;
     int threads = 0;                    // --threads N; 0: all cores
     std::string out_dir;                // --out DIR: CSVs and fields.nc
+    std::string map_file;               // --map FILE.png: the maximum-height map (also map.png in --out)
     std::string raw_dir;                // --raw DIR: raw arrays and meta.json
     bool quiet = false;                 // --quiet: no progress line
     bool no_transmit_cap = false;       // --no-transmit-cap: run past 60 model hours

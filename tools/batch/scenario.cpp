@@ -22,6 +22,7 @@
 #include "report/outbox.h"
 #include "report/report_clock.h"
 #include "tools/batch/fields_netcdf.h"
+#include "tools/batch/map_figure.h"
 #include "tools/batch/progress.h"
 #include "tools/batch/raw_arrays.h"
 #include "tools/batch/timeseries_netcdf.h"
@@ -203,6 +204,21 @@ RunTotals run_steps(const BatchOptions &options) {
     return totals;
 }
 
+// The sources as the map's title names them: file names without their folders.
+std::string source_names(const BatchOptions &options) {
+    std::string names;
+    for (const std::string &path : options.sources)
+        names += (names.empty() ? "" : ", ") + std::filesystem::path(path).filename().string();
+    return names.empty() ? "no sources" : names;
+}
+
+bool write_map(const BatchOptions &options, const std::filesystem::path &path) {
+    std::string error;
+    if (write_map_figure(path, &g_grid, &g_sim, g_time_s, source_names(options), &error)) return true;
+    fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+    return false;
+}
+
 bool write_outputs(const BatchOptions &options) {
     if (!options.save_preset.empty()) {
         std::string error;
@@ -228,7 +244,9 @@ bool write_outputs(const BatchOptions &options) {
             return false;
         }
         if (g_ts_rec_count > 0 && !write_time_series_outputs(dir)) return false;
+        if (!write_map(options, dir / "map.png")) return false;
     }
+    if (!options.map_file.empty() && !write_map(options, options.map_file)) return false;
     if (!options.raw_dir.empty()) {
         if (!make_directory(options.raw_dir)) return false;
         std::string error;
