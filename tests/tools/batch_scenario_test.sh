@@ -120,6 +120,24 @@ for o in --sources --preset --save-preset --coast-override --steps --hours --no-
     grep -q -- "$o" out.txt || fail "--help does not mention $o"
 done
 
+# A sources file that gives no node (garbage, or the grid file by mistake) is an error
+# named after the file, before anything is written.
+printf 'garbage\nnot,a,source\n' >garbage.csv
+for bad in garbage.csv "$grid"; do
+    rc=$(run "$batch" "$grid" --sources "$bad" --steps 1 --quiet --out "no_out")
+    [ "$rc" = 1 ] || fail "sources file $bad without source lines exited $rc"
+    grep -qF "tsunami_batch: $bad: no source lines (expected grid_x,grid_y,height_m,delay_s)" err.txt ||
+        fail "sources file without lines: $(cat err.txt)"
+    [ ! -e no_out ] || fail "--out was created although the sources file gave no node"
+done
+rc=$(run "$batch" "$grid" --sources no_such_file.csv --steps 1 --quiet)
+grep -qx 'tsunami_batch: no_such_file.csv: No such file or directory' err.txt || fail "missing sources file not named: $(cat err.txt)"
+# A grid file that cannot be loaded: the loader's message, then its name.
+rc=$(run "$batch" garbage.csv --steps 1 --quiet)
+[ "$rc" = 1 ] || fail "garbage grid file exited $rc"
+[ "$(head -1 err.txt)" = "Error: data file magic does not match TSUNAMI_SIM_V1" ] || fail "grid loader message: $(cat err.txt)"
+grep -qx 'tsunami_batch: garbage.csv: cannot load the grid file' err.txt || fail "grid file not named: $(cat err.txt)"
+
 touch blocked
 rc=$(run "$batch" "$grid" --steps 1 --quiet --out blocked)
 [ "$rc" = 1 ] || fail "--out onto a file exited $rc"

@@ -27,7 +27,9 @@ int main(int argc, char **argv) {
 
     if (!options.info) return run_batch_scenario(options);
 
+    batch_name_grid_file_on_exit(options.data_file.c_str());
     g_grid = load_grid_data(options.data_file.c_str());
+    batch_name_grid_file_on_exit(nullptr);
     print_grid_info(stdout, options.data_file.c_str(), &g_grid);
     free_grid_data(&g_grid);
     return 0;

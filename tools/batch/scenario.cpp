@@ -10,6 +10,7 @@
 
 #include "core/grid.h"
 #include "core/sim.h"
+#include "core/sources.h"
 #include "core/stations.h"
 #include "core/status.h"
 #include "driver/driver.h"
@@ -27,7 +28,10 @@
 #include "tools/batch/raw_arrays.h"
 #include "tools/batch/timeseries_netcdf.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -95,8 +99,40 @@ void install_hosts(const BatchOptions &options) {
         qorva_set_outbox_path(std::filesystem::path(options.out_dir) / "qorva_ws_outbox.jsonl");
 }
 
+// Every sources file is read once before anything is set up or written: one that cannot
+// be read, or that gives no source line (a garbage file, the grid file by mistake), ends
+// the run with its name instead of a run without sources that looks like a result.
+bool check_source_files(const BatchOptions &options) {
+    for (const std::string &path : options.sources) {
+        SourceList scratch;
+        errno = 0;
+        const bool read = load_sources_csv(&scratch, path.c_str()) != 0;
+        const int err = errno;
+        const size_t nodes = scratch.count;
+        source_list_free(&scratch);
+        if (!read) {
+            fprintf(stderr, "Failed to load source CSV.\n");
+            fprintf(stderr, "tsunami_batch: %s: %s\n", path.c_str(), std::strerror(err ? err : EIO));
+            return false;
+        }
+        if (nodes == 0) {
+            fprintf(stderr, "tsunami_batch: %s: no source lines (expected grid_x,grid_y,height_m,delay_s)\n",
+                    path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+const char *g_grid_file_loading = nullptr;
+
+void name_grid_file_at_exit() {
+    if (g_grid_file_loading) fprintf(stderr, "tsunami_batch: %s: cannot load the grid file\n", g_grid_file_loading);
+}
+
 // Start-up in the desktop program's order, up to and including the sources.
 bool set_up(const BatchOptions &options) {
+    if (!check_source_files(options)) return false;
     // The outbox lives in --out and is emptied by the first reset, so the directory comes first.
     if (!options.out_dir.empty() && !make_directory(options.out_dir)) return false;
     install_hosts(options);
@@ -110,7 +146,10 @@ bool set_up(const BatchOptions &options) {
     startup.wave_speed_mode = options.wave_speed;
     startup.note = note_status;
     std::string error;
-    if (!driver_start(startup, &error)) {
+    batch_name_grid_file_on_exit(options.data_file.c_str());
+    const bool started = driver_start(startup, &error);
+    batch_name_grid_file_on_exit(nullptr);
+    if (!started) {
         fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
@@ -286,6 +325,12 @@ void tear_down() {
 }
 
 }  // namespace
+
+void batch_name_grid_file_on_exit(const char *path) {
+    static bool registered = false;
+    if (!registered) registered = std::atexit(name_grid_file_at_exit) == 0;
+    g_grid_file_loading = path;
+}
 
 int run_batch_scenario(const BatchOptions &options) {
     if (!set_up(options)) {
