@@ -226,6 +226,13 @@ int tsunami_gui_main(int argc, char **argv) {
         set_status("Physical wave speed: sqrt(g*depth) at every latitude. %s", before);
     }
 
+    // A preset named on the command line, loaded as "Load preset now" does.
+    if (!args.preset.empty()) {
+        PresetLoadReport report;
+        if (!driver_load_preset(args.preset, &report))
+            fprintf(stderr, "Tsunami GUI: %s (%s)\n", g_status, report.error.c_str());
+    }
+
     // 8-10. The window class travels with the window description below; the text font.
     create_text_font();
 

@@ -1,8 +1,18 @@
 // The desktop program's preset options on its command line.
 #include "app/startup.h"
 
-#include <gtest/gtest.h>
+#include "core/sources.h"
+#include "core/status.h"
+#include "platform/fake/fake_platform.h"
+#include "source/source_host.h"
+#include "tests/core/grid_fixture.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,4 +42,33 @@ TEST(GuiArguments, PresetOptionsTakeAFileInEitherForm) {
         EXPECT_EQ(args.preset, c.preset);
         EXPECT_EQ(args.save_preset, c.save);
     }
+}
+
+// The program loads --preset after start-up and writes --save-preset after the window
+// closed (the fake platform's loop returns at once).
+TEST(GuiArguments, PresetLoadedAtStartAndSavedAtTheEnd) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("gui_preset_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path data = grid_fixture::write_grid_file(12, 9, grid_fixture::uniform_depths(12, 9, 500.0f), {});
+    const fs::path in = dir / "in.csv", out = dir / "out.csv";
+    std::ofstream(in) << "PARAM,fault_dip_deg,30\nSOURCE,3,4,0.25,15\nSOURCE,5,6,-0.5,30,0\n";
+    fake_reset();
+    std::string data_s = data.string(), in_s = "--preset=" + in.string(), out_s = "--save-preset=" + out.string();
+    char prog[] = "tsunami_gui";
+    char *argv[] = {prog, data_s.data(), in_s.data(), out_s.data(), nullptr};
+    EXPECT_EQ(tsunami_gui_main(4, argv), 0);
+    std::ifstream saved(out);
+    std::stringstream text;
+    text << saved.rdbuf();
+    EXPECT_NE(text.str().find("PARAM,fault_dip_deg,30\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("SOURCE,3,4,0.25,15,0.25,30,"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("SOURCE,5,6,-0.5,30,0,30,"), std::string::npos) << text.str();
+
+    plat_destroy_window(fake_find_window("TsunamiGuiWindowClass"));
+    g_status_host = StatusHost{};
+    g_source_host = SourceHost{};
+    source_list_free(&g_sources);
+    fs::remove(data);
+    fs::remove_all(dir);
 }
