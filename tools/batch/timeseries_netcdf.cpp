@@ -57,6 +57,11 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *err
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
     const size_t n_time = times.size();
+    // A classic file takes a dimension of length 0 as the unlimited one, and only one.
+    if (n_station == 0 || n_time == 0) {
+        *error = "cannot write " + path.string() + ": no station time series recorded";
+        return false;
+    }
 
     std::vector<int> station_no(n_station), zone_id(n_station);
     std::vector<double> lat(n_station), lon(n_station);
@@ -134,21 +139,14 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *err
         if (nc.ok()) nc.check(nc_put_att_float(nc.ncid, var, "_FillValue", NC_FLOAT, 1, &TS_FILL_FLOAT), "_FillValue");
     if (nc.ok()) nc.check(nc_enddef(nc.ncid), "enddef");
 
-    // Zero-length variables take no values (and an empty vector has no data pointer).
-    if (n_station > 0) {
-        if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_no, station_no.data()), "station_no values");
-        if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lat, lat.data()), "lat values");
-        if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lon, lon.data()), "lon values");
-        if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_zone, zone_id.data()), "zone_id values");
-        if (nc.ok()) nc.check(nc_put_var_text(nc.ncid, var_zone_name, names.data()), "zone_name values");
-    }
-    if (n_time > 0) {
-        if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_time, times.data()), "time values");
-        if (n_station > 0) {
-            if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_eta, eta.data()), "eta values");
-            if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_peak, peak.data()), "peak values");
-        }
-    }
+    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_no, station_no.data()), "station_no values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lat, lat.data()), "lat values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lon, lon.data()), "lon values");
+    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_zone, zone_id.data()), "zone_id values");
+    if (nc.ok()) nc.check(nc_put_var_text(nc.ncid, var_zone_name, names.data()), "zone_name values");
+    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_time, times.data()), "time values");
+    if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_eta, eta.data()), "eta values");
+    if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_peak, peak.data()), "peak values");
 
     NC_memio memory{};
     nc.check(nc_close_memio(nc.ncid, &memory), "close");
