@@ -152,11 +152,29 @@ void QtCanvas::set_font(const std::string &face, int pixel_height, int weight) {
     painter_.setFont(font_);
 }
 
+// A line that would run past the right edge of the target is drawn narrower, scaled
+// horizontally until it ends TEXT_EDGE_MARGIN_PX before that edge. The information panel
+// sits at the client area's right edge and its lines were laid out for narrower faces
+// than the ones found here: a whole, slightly narrower line reads better than one cut in
+// the middle of a number. The same glyphs are squeezed (asking the font for a narrower
+// stretch makes fontconfig pick another family). Lines that fit are drawn as they are,
+// and text_width keeps reporting the natural width.
+constexpr int TEXT_EDGE_MARGIN_PX = 4;
+
 void QtCanvas::text_out(int x, int y, const std::string &utf8, uint32_t rgb) {
     painter_.save();
     painter_.setPen(color_of(rgb));
+    const QString text = qs(utf8);
     QFontMetrics fm(font_);
-    painter_.drawText(QPoint(x, y + fm.ascent()), qs(utf8));
+    const int room = image_->width() - TEXT_EDGE_MARGIN_PX - x;
+    const int width = fm.horizontalAdvance(text);
+    if (room > 0 && width > room) {
+        painter_.translate(x, 0);
+        painter_.scale((double)room / width, 1.0);
+        painter_.drawText(QPoint(0, y + fm.ascent()), text);
+    } else {
+        painter_.drawText(QPoint(x, y + fm.ascent()), text);
+    }
     painter_.restore();
 }
 
