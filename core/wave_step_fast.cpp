@@ -1,7 +1,8 @@
 /*
  * The production wave step: the same scheme as the plain step, driven by the tables of
  * core/wave_step_tables.h, with rows handed out in small blocks to the thread pool and
- * an AVX2 kernel for the bulk of every row.
+ * a vector kernel for the bulk of every row: sixteen lanes (AVX-512) where the
+ * processor has them, eight (AVX2) for what is left and on older processors.
  *
  * Bit identity with the plain step rests on three things: each cell reads only
  * eta_prev and its own vel, so the split of rows over threads cannot matter; every
@@ -45,6 +46,7 @@ struct StepJob {
     float keep;
     float ramp_s;
     bool vector;
+    bool wide;   // the sixteen-lane kernels (only with vector)
     int64_t damping_cell;   // grid index of the locally damped cell, -1 when the grid has none
     std::atomic<uint32_t> *next_block;   // next block of rows to hand out
 };
@@ -52,6 +54,16 @@ struct StepJob {
 constexpr uint32_t ROWS_PER_BLOCK = 8;
 
 int g_vector_kernel = -1;   // -1: not decided yet
+int g_wide_kernel = -1;     // -1: not decided yet
+
+bool cpu_has_wide_kernel() {
+#ifdef WAVE_HAVE_AVX2_KERNEL
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
 
 bool cpu_has_vector_kernel() {
 #ifdef WAVE_HAVE_AVX2_KERNEL
@@ -269,6 +281,139 @@ __attribute__((target("avx2"))) void finish_span_avx2(const StepJob &j, size_t c
     for (; i < count; i++, c++, gi++) finish_grid_cell(j, c, gi);
 }
 
+
+// The same two passes sixteen lanes wide, with the per-lane choices made by mask
+// registers; the operations on every lane are those of the eight-lane kernels. They
+// stop where fewer than sixteen cells are left and the eight-lane kernels go on.
+#define WAVE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
+
+WAVE_AVX512 inline __mmask16 flag_mask16(__m512i flags, uint32_t bit) {
+    return _mm512_test_epi32_mask(flags, _mm512_set1_epi32((int)bit));
+}
+
+WAVE_AVX512 size_t flux_span_avx512(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping) {
+    const WaveStepTables *tb = j.tb;
+    const float *in = j.in;
+    float *out = j.out;
+    float *vel = j.sim->vel;
+    const ptrdiff_t pw = (ptrdiff_t)j.sim->pw;
+    const __m512 fifty = _mm512_set1_ps(SIM_WALL_THRESHOLD_M);
+    const __m512 hundred = _mm512_set1_ps(SIM_WALL_ETA_M);
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 weight = _mm512_set1_ps(WAVE_DIAGONAL_WEIGHT);
+    const __m512 keep = _mm512_set1_ps(j.keep);
+    const uint32_t coast_bit = j.absorb ? WAVE_FLAG_COAST : 0;
+
+    for (; px + 16 <= px_end; px += 16) {
+        const size_t c = row + px;
+        const __m512 e = _mm512_loadu_ps(in + c);
+        const __m512i f = _mm512_cvtepu16_epi32(_mm256_loadu_si256((const __m256i *)(tb->flags + c)));
+        const __mmask16 coast = coast_bit ? flag_mask16(f, coast_bit) : (__mmask16)0;
+        const __m512 ghost = _mm512_mask_mul_ps(e, coast, e, keep);
+        const __m512 cb = _mm512_loadu_ps(tb->coef_blocked + c);
+        __m512 sum = zero;
+
+#define WAVE_TERM16(k, offset, coef_ptr, diagonal)                                            \
+    {                                                                                         \
+        const __m512 ek = _mm512_loadu_ps(in + c + (offset));                                 \
+        const __mmask16 open = _mm512_mask_cmp_ps_mask(flag_mask16(f, 1u << (k)), ek, fifty, _CMP_LT_OQ); \
+        const __m512 v = _mm512_mask_blend_ps(open, ghost, ek);                               \
+        const __m512 coef = _mm512_mask_loadu_ps(cb, open, coef_ptr);                         \
+        __m512 d = _mm512_sub_ps(v, e);                                                       \
+        if (diagonal) d = _mm512_mul_ps(d, weight);                                           \
+        sum = _mm512_add_ps(sum, _mm512_mul_ps(d, coef));                                     \
+    }
+        WAVE_TERM16(0, -pw - 1, tb->coef_ne + c - pw - 1, true)
+        WAVE_TERM16(1, -pw, tb->coef_north + c - pw, false)
+        WAVE_TERM16(2, -pw + 1, tb->coef_nw + c - pw + 1, true)
+        WAVE_TERM16(3, -1, tb->coef_east + c - 1, false)
+        WAVE_TERM16(4, 1, tb->coef_east + c, false)
+        WAVE_TERM16(5, pw - 1, tb->coef_nw + c, true)
+        WAVE_TERM16(6, pw, tb->coef_north + c, false)
+        WAVE_TERM16(7, pw + 1, tb->coef_ne + c, true)
+#undef WAVE_TERM16
+
+        const __m512 k = _mm512_loadu_ps(damping + px);
+        const __m512 vn = _mm512_mul_ps(_mm512_add_ps(_mm512_loadu_ps(vel + c), sum), k);
+        const __m512 en = _mm512_mul_ps(_mm512_add_ps(e, vn), k);
+        const __mmask16 wall = flag_mask16(f, WAVE_FLAG_WALL) | _mm512_cmp_ps_mask(e, fifty, _CMP_GE_OQ);
+        _mm512_storeu_ps(out + c, _mm512_mask_blend_ps(wall, en, hundred));
+        _mm512_storeu_ps(vel + c, _mm512_mask_blend_ps(wall, vn, zero));
+    }
+    return px;
+}
+
+// Returns how many of the count cells it did.
+WAVE_AVX512 size_t finish_span_avx512(const StepJob &j, size_t c, size_t gi, size_t count) {
+    TsunamiSim *sim = j.sim;
+    const WaveStepTables *tb = j.tb;
+    const __m512 fifty = _mm512_set1_ps(SIM_WALL_THRESHOLD_M);
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 three = _mm512_set1_ps(3.0f);
+    const __m512 min_delta = _mm512_set1_ps(WAVE_SOURCE_MIN_DELTA_M);
+    const __m512 threshold = _mm512_set1_ps(SIM_ARRIVAL_THRESHOLD_M);
+    const __m512 t_f = _mm512_set1_ps((float)j.t);
+    const __m512 ramp = _mm512_set1_ps(j.ramp_s);
+    const __m512i t_i = _mm512_set1_epi32(j.t);
+    const bool sources = j.t != 0;
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16, c += 16, gi += 16) {
+        const size_t si = sim->nx + gi;
+        if (j.damping_cell >= (int64_t)gi && j.damping_cell < (int64_t)(gi + 16)) {
+            for (int l = 0; l < 16; l++) finish_grid_cell(j, c + l, gi + l);
+            continue;
+        }
+        const __m512 e = _mm512_loadu_ps(j.in + c);
+        const __m512i f = _mm512_cvtepu16_epi32(_mm256_loadu_si256((const __m256i *)(tb->flags + c)));
+        const __mmask16 wall = flag_mask16(f, WAVE_FLAG_WALL) | _mm512_cmp_ps_mask(e, fifty, _CMP_GE_OQ);
+        __m512 en = _mm512_loadu_ps(j.out + c);
+
+        if (sources) {
+            const __m512 height = _mm512_loadu_ps(sim->src_height_m + gi);
+            const __mmask16 has = _mm512_mask_cmp_ps_mask((__mmask16)~wall, height, zero, _CMP_NEQ_UQ);
+            if (has) {
+                const __m512 delay = _mm512_cvtepi32_ps(_mm512_loadu_si512(sim->src_delay_s + gi));
+                const __m512 frac = _mm512_div_ps(_mm512_sub_ps(t_f, delay), ramp);
+                __m512 target = _mm512_mul_ps(
+                    height, _mm512_mul_ps(_mm512_mul_ps(frac, frac), _mm512_sub_ps(three, _mm512_add_ps(frac, frac))));
+                target = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(frac, one, _CMP_GE_OQ), target, height);
+                target = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(frac, zero, _CMP_LE_OQ), target, zero);
+                const __m512 injected = _mm512_loadu_ps(sim->src_injected_m + gi);
+                const __m512 delta = _mm512_sub_ps(target, injected);
+                const __mmask16 due = _mm512_mask_cmp_ps_mask(has, _mm512_abs_ps(delta), min_delta, _CMP_GT_OQ);
+                if (due) {
+                    en = _mm512_mask_add_ps(en, due, en, delta);
+                    _mm512_storeu_ps(j.out + c, en);
+                    _mm512_mask_storeu_ps(sim->src_injected_m + gi, due, target);
+                }
+            }
+        }
+        _mm512_storeu_ps(sim->cur + si, _mm512_mask_blend_ps(wall, en, zero));
+
+        const __m512 pos = _mm512_max_ps(en, zero);   // 0 for a negative height or NaN
+        const __m512 mx = _mm512_loadu_ps(sim->max + si);
+        const __mmask16 higher = _mm512_cmp_ps_mask(pos, mx, _CMP_GT_OQ);
+        const __m512 new_max = _mm512_mask_blend_ps(wall, _mm512_mask_blend_ps(higher, mx, pos), zero);
+        const __mmask16 max_changed = _mm512_cmpneq_epi32_mask(_mm512_castps_si512(new_max), _mm512_castps_si512(mx));
+        if (max_changed) _mm512_mask_storeu_ps(sim->max + si, max_changed, new_max);
+
+        const __m512i arr = _mm512_loadu_si512(sim->arrival + si);
+        const __mmask16 not_yet = _mm512_cmpeq_epi32_mask(arr, _mm512_setzero_si512());
+        const __mmask16 waiting = (__mmask16)(~wall & not_yet & _mm512_cmp_ps_mask(pos, zero, _CMP_GT_OQ));
+        __m512i new_arr = _mm512_mask_blend_epi32(wall, arr, _mm512_setzero_si512());
+        if (waiting) {
+            const __m512 shore = _mm512_loadu_ps(tb->shore_factor + gi);
+            const __mmask16 arrived =
+                _mm512_mask_cmp_ps_mask(waiting, _mm512_mul_ps(pos, shore), threshold, _CMP_GE_OQ);
+            new_arr = _mm512_mask_blend_epi32(arrived, new_arr, t_i);
+        }
+        const __mmask16 arr_changed = _mm512_cmpneq_epi32_mask(new_arr, arr);
+        if (arr_changed) _mm512_mask_storeu_epi32(sim->arrival + si, arr_changed, new_arr);
+    }
+    return i;
+}
+
 #endif
 
 void step_row(const StepJob &j, uint32_t py) {
@@ -287,7 +432,8 @@ void step_row(const StepJob &j, uint32_t py) {
         flux_cell(j, row, damping[0]);
         px = 1;
 #ifdef WAVE_HAVE_AVX2_KERNEL
-        if (j.vector) px = flux_span_avx2(j, row, 1, pw - 1, damping);
+        if (j.wide) px = flux_span_avx512(j, row, px, pw - 1, damping);
+        if (j.vector) px = flux_span_avx2(j, row, px, pw - 1, damping);
 #endif
         for (; px < pw; px++) flux_cell(j, row + px, damping[px]);
     }
@@ -297,7 +443,8 @@ void step_row(const StepJob &j, uint32_t py) {
     const size_t gi = (size_t)gy * sim->nx;
 #ifdef WAVE_HAVE_AVX2_KERNEL
     if (j.vector) {
-        finish_span_avx2(j, c, gi, sim->nx);
+        const size_t done = j.wide ? finish_span_avx512(j, c, gi, sim->nx) : 0;
+        finish_span_avx2(j, c + done, gi + done, sim->nx - done);
         return;
     }
 #endif
@@ -482,6 +629,11 @@ bool wave_step_skip_quiet_rows(bool enable) {
     return enable;
 }
 
+bool wave_step_use_wide_vector_kernel(bool enable) {
+    g_wide_kernel = enable && cpu_has_wide_kernel();
+    return g_wide_kernel;
+}
+
 bool wave_step_use_vector_kernel(bool enable) {
     g_vector_kernel = enable && cpu_has_vector_kernel();
     return g_vector_kernel;
@@ -489,6 +641,7 @@ bool wave_step_use_vector_kernel(bool enable) {
 
 void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     if (g_vector_kernel < 0) g_vector_kernel = cpu_has_vector_kernel();
+    if (g_wide_kernel < 0) g_wide_kernel = cpu_has_wide_kernel();
     std::swap(sim->eta, sim->eta_prev);   // the old eta becomes eta_prev; every cell of eta is rewritten
 
     StepJob j;
@@ -503,6 +656,7 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     j.ramp_s = source_ramp_seconds();
     if (!(j.ramp_s >= 1.0f)) j.ramp_s = 1.0f;   // as wave_inject_source clamps it
     j.vector = g_vector_kernel > 0;
+    j.wide = j.vector && g_wide_kernel > 0;
     g_vector_row_tests = j.vector;
     j.damping_cell = wave_is_damping_point(grid, SIM_DAMPING_POINT_X, SIM_DAMPING_POINT_Y)
                          ? (int64_t)SIM_DAMPING_POINT_Y * grid->nx + SIM_DAMPING_POINT_X

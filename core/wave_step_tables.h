@@ -57,6 +57,9 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t);
 // Chooses the vector kernel (when the processor has one) or the portable kernel;
 // both give the same bits. Returns whether the vector kernel is in use.
 bool wave_step_use_vector_kernel(bool enable);
+// Within the vector kernel, the sixteen-lane form (when the processor has it) or the
+// eight-lane one; the same bits either way. Returns whether the wide form is in use.
+bool wave_step_use_wide_vector_kernel(bool enable);
 // Carrying over rows where the sea is exactly at rest (on by default); the same bits
 // either way.
 bool wave_step_skip_quiet_rows(bool enable);

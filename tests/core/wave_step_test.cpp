@@ -323,6 +323,7 @@ struct KernelConfig {
     int threads;
     bool vector;
     bool skip_quiet_rows = true;
+    bool wide = true;   // sixteen lanes where the processor has them
 };
 
 // Runs the plain step and one production run per configuration side by side; returns
@@ -355,9 +356,11 @@ bool run_side_by_side(const WaveTestGrid &g, const TestSource *sources, size_t c
         for (const KernelConfig &config : configs) {
             SCOPED_TRACE("threads " + std::to_string(config.threads) +
                          (config.vector ? ", vector kernel" : ", portable kernel") +
-                         (config.skip_quiet_rows ? ", quiet rows skipped" : ", every row computed"));
+                         (config.skip_quiet_rows ? ", quiet rows skipped" : ", every row computed") +
+                         (config.wide ? "" : ", eight lanes"));
             set_wave_step_threads(config.threads);
             wave_step_use_vector_kernel(config.vector);
+            wave_step_use_wide_vector_kernel(config.wide);
             wave_step_skip_quiet_rows(config.skip_quiet_rows);
             TsunamiSim &fast = sims[k++];
             simulate_one_step(&g.grid, &fast, t);
@@ -385,7 +388,8 @@ TEST_F(WaveStep, ProductionMatchesPlainBitForBit) {
             set_wave_speed_mode(mode);
             set_coastal_reflection_absorption(absorb, 0.55f);
             if (!run_side_by_side(g, k_coast_sources, std::size(k_coast_sources), 220, 40,
-                                  {{1, true}, {2, true}, {7, true}, {1, false}, {7, false}, {7, true, false}}))
+                                  {{1, true}, {2, true}, {7, true}, {1, false}, {7, false}, {7, true, false}, {1, true, true, false},
+                               {7, true, false, false}}))
                 return;
         }
 }
@@ -398,7 +402,7 @@ TEST_F(WaveStep, ProductionMatchesPlainWithRampAndDampingPoint) {
     for (int y = 100; y < 229; y++) g.set_east_open(y);
     const TestSource sources[] = {{332, 225, 1.0f, 0}, {330, 224, 0.5f, 15}, {336, 220, 1.0f, 60}, {5, 5, 1.0f, 0}};
     set_source_ramp_seconds(35.0f);
-    run_side_by_side(g, sources, std::size(sources), 24, 10, {{1, true}, {7, true}});
+    run_side_by_side(g, sources, std::size(sources), 24, 10, {{1, true}, {7, true}, {7, true, true, false}});
 }
 
 // A source on every fourth sea cell: once the ramp is over every source is done but
@@ -418,7 +422,7 @@ TEST_F(WaveStep, ProductionMatchesPlainWithSourcesOverTheWholeSea) {
             if (k++ % 4 == 0) sources.push_back({x, y, 0.01f, (y % 5 == 0) ? 15 * (x % 7) : 0});
         }
     set_source_ramp_seconds(45.0f);
-    run_side_by_side(g, sources.data(), sources.size(), 90, 30, {{1, true}, {3, true}, {7, true}, {2, false}});
+    run_side_by_side(g, sources.data(), sources.size(), 90, 30, {{1, true}, {3, true}, {7, true}, {2, false}, {3, true, true, false}});
 }
 
 // Rows of a sea at rest are carried over, not computed; states that look almost at rest
