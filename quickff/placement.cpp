@@ -1,0 +1,180 @@
+/*
+ * Placement of the quick finite-fault grid: the rupture start, the down-dip spacing
+ * and the cell-by-cell stamping of every patch; see placement.h for the geometry.
+ *
+ * Single precision, one operation at a time in the order written. Neighbouring patches
+ * meet edge to edge along the strike, so a map cell on a shared edge is written by
+ * both and keeps the later patch's values.
+ */
+#include "quickff/placement.h"
+
+#include "core/grid.h"
+#include "core/sources.h"
+#include "core/status.h"
+#include "quickff/grid.h"
+#include "source/fault.h"
+#include "source/undo.h"
+
+#include <cmath>
+
+int g_quick_ff_place_mode = 0;
+int g_next_quick_ff_fault_id = QUICK_FF_FIRST_FAULT_ID;
+
+static constexpr float DEG_TO_RAD = 0.017453292f;
+
+void quick_ff_placement_reset() {
+    g_quick_ff_place_mode = 0;
+    g_next_quick_ff_fault_id = QUICK_FF_FIRST_FAULT_ID;
+}
+
+static float clamp_dip(float dip) {
+    return !(dip >= 5.0f) ? 5.0f : (dip > 60.0f ? 60.0f : dip);
+}
+
+void quick_ff_find_epicenter_cell(int *row, int *col, float *e_s, float *e_d) {
+    const int rows = g_quick_ff_grid_rows, cols = g_quick_ff_grid_cols;
+    const int n = g_quick_ff_count < rows * cols ? g_quick_ff_count : rows * cols;
+    int zero = 0;
+    float sum_r = 0.0f, sum_c = 0.0f, sum_s = 0.0f, sum_d = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const QuickFFCell &cell = g_quick_ff_rows[i];
+        if (!quick_ff_cell_is_patch(cell) || cell.delay_s != 0) continue;
+        sum_r += (float)(i / cols);
+        sum_c += (float)(i % cols);
+        sum_s += cell.rel_s;
+        sum_d += cell.rel_d;
+        ++zero;
+    }
+    if (zero > 0) {
+        int r = (int)roundf(sum_r / (float)zero), c = (int)roundf(sum_c / (float)zero);
+        *row = r < 0 ? 0 : (r > rows - 1 ? rows - 1 : r);
+        *col = c < 0 ? 0 : (c > cols - 1 ? cols - 1 : c);
+        *e_s = sum_s / (float)zero;
+        *e_d = sum_d / (float)zero;
+        return;
+    }
+    if (n > 2 * cols + 2 && quick_ff_cell_is_patch(g_quick_ff_rows[2 * cols + 2])) {
+        *row = 2;
+        *col = 2;
+        *e_s = g_quick_ff_rows[2 * cols + 2].rel_s;
+        *e_d = g_quick_ff_rows[2 * cols + 2].rel_d;
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!quick_ff_cell_is_patch(g_quick_ff_rows[i])) continue;
+        *row = i / cols;
+        *col = i % cols;
+        *e_s = g_quick_ff_rows[i].rel_s;
+        *e_d = g_quick_ff_rows[i].rel_d;
+        return;
+    }
+    *row = 2;
+    *col = 2;
+    *e_s = 0.0f;
+    *e_d = 0.0f;
+}
+
+// Horizontal projection of a patch width W at dip (degrees), in cells of k km, at least one.
+static float projected_width_cells(float dip, float width_km, float k) {
+    float c = cosf(clamp_dip(dip) * DEG_TO_RAD);
+    float f = c > 0.25f ? c : 0.25f;
+    float v = f * width_km / k;
+    return v > 1.0f ? v : 1.0f;
+}
+
+float quick_ff_layout_width_cells(float km_per_cell) {
+    float k = km_per_cell > 0.01f ? km_per_cell : 0.01f;
+    float w = sanitize_fault_width_km();
+    float dip = g_fault_dip_deg;
+    if (g_quick_ff_grid_rows > 2 && g_quick_ff_grid_cols > 2) dip = g_quick_ff_rows[2 * g_quick_ff_grid_cols + 2].dip_deg;
+    return projected_width_cells(dip, w, k);
+}
+
+QuickFFPlacement quick_ff_place_grid_at(int x, int y) {
+    QuickFFPlacement out;
+    out.fault_id = g_next_quick_ff_fault_id;
+    g_next_quick_ff_fault_id++;
+    const int saved_fault_id = g_active_stamp_fault_id, saved_patch_id = g_active_stamp_patch_id;
+    const float saved_dip = g_fault_dip_deg;
+
+    float theta = g_fault_strike_deg;
+    if (!std::isfinite(theta)) theta = 0.0f;
+    theta = fmodf(theta, 360.0f);   // the same as adding or subtracting 360 repeatedly
+    if (theta < 0.0f) theta += 360.0f;
+    const float s = sinf(theta * DEG_TO_RAD), c = cosf(theta * DEG_TO_RAD);
+
+    float k = grid_km_per_cell_at_y((float)y);
+    if (!(k >= 0.01f)) k = 0.01f;
+    const float wl = quick_ff_layout_width_cells(k);
+    float length_cells = g_fault_stamp_length_km / k;
+    const float L = length_cells > 1.0f ? length_cells : 1.0f;
+    float e_s = 0.0f, e_d = 0.0f;
+    quick_ff_find_epicenter_cell(&out.epicenter_row, &out.epicenter_col, &e_s, &e_d);
+
+    const int nx = (int)g_grid.nx, ny = (int)g_grid.ny;
+    const int n = g_quick_ff_count < g_quick_ff_grid_rows * g_quick_ff_grid_cols ? g_quick_ff_count
+                                                                                   : g_quick_ff_grid_rows * g_quick_ff_grid_cols;
+    for (int i = 0; i < n; ++i) {
+        const QuickFFCell cell = g_quick_ff_rows[i];
+        if (!quick_ff_cell_is_patch(cell)) continue;
+        out.patch_cells++;
+        const float dip = clamp_dip(cell.dip_deg);
+        const float w = sanitize_fault_width_km();
+        const float D = projected_width_cells(dip, w, k);
+        const float a = (cell.rel_s - e_s) * L;
+        const float b = (cell.rel_d - e_d) * wl;
+        const float X = (float)x + s * a + c * b;
+        const float Y = (float)y + c * a - s * b;
+        const int R = (int)ceilf(sqrtf(L * L + D * D) + 2.0f);
+        const float tan_dip = tanf(dip * DEG_TO_RAD);
+
+        g_active_stamp_fault_id = out.fault_id;
+        g_active_stamp_patch_id = i + 1;
+        g_fault_dip_deg = cell.dip_deg;
+        const int y0 = (int)floorf(Y) - R, y1 = (int)ceilf(Y) + R;
+        const int x0 = (int)floorf(X) - R, x1 = (int)ceilf(X) + R;
+        for (int yy = y0; yy <= y1; ++yy) {
+            if (yy < 0 || yy >= ny) continue;
+            for (int xx = x0; xx <= x1; ++xx) {
+                if (xx < 0 || xx >= nx) continue;
+                const float dx = (float)xx - X, dy = (float)yy - Y;
+                const float along = s * dx + c * dy;
+                const float across = c * dx - s * dy;
+                if (!(fabsf(along) <= L / 2.0f) || !(fabsf(across) <= D / 2.0f)) continue;
+                const float q = across + b;
+                float z = k * q * tan_dip + g_source_depth_km;
+                z = z < 0.0f ? 0.0f : (z > 700.0f ? 700.0f : z);
+                const float h = preset_recompute_height_from_slip_depth(cell.slip_m, cell.dip_deg, z);
+                if (!set_source_cell_height_force(xx, yy, h, cell.delay_s)) continue;
+                out.source_cells++;
+                ptrdiff_t ni = source_list_find_cell(&g_sources, xx, yy);
+                if (ni < 0) continue;
+                SourcePoint *p = &g_sources.items[ni];
+                const bool solid = g_grid.solid && g_grid.solid[(int64_t)yy * nx + xx];
+                p->fault_id = out.fault_id;
+                p->patch_id = i + 1;
+                p->height_m = solid ? 0.0f : h;
+                p->slip_m = cell.slip_m;
+                p->dip_deg = cell.dip_deg;
+                p->strike_deg = g_fault_strike_deg;
+                p->depth_km = z;
+                p->width_km = w;
+                p->length_km = g_fault_stamp_length_km;
+            }
+        }
+    }
+    g_active_stamp_fault_id = saved_fault_id;
+    g_active_stamp_patch_id = saved_patch_id;
+    g_fault_dip_deg = saved_dip;
+    return out;
+}
+
+void quick_ff_adjust_width_only(float delta_km) {
+    float w = sanitize_fault_width_km();
+    float next = w + delta_km;
+    if (!std::isfinite(next)) next = 20.0f;
+    set_fault_width_km_value(next);
+    w = sanitize_fault_width_km();
+    set_status("Quick FF placement: patch width %.1f km, length %.1f km. Width changed only; J/K changes length.",
+               (double)w, (double)g_fault_stamp_length_km);
+}

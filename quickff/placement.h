@@ -1,0 +1,50 @@
+/*
+ * Laying the quick finite-fault grid down on the map.
+ *
+ * After the editor closes the program is in placement mode: the grid follows the mouse
+ * as an outline (drawn by the scene from quick_ff_preview_fill), the keys turn it and
+ * change the patch size, and a click or Enter lays it down with its rupture start on
+ * the clicked cell. Every patch becomes a rectangle of fault-tagged source nodes: the
+ * fault id of the placement, patch id = grid index + 1, the patch's slip, dip and delay,
+ * and a depth that follows the patch's dip away from the rupture start.
+ *
+ * Geometry on the grid: x east, y north, strike theta clockwise from north; with
+ * s = sin theta, c = cos theta the along-strike direction is (s, c) and the down-dip
+ * direction (c, -s). One kilometres-per-cell value, that of the clicked row, serves
+ * the whole grid.
+ */
+#pragma once
+
+extern int g_quick_ff_place_mode;        // 1 while placement mode is on
+extern int g_next_quick_ff_fault_id;     // 9000 at start; never lowered
+
+constexpr int QUICK_FF_FIRST_FAULT_ID = 9000;
+
+// Start values of the two globals above.
+void quick_ff_placement_reset();
+
+// The rupture-start cell and its position in rel_s / rel_d units: the centroid of the
+// zero-delay patches, else C3 when it is a patch, else the first patch, else C3 at 0, 0.
+void quick_ff_find_epicenter_cell(int *row, int *col, float *e_s, float *e_d);
+
+// Down-dip spacing of grid rows on the map, in cells, at k km per cell.
+float quick_ff_layout_width_cells(float km_per_cell);
+
+// What one placement wrote.
+struct QuickFFPlacement {
+    int fault_id = 0;
+    int source_cells = 0;    // cell writes (a cell on a shared edge counts twice)
+    int patch_cells = 0;
+    int epicenter_row = 2, epicenter_col = 2;
+};
+
+// The nodes of a placement at grid cell (x, y), without undo point or restart; takes a
+// fault id. Exposed for the batch runner and tests; quick_ff_apply_at is the command.
+QuickFFPlacement quick_ff_place_grid_at(int x, int y);
+
+// The placement command: undo point, the nodes, the restart of the run, the status.
+// Returns 0 when the undo point could not be pushed (the caller beeps), else 1.
+int quick_ff_apply_at(int x, int y);
+
+// The "," and "." keys of placement mode.
+void quick_ff_adjust_width_only(float delta_km);

@@ -1,0 +1,186 @@
+// Placement of the grid: rupture start, down-dip spacing, the covered cells with their
+// metadata and depths, fault ids, strike and width handling.
+#include "quickff_fixture.h"
+
+#include <cmath>
+
+using QuickFFPlacementTest = QuickFFFixture;
+
+TEST_F(QuickFFPlacementTest, EpicenterRules) {
+    quick_ff_init_empty_grid(7, 7, 0);
+    int row = -1, col = -1;
+    float es = -9, ed = -9;
+    quick_ff_find_epicenter_cell(&row, &col, &es, &ed);   // no patch: C3 at 0, 0
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 2);
+    EXPECT_EQ(es, 0.0f);
+
+    set_patch(4, 5, 1.0f, 30);   // only a delayed patch, not C3: the first patch
+    quick_ff_find_epicenter_cell(&row, &col, &es, &ed);
+    EXPECT_EQ(row, 4);
+    EXPECT_EQ(col, 5);
+    EXPECT_EQ(es, 3.0f);
+    EXPECT_EQ(ed, 2.0f);
+
+    set_patch(2, 2, 1.0f, 10);   // C3 a patch with a delay wins over the first patch
+    set_patch(0, 0, 1.0f, 40);
+    quick_ff_find_epicenter_cell(&row, &col, &es, &ed);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 2);
+
+    quick_ff_init_empty_grid(7, 7, 0);   // two zero-delay patches B3, D3 give C3
+    set_patch(2, 1, 1.0f, 0);
+    set_patch(2, 3, 1.0f, 0);
+    set_patch(5, 5, 1.0f, 20);
+    quick_ff_find_epicenter_cell(&row, &col, &es, &ed);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 2);
+    EXPECT_EQ(es, 0.0f);
+    EXPECT_EQ(ed, 0.0f);
+
+    set_patch(3, 3, 1.0f, 0);   // mean row 7/3 = 2.33 -> 2, mean column 7/3 -> 2, e_d = 1/3
+    quick_ff_find_epicenter_cell(&row, &col, &es, &ed);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 2);
+    EXPECT_FLOAT_EQ(ed, 1.0f / 3.0f);
+}
+
+TEST_F(QuickFFPlacementTest, LayoutWidthFollowsC3Dip) {
+    quick_ff_init_empty_grid(7, 7, 1);
+    const float k = 4.0f;
+    EXPECT_FLOAT_EQ(quick_ff_layout_width_cells(k), cosf(15.0f * 0.017453292f) * 20.0f / 4.0f);
+    quick_ff_cell(2, 2)->dip_deg = 89.0f;   // clamped to 60: cos 60 = 0.5 above the 0.25 floor
+    EXPECT_FLOAT_EQ(quick_ff_layout_width_cells(k), cosf(60.0f * 0.017453292f) * 20.0f / 4.0f);
+    g_fault_width_km = 1.0f;
+    EXPECT_EQ(quick_ff_layout_width_cells(k), 1.0f);   // at least one cell
+    g_fault_width_km = NAN;
+    quick_ff_layout_width_cells(k);
+    EXPECT_EQ(g_fault_width_km, 20.0f);   // made valid and stored back
+}
+
+TEST_F(QuickFFPlacementTest, DefaultGridIsOnePatchAroundTheClickedCell) {
+    quick_ff_init_empty_grid(7, 7, 1);
+    const int x = 40, y = 270;
+    QuickFFPlacement p = quick_ff_place_grid_at(x, y);
+    EXPECT_EQ(p.fault_id, 9000);
+    EXPECT_EQ(g_next_quick_ff_fault_id, 9001);
+    EXPECT_EQ(p.patch_cells, 1);
+    EXPECT_EQ(p.epicenter_row, 2);
+    EXPECT_EQ(p.epicenter_col, 2);
+    EXPECT_EQ(p.source_cells, (int)g_sources.count);
+
+    const float k = grid_km_per_cell_at_y((float)y);
+    const float L = 40.0f / k;
+    const float D = cosf(15.0f * 0.017453292f) * 20.0f / k;
+    const float tan15 = tanf(15.0f * 0.017453292f);
+    int expected = 0;
+    for (int yy = 0; yy < (int)NY; ++yy)
+        for (int xx = 0; xx < (int)NX; ++xx) {
+            bool covered = fabsf((float)(yy - y)) <= L / 2.0f && fabsf((float)(xx - x)) <= D / 2.0f;
+            ptrdiff_t i = source_list_find_cell(&g_sources, xx, yy);
+            EXPECT_EQ(i >= 0, covered) << xx << "," << yy;
+            if (!covered || i < 0) continue;
+            ++expected;
+            const SourcePoint &n = g_sources.items[i];
+            EXPECT_EQ(n.fault_id, 9000);
+            EXPECT_EQ(n.patch_id, 2 * 7 + 2 + 1);
+            EXPECT_EQ(n.slip_m, 1.0f);
+            EXPECT_EQ(n.dip_deg, 15.0f);
+            EXPECT_EQ(n.delay_s, 0);
+            EXPECT_EQ(n.width_km, 20.0f);
+            EXPECT_EQ(n.length_km, 40.0f);
+            float z = std::max(0.0f, k * (float)(xx - x) * tan15 + 20.0f);
+            EXPECT_NEAR(n.depth_km, z, 1e-4f);
+            EXPECT_EQ(n.height_m, preset_recompute_height_from_slip_depth(1.0f, 15.0f, n.depth_km));
+        }
+    EXPECT_EQ(expected, p.source_cells);
+    EXPECT_EQ(g_active_stamp_fault_id, -1);   // restored
+    EXPECT_EQ(g_fault_dip_deg, 15.0f);
+
+    // An empty grid still takes the next id and writes nothing.
+    quick_ff_init_empty_grid(7, 7, 0);
+    QuickFFPlacement q = quick_ff_place_grid_at(x, y);
+    EXPECT_EQ(q.fault_id, 9001);
+    EXPECT_EQ(q.source_cells, 0);
+    EXPECT_EQ(q.patch_cells, 0);
+    EXPECT_EQ(g_next_quick_ff_fault_id, 9002);
+}
+
+TEST_F(QuickFFPlacementTest, StrikeIsLaidOutWrappedButStoredAsSet) {
+    quick_ff_init_empty_grid(7, 7, 0);
+    set_patch(2, 2, 2.0f, 0);
+    set_patch(2, 4, 2.0f, 30);   // two patches along strike from C3
+    g_fault_strike_deg = -30.0f;
+    quick_ff_place_grid_at(40, 150);
+    size_t n_minus = g_sources.count;
+    std::vector<SourcePoint> minus(g_sources.items, g_sources.items + n_minus);
+    for (const SourcePoint &p : minus) EXPECT_EQ(p.strike_deg, -30.0f);
+
+    source_list_clear(&g_sources);
+    g_fault_strike_deg = 330.0f;
+    quick_ff_place_grid_at(40, 150);
+    ASSERT_EQ(g_sources.count, n_minus);
+    for (size_t i = 0; i < n_minus; ++i) {
+        EXPECT_EQ(g_sources.items[i].grid_x, minus[i].grid_x);
+        EXPECT_EQ(g_sources.items[i].grid_y, minus[i].grid_y);
+        EXPECT_EQ(g_sources.items[i].strike_deg, 330.0f);
+    }
+    // The second patch lies along the strike direction (sin 330, cos 330): to the north-west.
+    float sx = 0, sy = 0;
+    int count = 0;
+    for (const SourcePoint &p : minus)
+        if (p.patch_id == 2 * 7 + 4 + 1) {
+            sx += (float)p.grid_x;
+            sy += (float)p.grid_y;
+            ++count;
+        }
+    ASSERT_GT(count, 0);
+    EXPECT_LT(sx / count, 40.0f);
+    EXPECT_GT(sy / count, 150.0f);
+}
+
+TEST_F(QuickFFPlacementTest, DepthsAreClampedAndLandGetsZeroHeightNodes) {
+    // Strike 0: down-dip is east. Patches two rows up-dip and four rows down-dip of the
+    // rupture start (their centroid, row 3), spaced by C3's dip of 60 degrees.
+    quick_ff_init_empty_grid(7, 7, 0);
+    quick_ff_cell(2, 2)->dip_deg = 60.0f;
+    set_patch(0, 2, 1.0f, 0, 60.0f);
+    set_patch(6, 2, 1.0f, 0, 60.0f);
+    g_fault_width_km = 100.0f;
+    for (int i = 0; i < (int)(NX * NY); ++i) solid[i] = (i % NX) == 70;   // one solid column
+    struct Case { float top_km; bool shallow_end; } cases[] = {{5.0f, true}, {600.0f, false}};
+    for (const Case &k : cases) {
+        source_list_clear(&g_sources);
+        g_source_depth_km = k.top_km;
+        quick_ff_place_grid_at(40, 270);
+        float zmin = 1e9f, zmax = -1e9f;
+        int solid_nodes = 0;
+        for (size_t i = 0; i < g_sources.count; ++i) {
+            const SourcePoint &p = g_sources.items[i];
+            if (p.grid_x < 40) EXPECT_EQ(p.patch_id, 0 * 7 + 2 + 1);   // up-dip patch west
+            zmin = std::min(zmin, p.depth_km);
+            zmax = std::max(zmax, p.depth_km);
+            if (p.grid_x == 70) {
+                ++solid_nodes;
+                EXPECT_EQ(p.height_m, 0.0f);
+                EXPECT_EQ(p.slip_m, 1.0f);
+                EXPECT_EQ(p.fault_id, g_next_quick_ff_fault_id - 1);
+            }
+        }
+        ASSERT_GT(g_sources.count, 0u);
+        if (k.shallow_end) EXPECT_EQ(zmin, 0.0f);
+        if (!k.shallow_end) EXPECT_EQ(zmax, 700.0f);
+        EXPECT_GT(solid_nodes, 0);
+    }
+}
+
+TEST_F(QuickFFPlacementTest, WidthChangeIsClamped) {
+    struct Case { float from, delta, to; } cases[] = {{799, 20, 800}, {3, -5, 1}, {20, 5, 25}, {NAN, 5, 25}};
+    for (const Case &k : cases) {
+        g_fault_width_km = k.from;
+        quick_ff_adjust_width_only(k.delta);
+        EXPECT_EQ(g_fault_width_km, k.to) << k.from;
+    }
+    EXPECT_STREQ(g_status, "Quick FF placement: patch width 25.0 km, length 40.0 km. Width changed only; J/K changes "
+                           "length.");
+}
