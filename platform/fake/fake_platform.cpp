@@ -505,15 +505,6 @@ void plat_quit(int exit_code) {
 
 bool plat_has_display() { return g_fake.has_display; }
 
-void plat_render_text_rgb24(uint8_t *, int, int, int x, int y, const std::string &utf8, const std::string &face,
-                            int pixel_height, int weight, uint32_t rgb_color) {
-    g_fake.rendered_texts.push_back({x, y, utf8, face, pixel_height, weight, rgb_color & 0xFFFFFF});
-}
-
-int plat_measure_text(const std::string &utf8, const std::string &, int pixel_height, int) {
-    return fake_text_width(utf8, pixel_height);
-}
-
 // ---------------------------------------------------------------------------
 // Scripted mode: never active on the fake
 // ---------------------------------------------------------------------------

@@ -118,16 +118,9 @@ private:
     bool offscreen_;
 };
 
-// Text metrics of the fake, the same for canvases and plat_measure_text: every code point
+// Text metrics of the fake canvases: every code point
 // is pixel_height / 2 wide (at least 1), CJK and other wide ranges pixel_height.
 int fake_text_width(const std::string &utf8, int pixel_height);
-
-struct FakeRenderTextCall {
-    int x = 0, y = 0;
-    std::string text, face;
-    int pixel_height = 0, weight = 0;
-    uint32_t rgb = 0;
-};
 
 struct FakePlatform {
     std::deque<FakeWindow> windows;           // handle = index + 1; destroyed ones stay (alive = false)
@@ -142,7 +135,6 @@ struct FakePlatform {
     std::vector<FakeDialog> dialogs;
     std::deque<std::optional<std::filesystem::path>> dialog_answers;   // empty: cancel
     std::vector<PlatBeep> beeps;
-    std::vector<FakeRenderTextCall> rendered_texts;
     std::vector<std::string> script_statuses;  // plat_script_note_status calls
 
     uint64_t tick_ms = 1000;                  // the clocks start here and move by hand

@@ -95,21 +95,6 @@ TEST(QtKeys, QtKeysMapToVirtualKeys) {
     for (const Case &c : cases) EXPECT_EQ(qt_key_to_virtual_key(c.qt_key, c.keypad), c.vk) << c.qt_key;
 }
 
-TEST(QtText, GlyphPixelsTakeTheColourOthersStay) {
-    const int w = 120, h = 40;
-    std::vector<uint8_t> rgb((size_t)w * h * 3, 10);
-    plat_render_text_rgb24(rgb.data(), w, h, 4, 4, "Mw 8.1", "Liberation Sans", 20, 700, 0xFF0000);
-    int full = 0, changed = 0;
-    for (size_t i = 0; i < rgb.size(); i += 3) {
-        if (rgb[i] != 10) changed++;
-        if (rgb[i] == 255 && rgb[i + 1] == 0 && rgb[i + 2] == 0) full++;
-    }
-    EXPECT_GT(full, 20);
-    EXPECT_LT(changed, w * h / 2);
-    for (int x = 0; x < w; ++x) EXPECT_EQ(rgb[((size_t)(h - 1) * w + x) * 3], 10) << x;   // below the line
-    EXPECT_GT(plat_measure_text("Mw 8.1", "Liberation Sans", 20, 700), 30);
-}
-
 std::vector<std::string> g_events;
 
 long event_proc(PlatWindow, const PlatMsg &m) {

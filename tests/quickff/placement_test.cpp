@@ -157,7 +157,9 @@ TEST_F(QuickFFPlacementTest, DepthsAreClampedAndLandGetsZeroHeightNodes) {
         int solid_nodes = 0;
         for (size_t i = 0; i < g_sources.count; ++i) {
             const SourcePoint &p = g_sources.items[i];
-            if (p.grid_x < 40) EXPECT_EQ(p.patch_id, 0 * 7 + 2 + 1);   // up-dip patch west
+            if (p.grid_x < 40) {
+                EXPECT_EQ(p.patch_id, 0 * 7 + 2 + 1);   // up-dip patch west
+            }
             zmin = std::min(zmin, p.depth_km);
             zmax = std::max(zmax, p.depth_km);
             if (p.grid_x == 70) {
@@ -168,8 +170,7 @@ TEST_F(QuickFFPlacementTest, DepthsAreClampedAndLandGetsZeroHeightNodes) {
             }
         }
         ASSERT_GT(g_sources.count, 0u);
-        if (k.shallow_end) EXPECT_EQ(zmin, 0.0f);
-        if (!k.shallow_end) EXPECT_EQ(zmax, 700.0f);
+        EXPECT_EQ(k.shallow_end ? zmin : zmax, k.shallow_end ? 0.0f : 700.0f);
         EXPECT_GT(solid_nodes, 0);
     }
 }
