@@ -15,6 +15,8 @@
  */
 #pragma once
 
+#include "core/sources.h"
+
 #include <cstdint>
 #include <string>
 
@@ -37,7 +39,8 @@ constexpr int QUICK_FF_CELL_TEXT_MAX = 127;
 // Values a typed or loaded cell may hold. Larger slips or delays are typing or file
 // errors, not earthquakes (the largest measured slips are some tens of metres, model
 // runs last hours): they are refused instead of being carried into the moment sums.
-constexpr float QUICK_FF_MAX_SLIP_M = 500.0f;
+// Slips share the bound of every source height.
+constexpr float QUICK_FF_MAX_SLIP_M = SOURCE_HEIGHT_LIMIT_M;
 constexpr float QUICK_FF_MAX_DELAY_S = 1.0e6f;
 
 extern QuickFFCell g_quick_ff_rows[QUICK_FF_MAX_CELLS];  // row-major, r * cols + c

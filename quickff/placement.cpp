@@ -11,7 +11,9 @@
 #include "core/grid.h"
 #include "core/sources.h"
 #include "core/status.h"
+#include "driver/driver.h"
 #include "quickff/grid.h"
+#include "render/scene.h"
 #include "source/fault.h"
 #include "source/undo.h"
 
@@ -169,6 +171,15 @@ QuickFFPlacement quick_ff_place_grid_at(int x, int y) {
     return out;
 }
 
+void quick_ff_apply_at(int x, int y) {
+    source_undo_push_or_warn("quick finite-fault grid apply");
+    QuickFFPlacement p = quick_ff_place_grid_at(x, y);
+    reset_state_preserve_sources();
+    set_status("Quick finite-fault grid applied at delay-0 epicenter x=%d y=%d: %d source cell(s), %d patch cell(s). "
+               "Epicenter cell=%s%d. Depth is computed from the displayed down-dip axis relative to that delay-0 cell.",
+               x, y, p.source_cells, p.patch_cells, quick_ff_col_name(p.epicenter_col), p.epicenter_row + 1);
+}
+
 void quick_ff_adjust_width_only(float delta_km) {
     float w = sanitize_fault_width_km();
     float next = w + delta_km;
@@ -177,4 +188,34 @@ void quick_ff_adjust_width_only(float delta_km) {
     w = sanitize_fault_width_km();
     set_status("Quick FF placement: patch width %.1f km, length %.1f km. Width changed only; J/K changes length.",
                (double)w, (double)g_fault_stamp_length_km);
+}
+
+void quick_ff_preview_fill(SceneQuickFFPreview *out) {
+    out->place_mode = g_quick_ff_place_mode;
+    if (!g_quick_ff_place_mode) return;
+    const int n = g_quick_ff_count < g_quick_ff_grid_rows * g_quick_ff_grid_cols
+                      ? g_quick_ff_count
+                      : g_quick_ff_grid_rows * g_quick_ff_grid_cols;
+    out->cells.clear();
+    for (int i = 0; i < n; ++i) {
+        const QuickFFCell &cell = g_quick_ff_rows[i];
+        if (!quick_ff_cell_is_patch(cell)) continue;
+        SceneQuickFFCell sc;
+        sc.active = cell.active;
+        sc.rel_s = cell.rel_s;
+        sc.rel_d = cell.rel_d;
+        sc.slip_m = cell.slip_m;
+        sc.dip_deg = cell.dip_deg;
+        out->cells.push_back(sc);
+    }
+    int row = 2, col = 2;
+    float e_s = 0.0f, e_d = 0.0f;
+    quick_ff_find_epicenter_cell(&row, &col, &e_s, &e_d);
+    out->epicenter_s = e_s;
+    out->epicenter_d = e_d;
+    out->strike_deg = g_fault_strike_deg;
+    out->patch_length_km = g_fault_stamp_length_km;
+    out->width_km = sanitize_fault_width_km();
+    out->km_per_cell_at_y = grid_km_per_cell_at_y;
+    out->layout_width_cells = quick_ff_layout_width_cells;
 }

@@ -42,9 +42,14 @@ struct QuickFFPlacement {
 // fault id. Exposed for the batch runner and tests; quick_ff_apply_at is the command.
 QuickFFPlacement quick_ff_place_grid_at(int x, int y);
 
-// The placement command: undo point, the nodes, the restart of the run, the status.
-// Returns 0 when the undo point could not be pushed (the caller beeps), else 1.
-int quick_ff_apply_at(int x, int y);
+// The placement command: undo point (a warning beep when it cannot be pushed), the
+// nodes, the restart of the run at time 0, the status line.
+void quick_ff_apply_at(int x, int y);
 
 // The "," and "." keys of placement mode.
 void quick_ff_adjust_width_only(float delta_km);
+
+// What the scene's placement preview draws (g_scene_host.quick_ff_preview): the patches,
+// the rupture start and the layout settings while placement mode is on.
+struct SceneQuickFFPreview;
+void quick_ff_preview_fill(SceneQuickFFPreview *out);

@@ -7,6 +7,8 @@
  */
 #include "render/png.h"
 
+#include "core/atomic_file.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -95,9 +97,11 @@ int png_write_chunk(FILE *file, const char type[4], const uint8_t *data, uint32_
     return 1;
 }
 
-bool png_write_rgb24_file(const char *path, uint32_t width, uint32_t height, const uint8_t *rgb) {
+// Signature, IHDR, IDAT and IEND of an RGB24 image onto an open stream. False when the
+// arguments are unusable, memory runs out or a part could not be written.
+static bool png_write_rgb24_stream(FILE *file, uint32_t width, uint32_t height, const uint8_t *rgb) {
     static const uint8_t signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    if (!path || width == 0 || height == 0 || !rgb) return false;
+    if (width == 0 || height == 0 || !rgb) return false;
     size_t row_bytes = (size_t)width * 3;
     size_t filtered_size = (size_t)height * (row_bytes + 1);
     // A single IDAT chunk carries the whole stream; its length is a u32.
@@ -119,11 +123,6 @@ bool png_write_rgb24_file(const char *path, uint32_t width, uint32_t height, con
     png_zlib_stored_write(zlib, filtered, filtered_size);
     std::free(filtered);
 
-    FILE *file = std::fopen(path, "wb");
-    if (!file) {
-        std::free(zlib);
-        return false;
-    }
     uint8_t ihdr[13];
     put_u32_be(ihdr, width);
     put_u32_be(ihdr + 4, height);
@@ -136,9 +135,29 @@ bool png_write_rgb24_file(const char *path, uint32_t width, uint32_t height, con
               png_write_chunk(file, "IDAT", zlib, (uint32_t)zlib_size) &&
               png_write_chunk(file, "IEND", nullptr, 0);
     std::free(zlib);
+    return ok;
+}
+
+bool png_write_rgb24_file(const char *path, uint32_t width, uint32_t height, const uint8_t *rgb) {
+    if (!path || width == 0 || height == 0 || !rgb) return false;
+    FILE *file = std::fopen(path, "wb");
+    if (!file) return false;
+    bool ok = png_write_rgb24_stream(file, width, height, rgb);
     // The length and CRC words are not checked one by one; the stream's error flag and
     // the close catch a short write there, so a truncated file is never reported as saved.
     if (std::ferror(file)) ok = false;
     if (std::fclose(file) != 0) ok = false;
     return ok;
+}
+
+bool png_write_rgb24_file_atomically(const std::filesystem::path &path, uint32_t width, uint32_t height,
+                                     const uint8_t *rgb, std::string *error) {
+    AtomicFile out;
+    if (!atomic_file_open(&out, path, error)) return false;
+    if (!png_write_rgb24_stream(out.file, width, height, rgb)) {
+        atomic_file_abandon(&out);
+        if (error) *error = "cannot write " + path.string() + ": the image could not be encoded";
+        return false;
+    }
+    return atomic_file_commit(&out, error);
 }

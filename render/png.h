@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 // Standard PNG/zlib CRC-32 (reflected 0xEDB88320), continued from crc (start with 0).
 uint32_t png_crc32_update(uint32_t crc, const uint8_t *data, size_t length);
@@ -29,3 +31,8 @@ int png_write_chunk(FILE *file, const char type[4], const uint8_t *data, uint32_
 // Complete RGB24 PNG (3 bytes per pixel, rows top to bottom, no padding).
 // Returns true when every part of the file was written and the file closed cleanly.
 bool png_write_rgb24_file(const char *path, uint32_t width, uint32_t height, const uint8_t *rgb);
+
+// The same file through a temporary file renamed over path when complete: a failed
+// write leaves no partial file and an older file untouched; *error names the reason.
+bool png_write_rgb24_file_atomically(const std::filesystem::path &path, uint32_t width, uint32_t height,
+                                     const uint8_t *rgb, std::string *error = nullptr);
