@@ -18,6 +18,9 @@
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/status.h"
+#include "quickff/editor.h"
+#include "quickff/figure_export.h"
+#include "quickff/placement.h"
 #include "render/max_wave_image.h"
 #include "render/scene.h"
 #include "render/viewport.h"
@@ -76,7 +79,7 @@ static void save_finite_fault_figure(PlatWindow window) {
     std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
     if (!path) return;
     std::string p = path->string();
-    if (write_finite_fault_figure_png(p))
+    if (write_finite_fault_usgs_png(*path))
         set_status("Saved finite-fault USGS-style PNG: %s", p.c_str());
     else
         set_status("Failed to save finite-fault USGS-style PNG. Make sure direct finite-fault patches exist.");
@@ -88,18 +91,18 @@ static bool placement_mode_key(PlatWindow window, int key, bool shift, bool ctrl
     (void)window;
     if (key == PLAT_VK_OEM_COMMA || key == PLAT_VK_OEM_PERIOD) {
         float step = fault_km_step(shift, ctrl);
-        quick_ff_adjust_width(key == PLAT_VK_OEM_COMMA ? -step : step);
+        quick_ff_adjust_width_only(key == PLAT_VK_OEM_COMMA ? -step : step);
         return true;
     }
     if (key == PLAT_VK_RETURN) {
         if (g_mouse_grid_x >= 0 && g_mouse_grid_y >= 0) {
-            quick_ff_apply_grid_at(g_mouse_grid_x, g_mouse_grid_y);
-            quick_ff_end_place_mode();
+            quick_ff_apply_at(g_mouse_grid_x, g_mouse_grid_y);
+            g_quick_ff_place_mode = 0;
         }
         return true;
     }
     if (key == PLAT_VK_ESCAPE) {
-        quick_ff_end_place_mode();
+        g_quick_ff_place_mode = 0;
         set_status("Quick finite-fault placement cancelled.");
         return true;
     }
@@ -118,7 +121,7 @@ static bool placement_mode_key(PlatWindow window, int key, bool shift, bool ctrl
         return true;
     }
     if (is_letter(key, 'S')) {
-        open_quick_ff_editor(window);
+        open_quick_finite_fault_editor(window);
         return true;
     }
     return false;
@@ -457,7 +460,7 @@ static AfterKey dispatch_key(PlatWindow window, int key, bool shift, bool ctrl) 
         return AfterKey::Nothing;
     }
     // 3. Quick finite-fault placement.
-    if (quick_ff_place_mode_active()) {
+    if (g_quick_ff_place_mode) {
         if (placement_mode_key(window, key, shift, ctrl)) return AfterKey::RefreshAndRepaint;
         return general_key(window, key, shift, ctrl);
     }
@@ -479,7 +482,7 @@ static AfterKey dispatch_key(PlatWindow window, int key, bool shift, bool ctrl) 
             return AfterKey::Nothing;
         }
         main_end_stroke_and_pan();
-        if (open_quick_ff_editor(window))
+        if (open_quick_finite_fault_editor(window) != PLAT_NO_WINDOW)
             set_status("Opened quick finite-fault editor. Closing it starts mouse-following epicenter placement preview.");
         return AfterKey::RefreshAndRepaint;
     }

@@ -19,6 +19,7 @@
 #include "core/grid.h"
 #include "core/status.h"
 #include "core/zone_overrides.h"
+#include "quickff/placement.h"
 #include "render/scene.h"
 #include "render/viewport.h"
 #include "source/brush.h"
@@ -96,7 +97,7 @@ void main_end_stroke_and_pan() {
 // ---------------------------------------------------------------------------
 
 static void update_hover(const PlatMsg &msg) {
-    if (quick_ff_place_mode_active()) {
+    if (g_quick_ff_place_mode) {
         g_hover_station_i = -1;
         float width = g_fault_width_km;
         if (!std::isfinite(width)) width = 20.0f;
@@ -194,10 +195,10 @@ void main_left_button_down(PlatWindow window, const PlatMsg &msg) {
     bool on_map = screen_to_grid(msg.x, msg.y, &gx, &gy) != 0;
 
     // 1. Quick finite-fault placement.
-    if (quick_ff_place_mode_active()) {
+    if (g_quick_ff_place_mode) {
         if (on_map) {
-            quick_ff_apply_grid_at(gx, gy);
-            quick_ff_end_place_mode();
+            quick_ff_apply_at(gx, gy);
+            g_quick_ff_place_mode = 0;
         } else {
             set_status("Quick finite-fault placement: click inside the map, or Esc to cancel.");
         }

@@ -14,6 +14,7 @@
 #include "app/pending_features.h"
 #include "app/startup.h"
 #include "core/status.h"
+#include "quickff/editor.h"
 #include "render/viewport.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ static void on_create(PlatWindow window) {
 }
 
 static void on_destroy(PlatWindow window) {
-    close_quick_ff_editor_window();
+    quick_ff_destroy_editor();
     close_settings_window();
     plat_kill_timer(window, MAIN_TIMER_ID);
     if (g_main_hwnd == window) g_main_hwnd = PLAT_NO_WINDOW;

@@ -17,6 +17,7 @@
 #include "driver/presets.h"
 #include "driver/startup.h"
 #include "platform/platform.h"
+#include "quickff/placement.h"
 #include "render/scene.h"
 #include "render/viewport.h"
 
@@ -131,6 +132,7 @@ void app_install_hosts() {
     services.program_path = plat_program_path;
     services.shift_key_down = shift_key_down;
     driver_install_hosts(services);
+    g_scene_host.quick_ff_preview = quick_ff_preview_fill;
 }
 
 bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error) {
