@@ -4,9 +4,10 @@
  * Index of this file: state; the control table and creation; filling and reading the
  * controls; colours and the magnitude preview; commands; closing; the window procedure.
  *
- * Layout: the control positions follow a 1320 x 650 tool window. Two controls moved so
- * that nothing overlaps with this toolkit's labels: the visible-range line sits above
- * the column headings, the magnitude preview below the colour legend.
+ * Layout: the control positions follow a 1320 x 650 tool window, adapted where this
+ * toolkit's controls would not fit: the cell boxes are 82 pixels tall (three lines of
+ * the control font with its line gap), the legend and the magnitude preview sit below
+ * them, and the visible-range line sits above the column headings.
  *
  * "Apply slip %" scales by the focused cell. Pressing a button takes the keyboard focus
  * here, so the editor remembers the last cell box that had the focus and uses it when
@@ -77,6 +78,9 @@ struct ControlDef {
 };
 
 static const unsigned EDIT_STYLE = PLAT_STYLE_BORDER | PLAT_STYLE_HSCROLL;
+// Rows of cell boxes: tall enough for three lines of the control font with its line gap.
+static const int CELL_PITCH_Y = 84;
+static const uint32_t BACKGROUND_RGB = 0xF0F0F0;   // the button face behind the labels
 
 static const ControlDef k_controls[] = {
     {PlatControlKind::Static, 0,
@@ -85,7 +89,7 @@ static const ControlDef k_controls[] = {
     {PlatControlKind::Static, 0,
      "Rows = down-dip, columns = strike. Use Swap row/col if the CSV was entered transposed. Strike/final placement are "
      "adjusted after closing.",
-     10, 30, 1240, 20, 0},
+     10, 30, 1240, 22, 0},
     {PlatControlKind::Static, 0, "Rows", 58, 62, 38, 20, 0},
     {PlatControlKind::Edit, QUICK_FF_ID_ROWS, "", 100, 58, 50, 24, EDIT_STYLE},
     {PlatControlKind::Static, 0, "Cols", 158, 62, 38, 20, 0},
@@ -97,15 +101,15 @@ static const ControlDef k_controls[] = {
     {PlatControlKind::Edit, QUICK_FF_ID_WIDTH, "", 604, 58, 62, 24, EDIT_STYLE},
     {PlatControlKind::Button, QUICK_FF_ID_ORIENTATION, "Row1: shallow", 680, 54, 126, 30, 0},
     {PlatControlKind::Button, QUICK_FF_ID_AUTO_DELAY, "Auto delay from 0", 814, 54, 150, 30, 0},
-    {PlatControlKind::Static, 0, "Slip % of focused", 974, 58, 112, 20, 0},
+    {PlatControlKind::Static, 0, "Slip % of focused", 966, 58, 122, 22, 0},
     {PlatControlKind::Edit, QUICK_FF_ID_SLIP_PERCENT, "", 1088, 56, 58, 24, EDIT_STYLE},
     {PlatControlKind::Button, QUICK_FF_ID_APPLY_SLIP_PERCENT, "Apply slip %", 1152, 54, 120, 30, 0},
-    {PlatControlKind::Static, 0, "Dip all", 680, 88, 50, 20, 0},
+    {PlatControlKind::Static, 0, "Dip all", 680, 88, 50, 22, 0},
     {PlatControlKind::Edit, QUICK_FF_ID_BULK_DIP, "", 734, 84, 58, 24, EDIT_STYLE},
     {PlatControlKind::Button, QUICK_FF_ID_APPLY_DIP, "Apply dip to active", 800, 82, 156, 30, 0},
-    {PlatControlKind::Static, 0, "Grid 3..60. C3 stays the epicenter; visible window is 5x5.", 964, 86, 310, 20, 0},
-    {PlatControlKind::Static, QUICK_FF_ID_VISIBLE_RANGE, "", 58, 86, 560, 20, 0},
-    {PlatControlKind::Static, QUICK_FF_ID_MW_PREVIEW, "Magnitude preview: no active slip cells", 58, 566, 1240, 42, 0},
+    {PlatControlKind::Static, 0, "Grid 3..60. C3 stays the epicenter; visible window is 5x5.", 964, 86, 350, 22, 0},
+    {PlatControlKind::Static, QUICK_FF_ID_VISIBLE_RANGE, "", 58, 86, 560, 22, 0},
+    {PlatControlKind::Static, QUICK_FF_ID_MW_PREVIEW, "Magnitude preview: no active slip cells", 58, 590, 1240, 42, 0},
     {PlatControlKind::Static, 0, "Color by:", 674, 124, 140, 20, 0},
     {PlatControlKind::Button, QUICK_FF_ID_COLOR_SLIP, "Slip", 674, 148, 150, 32, 0},
     {PlatControlKind::Button, QUICK_FF_ID_COLOR_DELAY, "Delay", 674, 186, 150, 32, 0},
@@ -115,7 +119,7 @@ static const ControlDef k_controls[] = {
     {PlatControlKind::Button, QUICK_FF_ID_CLEAR, "Clear grid", 674, 348, 150, 32, 0},
     {PlatControlKind::Button, QUICK_FF_ID_APPLY, "Apply / placement", 674, 410, 170, 38, 0},
     {PlatControlKind::Button, QUICK_FF_ID_CLOSE, "Close", 674, 458, 170, 36, 0},
-    {PlatControlKind::Static, 0, "Color scale: white -> cyan(20%) -> green(40%) -> yellow(60%) -> red(max).", 58, 538,
+    {PlatControlKind::Static, 0, "Color scale: white -> cyan(20%) -> green(40%) -> yellow(60%) -> red(max).", 58, 562,
      820, 22, 0},
 };
 
@@ -132,15 +136,16 @@ static void create_controls(PlatWindow window) {
     for (int i = 0; i < 5; ++i) {
         plat_create_control(window, PlatControlKind::Static, QUICK_FF_ID_COL_HEADING + i, "", 58 + 116 * i, 108, 110, 20,
                             PLAT_STYLE_CENTER);
-        plat_create_control(window, PlatControlKind::Static, QUICK_FF_ID_ROW_HEADING + i, "", 20, 156 + 78 * i, 30, 20,
+        plat_create_control(window, PlatControlKind::Static, QUICK_FF_ID_ROW_HEADING + i, "", 20, 162 + CELL_PITCH_Y * i, 30, 20,
                             PLAT_STYLE_CENTER);
         g_quick_ff_col_label_hwnd[i] = QUICK_FF_ID_COL_HEADING + i;
         g_quick_ff_row_label_hwnd[i] = QUICK_FF_ID_ROW_HEADING + i;
     }
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c)
-            plat_create_control(window, PlatControlKind::EditMultiline, view_cell_id(r, c), "", 58 + 116 * c, 132 + 78 * r,
-                                109, 73, PLAT_STYLE_CENTER | PLAT_STYLE_WANT_RETURN | PLAT_STYLE_BORDER);
+            plat_create_control(window, PlatControlKind::EditMultiline, view_cell_id(r, c), "", 58 + 116 * c,
+                                132 + CELL_PITCH_Y * r, 109, CELL_PITCH_Y - 2,
+                                PLAT_STYLE_CENTER | PLAT_STYLE_WANT_RETURN | PLAT_STYLE_BORDER);
     plat_set_control_text(window, QUICK_FF_ID_ROWS, std::to_string(g_quick_ff_grid_rows));
     plat_set_control_text(window, QUICK_FF_ID_COLS, std::to_string(g_quick_ff_grid_cols));
     write_headings(window);
@@ -667,6 +672,9 @@ long quick_ff_wnd_proc(PlatWindow window, const PlatMsg &msg) {
         return 0;
     case PlatMsgType::Close:
         quick_ff_close_editor(window);
+        return 0;
+    case PlatMsgType::Paint:
+        if (msg.canvas) msg.canvas->fill_rect(0, 0, msg.canvas->width(), msg.canvas->height(), BACKGROUND_RGB);
         return 0;
     case PlatMsgType::Command:
         on_command(window, msg.id, msg.notify);
