@@ -107,24 +107,20 @@ bool write_station_file(const std::filesystem::path &path, const TsunamiGrid *gr
     return sink_close(&sink);
 }
 
-bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim) {
-    struct ZoneBest {
-        float peak = 0.0f;
-        int station_no = 0;
-        int32_t cell = -1;
-        int32_t arrival = 0;
-        int station_count = 0;
-    };
-    ZoneBest zones[FORECAST_ZONE_KMA_LAST + 1];
+bool forecast_zone_is_reported(int32_t zone) {
+    return zone_is_reported(zone);
+}
 
-    // Aggregate before the file exists: the zone's arrival is that of its highest
-    // station, and the first station to reach a height keeps it on ties.
+std::vector<ForecastZoneSummary> forecast_zone_summaries(const TsunamiGrid *grid, const TsunamiSim *sim) {
+    std::vector<ForecastZoneSummary> zones(FORECAST_ZONE_KMA_LAST + 1);
+    // The zone's arrival is that of its highest station, and the first station to
+    // reach a height keeps it on ties.
     const int count = grid ? (int)grid->station_count : 0;
     for (int i = 0; i < count; ++i) {
         if (!station_is_enabled(grid, i)) continue;
         int32_t zone = zone_of(grid, i);
         if (!zone_is_reported(zone)) continue;
-        ZoneBest &z = zones[zone];
+        ForecastZoneSummary &z = zones[zone];
         z.station_count++;
         float peak = peak_of(sim, i);
         if (peak > z.peak) {
@@ -134,6 +130,11 @@ bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGr
             z.arrival = arrival_of(sim, i);
         }
     }
+    return zones;
+}
+
+bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim) {
+    const std::vector<ForecastZoneSummary> zones = forecast_zone_summaries(grid, sim);
 
     CsvSink sink;
     if (!sink_open(&sink, path)) return false;
@@ -141,7 +142,7 @@ bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGr
                        "grid_index,grid_x,grid_y,arrival_s,station_count,color_bin,color_hex\n");
     for (int32_t id = FORECAST_ZONE_JMA_FIRST; id <= FORECAST_ZONE_KMA_LAST && sink.ok; ++id) {
         if (id == FORECAST_ZONE_OUTSIDE) continue;
-        const ZoneBest &z = zones[id];
+        const ForecastZoneSummary &z = zones[id];
         int gx = -1, gy = -1;
         if (z.cell >= 0) {
             gx = (int)(z.cell % (int64_t)grid->nx);

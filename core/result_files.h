@@ -14,10 +14,27 @@
 #include "core/sim.h"
 
 #include <filesystem>
+#include <vector>
 
 // Whether station i has a row in the station file (enabled, in a reported zone, on the
 // grid); other station outputs list the same stations.
 bool result_files_list_station(const TsunamiGrid *grid, int i);
+
+// One forecast zone of a run: its highest enabled station (the first to reach that
+// height on ties), that station's arrival and the zone's station count. The zone file
+// and the ensemble summary read the same aggregation.
+struct ForecastZoneSummary {
+    float peak = 0.0f;
+    int station_no = 0;      // 1-based, 0 when no station rose above 0
+    int32_t cell = -1;
+    int32_t arrival = 0;
+    int station_count = 0;
+};
+// Indexed by zone id, FORECAST_ZONE_KMA_LAST + 1 entries; zones that are not reported
+// stay empty.
+std::vector<ForecastZoneSummary> forecast_zone_summaries(const TsunamiGrid *grid, const TsunamiSim *sim);
+// Whether a zone id has a row in the zone file.
+bool forecast_zone_is_reported(int32_t zone);
 
 bool write_station_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim);
 bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim);

@@ -5,6 +5,7 @@
  * Exit codes: 0 done, 1 a file could not be read or written, 2 bad command line.
  */
 #include "core/grid.h"
+#include "tools/batch/ensemble.h"
 #include "tools/batch/grid_info.h"
 #include "tools/batch/options.h"
 #include "tools/batch/scenario.h"
@@ -25,6 +26,7 @@ int main(int argc, char **argv) {
         break;
     }
 
+    if (!options.ensemble_file.empty()) return run_ensemble(options);
     if (!options.info) return run_batch_scenario(options);
 
     batch_name_grid_file_on_exit(options.data_file.c_str());

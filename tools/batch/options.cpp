@@ -60,6 +60,12 @@ const char *batch_usage_text() {
            "                         report is written)\n"
            "  --start-delay S        seconds added to that clock for the reports' sync time\n"
            "                         (0 to 604800, default 0)\n"
+           "  --ensemble FILE        run every scenario of FILE (one a line: NAME and its own\n"
+           "                         options, e.g. tohoku --sources t.csv --hours 3) into\n"
+           "                         --out/NAME, and write --out/ensemble.csv and\n"
+           "                         --out/ensemble_zones.csv; the grid, --threads and\n"
+           "                         --coast-override are shared (tsunami_batch_mpi spreads\n"
+           "                         the list over MPI ranks)\n"
            "  --quiet                no progress line on the error stream\n"
            "  --info                 print a summary of the grid and its stations, then exit\n"
            "  --help                 show this text\n"
@@ -225,7 +231,7 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
         } else if (name == "--sources" || name == "--coast-override" || name == "--out" || name == "--raw" ||
                    name == "--steps" || name == "--hours" || name == "--threads" || name == "--clock" ||
                    name == "--start-delay" || name == "--wave-speed" || name == "--timeseries" ||
-                   name == "--preset" || name == "--save-preset" || name == "--map") {
+                   name == "--preset" || name == "--save-preset" || name == "--map" || name == "--ensemble") {
             const char *value = nullptr;
             if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
             bool ok = true;
@@ -240,6 +246,8 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                 if (ok) options->inputs.push_back({true, path});
             } else if (name == "--save-preset") {
                 ok = parse_nonempty(name, value, &options->save_preset, error);
+            } else if (name == "--ensemble") {
+                ok = parse_nonempty(name, value, &options->ensemble_file, error);
             } else if (name == "--coast-override") {
                 ok = parse_nonempty(name, value, &options->coast_override, error);
             } else if (name == "--out") {

@@ -40,6 +40,9 @@ struct BatchOptions {
     std::vector<int> timeseries_stations;
     bool timeseries_all = false;
 
+    // --ensemble FILE: the scenarios of the list, each into --out/NAME (tools/batch/ensemble.h).
+    std::string ensemble_file;
+
     // The peer report link.
     bool wall_clock = false;            // --clock wall: real 1x clock; default --clock model
     int start_delay_s = 0;              // --start-delay S: added to the clock for the sync time

@@ -297,25 +297,35 @@ bool write_outputs(const BatchOptions &options) {
     return true;
 }
 
-void print_summary(const RunTotals &totals) {
-    float highest = 0.0f;
-    int highest_station = 0;
-    int reached = 0, enabled = 0;
+ScenarioOutcome collect_outcome(const RunTotals &totals) {
+    ScenarioOutcome out;
+    out.steps = totals.steps;
+    out.model_hours = g_time_s / 3600.0;
+    out.wall_s = totals.wall_s;
     for (int i = 0; i < (int)g_grid.station_count; ++i) {
         if (!station_is_enabled(&g_grid, i)) continue;
-        ++enabled;
-        if (g_sim.station_arrival[i] > 0) ++reached;
-        if (g_sim.station_peak[i] > highest) {
-            highest = g_sim.station_peak[i];
-            highest_station = i + 1;
+        ++out.stations_enabled;
+        int32_t arrival = g_sim.station_arrival[i];
+        if (arrival > 0) {
+            ++out.stations_reached;
+            if (out.first_arrival_s == 0 || arrival < out.first_arrival_s) out.first_arrival_s = arrival;
+        }
+        if (g_sim.station_peak[i] > out.highest_peak_m) {
+            out.highest_peak_m = g_sim.station_peak[i];
+            out.highest_station = i + 1;
         }
     }
-    double updates = (double)totals.steps * (double)g_sim.padded_cells;
-    double rate = totals.wall_s > 0.0 ? updates / totals.wall_s : 0.0;
+    out.zones = forecast_zone_summaries(&g_grid, &g_sim);
+    return out;
+}
+
+void print_summary(const ScenarioOutcome &run) {
+    double updates = (double)run.steps * (double)g_sim.padded_cells;
+    double rate = run.wall_s > 0.0 ? updates / run.wall_s : 0.0;
     printf("Done: %lld steps, %.2f model hours, %.2f s wall, %.3g cell-updates/s, highest station peak %.3f m",
-           totals.steps, g_time_s / 3600.0, totals.wall_s, rate, (double)highest);
-    if (highest_station > 0) printf(" (station %d)", highest_station);
-    printf(", %d of %d stations reached", reached, enabled);
+           run.steps, run.model_hours, run.wall_s, rate, (double)run.highest_peak_m);
+    if (run.highest_station > 0) printf(" (station %d)", run.highest_station);
+    printf(", %d of %d stations reached", run.stations_reached, run.stations_enabled);
     if (wave_speed_mode() == WAVE_SPEED_PHYSICAL) printf(", physical wave speed");
     printf("\n");
 }
@@ -332,7 +342,7 @@ void batch_name_grid_file_on_exit(const char *path) {
     g_grid_file_loading = path;
 }
 
-int run_batch_scenario(const BatchOptions &options) {
+int run_batch_scenario(const BatchOptions &options, ScenarioOutcome *outcome) {
     if (!set_up(options)) {
         tear_down();
         return 1;
@@ -343,7 +353,11 @@ int run_batch_scenario(const BatchOptions &options) {
     }
     RunTotals totals = run_steps(options);
     bool written = write_outputs(options);
-    if (written) print_summary(totals);
+    if (written) {
+        ScenarioOutcome run = collect_outcome(totals);
+        if (!outcome) print_summary(run);   // an ensemble writes its own table instead
+        if (outcome) *outcome = std::move(run);
+    }
     tear_down();
     return written ? 0 : 1;
 }

@@ -10,10 +10,29 @@
 
 #include "tools/batch/options.h"
 
+#include "core/result_files.h"
+
+#include <vector>
+
+// What a finished run reports of its final state: the summary line's figures and
+// the forecast zones (indexed by zone id), read before the state is freed.
+struct ScenarioOutcome {
+    long long steps = 0;
+    double model_hours = 0.0;
+    double wall_s = 0.0;
+    float highest_peak_m = 0.0f;
+    int highest_station = 0;        // 1-based, 0 when no station rose above 0
+    int stations_reached = 0;
+    int stations_enabled = 0;
+    int first_arrival_s = 0;        // earliest station arrival, 0 when none arrived
+    std::vector<ForecastZoneSummary> zones;
+};
+
 // Runs the scenario; returns the exit code (0 done, 1 a file could not be read or
 // written). The grid loader's own failures end the process with its messages, followed
-// by a line naming the grid file.
-int run_batch_scenario(const BatchOptions &options);
+// by a line naming the grid file. With outcome, a run that wrote its files also hands
+// back its figures.
+int run_batch_scenario(const BatchOptions &options, ScenarioOutcome *outcome = nullptr);
 
 // While path is set, an exit from inside the grid loader is followed by
 // "tsunami_batch: PATH: cannot load the grid file" on the error stream; null clears it.

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Ensembles end to end: a list of small scenarios run in one process and, where MPI is
+# there, over three ranks; every file of every scenario equals that of a single run
+# with --out OUT/NAME, byte for byte; the tables agree; a failing scenario is a row of
+# its own; bad lists are refused with their line number before anything runs.
+# Usage: ensemble_test.sh TSUNAMI_BATCH TSUNAMI_BATCH_MPI|- SOURCE_DIR WORK_DIR
+set -u
+batch="$1"
+batch_mpi="$2"
+src="$3"
+work="$4"
+grid="$src/data/tsunami_data.bin"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+awk -F, 'NR == 1 || /^#/ { print; next } { printf "%d,%d,%.2f,%d\n", $1 + 3, $2 + 9, $3, $4 }' \
+    "$src/data/examples/tohoku_megathrust.csv" > shifted.csv
+awk -F, 'NR == 1 || /^#/ { print; next } { printf "%d,%d,%.2f,%d\n", $1, $2, $3 * 0.5, $4 }' \
+    "$src/data/examples/tohoku_megathrust.csv" > "half heights.csv"
+cp "$src/data/examples/tohoku_megathrust.csv" tohoku.csv
+cat > list.txt <<'LIST'
+# five small scenarios and one that cannot be read
+tohoku     --sources tohoku.csv --steps 160
+shifted    --sources shifted.csv --steps 60 --wave-speed physical
+half       --sources "half heights.csv" --steps 70 --start-delay 30
+both       --sources tohoku.csv --sources shifted.csv --steps 50
+empty      --steps 20
+missing    --sources no_such_file.csv --steps 10
+LIST
+names="tohoku shifted half both empty"
+
+# Single runs, the reference.
+"$batch" "$grid" --sources tohoku.csv --steps 160 --out single/tohoku --quiet >/dev/null 2>&1
+"$batch" "$grid" --sources shifted.csv --steps 60 --wave-speed physical --out single/shifted --quiet >/dev/null 2>&1
+"$batch" "$grid" --sources "half heights.csv" --steps 70 --start-delay 30 --out single/half --quiet >/dev/null 2>&1
+"$batch" "$grid" --sources tohoku.csv --sources shifted.csv --steps 50 --out single/both --quiet >/dev/null 2>&1
+"$batch" "$grid" --steps 20 --out single/empty --quiet >/dev/null 2>&1
+
+same_as_single() {   # OUT LABEL
+    for n in $names; do
+        diff -r "single/$n" "$1/$n" >/dev/null || fail "$2: files of $n differ from its single run"
+    done
+}
+
+"$batch" "$grid" --ensemble list.txt --out seq --threads 2 --quiet >seq.txt 2>seq_err.txt
+rc=$?
+[ "$rc" = 1 ] || fail "sequential ensemble with a failing scenario exited $rc, not 1: $(cat seq_err.txt)"
+same_as_single seq sequential
+[ "$(wc -l < seq/ensemble.csv)" = 7 ] || fail "ensemble.csv rows: $(cat seq/ensemble.csv)"
+head -1 seq/ensemble.csv | grep -q '^scenario,status,model_hours,wall_s,' || fail "ensemble.csv header"
+grep -q '^tohoku,ok,0.666667,' seq/ensemble.csv || fail "tohoku row: $(grep ^tohoku seq/ensemble.csv)"
+grep -q '^missing,failed,.*"Failed to load source CSV' seq/ensemble.csv || fail "failed row: $(grep ^missing seq/ensemble.csv)"
+[ -s seq/logs/missing.log ] || fail "no log of the failed scenario"
+grep -q '^tohoku,7,' seq/ensemble_zones.csv || fail "zone rows of tohoku: $(head -3 seq/ensemble_zones.csv)"
+
+if [ "$batch_mpi" != "-" ] && command -v mpirun >/dev/null; then
+    root=""
+    [ "$(id -u)" = 0 ] && root="--allow-run-as-root"
+    mpirun $root --oversubscribe -n 3 "$batch_mpi" "$grid" --ensemble list.txt --out mpi --threads 1 --quiet \
+        >mpi.txt 2>mpi_err.txt
+    rc=$?
+    [ "$rc" != 0 ] || fail "MPI ensemble with a failing scenario exited 0"
+    same_as_single mpi "mpirun -n 3"
+    # Everything but the wall seconds is the same table.
+    diff <(cut -d, -f1-3,5- seq/ensemble.csv) <(cut -d, -f1-3,5- mpi/ensemble.csv) >/dev/null ||
+        fail "ensemble.csv of the MPI run differs: $(cat mpi/ensemble.csv)"
+    cmp -s seq/ensemble_zones.csv mpi/ensemble_zones.csv || fail "ensemble_zones.csv of the MPI run differs"
+else
+    echo "SKIP: MPI part (no mpirun or no tsunami_batch_mpi in this build)"
+fi
+
+# Bad lists: refused with the line, nothing run.
+refused() {   # LINE EXPECTED_TEXT
+    printf '# first\nok --steps 1\n%s\n' "$1" > bad.txt
+    rm -rf badout
+    "$batch" "$grid" --ensemble bad.txt --out badout --quiet >/dev/null 2>err.txt
+    rc=$?
+    [ "$rc" = 2 ] || fail "list line '$1' exited $rc, not 2"
+    grep -q "bad.txt:3: .*$2" err.txt || fail "list line '$1': $(cat err.txt)"
+    [ ! -e badout/ok ] || fail "list line '$1': a scenario ran before the list was checked"
+}
+refused "x --threads 4" "not a scenario option"
+refused "x --out elsewhere" "not a scenario option"
+refused "ok --steps 2" "used twice"
+refused "../up --steps 1" "scenario name"
+refused "x --clock wall" "clock wall"
+refused "x --steps" ""
+refused 'x --sources "open' "unterminated quote"
+
+[ "$failures" = 0 ] && echo "ensemble: all checks passed"
+exit $((failures > 0))

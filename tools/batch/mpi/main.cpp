@@ -1,0 +1,145 @@
+/*
+ * tsunami_batch_mpi: tsunami_batch --ensemble with the scenarios spread over MPI ranks.
+ *
+ *   mpirun -n K tsunami_batch_mpi DATA_FILE --ensemble LIST --out OUT [--threads T]
+ *
+ * Rank 0 reads and checks the list, then hands out one scenario at a time to whichever
+ * rank asks for work (a work queue, so long and short scenarios balance), collects each
+ * scenario's table rows and writes OUT/ensemble.csv and OUT/ensemble_zones.csv in list
+ * order. The other ranks run the scenarios they are given with --threads threads each,
+ * exactly as tsunami_batch would, so every scenario's files are byte for byte those of
+ * a sequential run. With one rank it is tsunami_batch --ensemble.
+ *
+ * A rank that dies takes the whole job down (MPI's default error handling on
+ * MPI_COMM_WORLD, and mpirun names the rank): the tables are written only after every
+ * scenario came back, so a lost scenario is never a silent gap in them.
+ */
+#include "tools/batch/ensemble.h"
+#include "tools/batch/options.h"
+
+#include <mpi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Messages to rank 0: {kind, scenario, ok, text bytes}, then the text of a result.
+enum { MSG_READY = 0, MSG_RESULT = 1 };
+constexpr int TAG_TO_ROOT = 1;
+constexpr int TAG_RESULT_TEXT = 2;
+constexpr int TAG_WORK = 3;   // to a worker: the scenario index, or -1 for "no more"
+
+void worker(const std::vector<EnsembleScenario> &scenarios) {
+    int hello[4] = {MSG_READY, -1, 0, 0};
+    MPI_Send(hello, 4, MPI_INT, 0, TAG_TO_ROOT, MPI_COMM_WORLD);
+    for (;;) {
+        int index = -1;
+        MPI_Recv(&index, 1, MPI_INT, 0, TAG_WORK, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        if (index < 0 || index >= (int)scenarios.size()) return;
+        EnsembleRows rows = run_ensemble_scenario(scenarios[index]);
+        std::string text = rows.summary + '\0' + rows.zones;
+        int header[4] = {MSG_RESULT, index, rows.ok ? 1 : 0, (int)text.size()};
+        MPI_Send(header, 4, MPI_INT, 0, TAG_TO_ROOT, MPI_COMM_WORLD);
+        MPI_Send(text.data(), (int)text.size(), MPI_CHAR, 0, TAG_RESULT_TEXT, MPI_COMM_WORLD);
+    }
+}
+
+// Returns the exit code.
+int root(const BatchOptions &options, const std::vector<EnsembleScenario> &scenarios, int ranks) {
+    std::vector<EnsembleRows> rows(scenarios.size());
+    EnsembleProgress progress;
+    ensemble_progress_begin(&progress, scenarios.size(), options.quiet);
+    size_t next = 0, received = 0;
+    int workers_left = ranks - 1, failed = 0;
+    while (workers_left > 0) {
+        int header[4];
+        MPI_Status status;
+        MPI_Recv(header, 4, MPI_INT, MPI_ANY_SOURCE, TAG_TO_ROOT, MPI_COMM_WORLD, &status);
+        const int from = status.MPI_SOURCE;
+        if (header[0] == MSG_RESULT) {
+            std::string text((size_t)header[3], '\0');
+            MPI_Recv(text.data(), header[3], MPI_CHAR, from, TAG_RESULT_TEXT, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            EnsembleRows &r = rows[(size_t)header[1]];
+            r.ok = header[2] != 0;
+            size_t split = text.find('\0');
+            r.summary = text.substr(0, split);
+            r.zones = split == std::string::npos ? std::string() : text.substr(split + 1);
+            failed += r.ok ? 0 : 1;
+            ++received;
+            ensemble_progress_step(&progress, scenarios[(size_t)header[1]].name, r.ok);
+        }
+        int work = next < scenarios.size() ? (int)next++ : -1;
+        MPI_Send(&work, 1, MPI_INT, from, TAG_WORK, MPI_COMM_WORLD);
+        if (work < 0) --workers_left;
+    }
+    if (received != scenarios.size()) {
+        fprintf(stderr, "tsunami_batch_mpi: only %zu of %zu scenarios came back\n", received, scenarios.size());
+        return 1;
+    }
+    std::string error;
+    if (!write_ensemble_tables(options.out_dir, rows, &error)) {
+        fprintf(stderr, "tsunami_batch_mpi: %s\n", error.c_str());
+        return 1;
+    }
+    printf("Ensemble: %zu scenario(s) on %d rank(s), %d failed; tables in %s/ensemble.csv\n", scenarios.size(),
+           ranks, failed, options.out_dir.c_str());
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    MPI_Init(&argc, &argv);
+    int rank = 0, ranks = 1;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+
+    BatchOptions options;
+    std::string error;
+    int code = 0;
+    switch (parse_batch_options(argc, argv, &options, &error)) {
+    case BATCH_PARSE_HELP:
+        if (rank == 0) fputs(batch_usage_text(), stdout);
+        MPI_Finalize();
+        return 0;
+    case BATCH_PARSE_ERROR:
+        if (rank == 0) fprintf(stderr, "tsunami_batch_mpi: %s\n\n%s", error.c_str(), batch_usage_text());
+        MPI_Finalize();
+        return 2;
+    case BATCH_PARSE_OK:
+        break;
+    }
+    if (options.ensemble_file.empty()) {
+        if (rank == 0) fprintf(stderr, "tsunami_batch_mpi: runs ensembles: give --ensemble FILE (see tsunami_batch --help)\n");
+        MPI_Finalize();
+        return 2;
+    }
+
+    if (ranks == 1) {
+        code = run_ensemble(options);
+        MPI_Finalize();
+        return code;
+    }
+
+    // Rank 0 checks the list and the output directory first; the others read the same
+    // list only once it is known to be good.
+    std::vector<EnsembleScenario> scenarios;
+    if (rank == 0) code = ensemble_prepare(options, &scenarios);
+    MPI_Bcast(&code, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (code == 0 && rank != 0 && !read_ensemble_file(options, &scenarios, &error)) {
+        fprintf(stderr, "tsunami_batch_mpi: rank %d: %s\n", rank, error.c_str());
+        MPI_Abort(MPI_COMM_WORLD, 1);
+    }
+    if (code == 0) {
+        if (rank == 0)
+            code = root(options, scenarios, ranks);
+        else
+            worker(scenarios);
+    }
+    // Every rank leaves with the run's exit code.
+    MPI_Bcast(&code, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    MPI_Finalize();
+    return code;
+}
