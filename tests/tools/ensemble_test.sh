@@ -50,7 +50,7 @@ same_as_single seq sequential
 [ "$(wc -l < seq/ensemble.csv)" = 7 ] || fail "ensemble.csv rows: $(cat seq/ensemble.csv)"
 head -1 seq/ensemble.csv | grep -q '^scenario,status,model_hours,wall_s,' || fail "ensemble.csv header"
 grep -q '^tohoku,ok,0.666667,' seq/ensemble.csv || fail "tohoku row: $(grep ^tohoku seq/ensemble.csv)"
-grep -q '^missing,failed,.*"Failed to load source CSV' seq/ensemble.csv || fail "failed row: $(grep ^missing seq/ensemble.csv)"
+grep -q '^missing,failed,.*"no_such_file.csv: ' seq/ensemble.csv || fail "failed row: $(grep ^missing seq/ensemble.csv)"
 [ -s seq/logs/missing.log ] || fail "no log of the failed scenario"
 grep -q '^tohoku,7,' seq/ensemble_zones.csv || fail "zone rows of tohoku: $(head -3 seq/ensemble_zones.csv)"
 
