@@ -22,8 +22,9 @@ constexpr float WAVE_COUPLING_DIVISOR = 18000.0f;
 constexpr float WAVE_SOURCE_MIN_DELTA_M = 1e-7f;
 // The strongest coupling the specified step ever uses (7000 m of depth). The physical
 // wave speed never couples more strongly: where the cells are small enough that
-// sqrt(g * H) would need more (north of about 46 N, only in the deepest trenches), the
-// wave runs a little slower instead of making the step unstable.
+// sqrt(g * H) would need more (north of 45 N, and there only water deeper than 6650 m
+// at the grid's northern edge, 46.3 N), the wave runs a little slower instead of making
+// the step unstable.
 constexpr float WAVE_MAX_COUPLING_COEFFICIENT = WAVE_MAX_COUPLING_DEPTH_M / WAVE_COUPLING_DIVISOR;
 constexpr double WAVE_GRAVITY_M_S2 = 9.81;
 constexpr double WAVE_STEP_SECONDS = 15.0;
