@@ -14,7 +14,6 @@
 
 #include "app/file_dialogs.h"
 #include "driver/driver.h"
-#include "app/pending_features.h"
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/status.h"
@@ -49,20 +48,6 @@ static float fault_km_step(bool shift, bool ctrl) {
 static float strike_step_deg(bool shift, bool ctrl) {
     if (ctrl) return 1.0f;
     return shift ? 15.0f : 5.0f;
-}
-
-std::string subsidence_side_name() {
-    static const char *const compass[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
-                                            "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-    bool left = g_subsidence_side < 1;
-    double angle = (double)g_fault_strike_deg + (left ? -90.0 : 90.0);
-    if (!std::isfinite(angle)) angle = 0.0;
-    angle = std::fmod(angle, 360.0);
-    if (angle < 0.0) angle += 360.0;
-    int index = (int)std::floor((angle + 11.25) / 22.5) % 16;
-    char text[96];
-    snprintf(text, sizeof text, "%s of strike, toward %s", left ? "left" : "right", compass[index]);
-    return text;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,6 @@
 #include "app/main_window.h"
 
 #include "driver/driver.h"
-#include "app/pending_features.h"
 #include "app/zone_assign_window.h"
 #include "core/grid.h"
 #include "core/status.h"

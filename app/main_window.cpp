@@ -11,7 +11,7 @@
 
 #include "app/file_dialogs.h"
 #include "driver/driver.h"
-#include "app/pending_features.h"
+#include "settings/settings_window.h"
 #include "app/startup.h"
 #include "core/status.h"
 #include "quickff/editor.h"

@@ -102,5 +102,4 @@ void main_end_stroke_and_pan();
 // Key handler of main_keys.cpp.
 void main_key_down(PlatWindow window, const PlatMsg &msg);
 
-// "%s of strike, toward %s": the side of the strike that subsides and its compass name.
-std::string subsidence_side_name();
+// subsidence_side_name() is the fault settings' (source/fault.h).

@@ -8,8 +8,10 @@
  */
 #include "app/startup.h"
 
+#include "app/file_dialogs.h"
 #include "app/main_window.h"
-#include "app/pending_features.h"
+#include "settings/color_settings.h"
+#include "settings/settings_window.h"
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/status.h"
@@ -133,6 +135,9 @@ void app_install_hosts() {
     services.shift_key_down = shift_key_down;
     driver_install_hosts(services);
     g_scene_host.quick_ff_preview = quick_ff_preview_fill;
+    g_settings_host.save_station_csv_dialog = save_station_csv_dialog;
+    g_settings_host.save_preset_dialog = save_preset_dialog;
+    g_settings_host.load_preset_dialog = load_preset_dialog;
 }
 
 bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error) {

@@ -4,7 +4,7 @@
 #include "app/zone_assign_window.h"
 
 #include "app/main_window.h"
-#include "app/pending_features.h"
+#include "settings/settings_window.h"
 #include "core/grid.h"
 #include "core/status.h"
 #include "core/zone_overrides.h"

@@ -183,6 +183,7 @@ enum PlatControlStyle : unsigned {
     PLAT_STYLE_CENTER = 1u << 2,        // labels and edits: text centred
     PLAT_STYLE_WANT_RETURN = 1u << 3,   // multi-line edits: Enter makes a new line
     PLAT_STYLE_HIDDEN = 1u << 4,        // created invisible (plat_show_control shows it)
+    PLAT_STYLE_VSCROLL = 1u << 5,       // multi-line edits: a vertical scroll bar when the text is taller
 };
 
 struct PlatWindowSpec {
@@ -285,6 +286,11 @@ std::optional<std::filesystem::path> plat_save_file_dialog(PlatWindow owner, con
 // ---------------------------------------------------------------------------
 
 std::filesystem::path plat_program_path();   // full path of the running executable, or empty
+// The user's configuration directory ($XDG_CONFIG_HOME, else ~/.config); empty when unknown.
+// It may not exist yet.
+std::filesystem::path plat_user_config_dir();
+// Whether files can be created in directory dir: it exists and the user may write there.
+bool plat_directory_writable(const std::filesystem::path &dir);
 uint64_t plat_tick_ms();                     // monotonic milliseconds
 int64_t plat_perf_counter();                 // monotonic high-resolution counter
 int64_t plat_perf_frequency();               // counts per second

@@ -14,6 +14,13 @@ int64_t g_qorva_realtime_start_qpc = 0;
 int64_t g_qorva_realtime_qpc_freq = 0;
 int g_qorva_calc_start_delay_s = 0;
 
+int qorva_set_calc_start_delay_s(int delay_s) {
+    if (delay_s < 0) delay_s = 0;
+    if (delay_s > QORVA_START_DELAY_MAX_S) delay_s = QORVA_START_DELAY_MAX_S;
+    g_qorva_calc_start_delay_s = delay_s;
+    return delay_s;
+}
+
 namespace {
 
 uint64_t clock_tick_ms() {

@@ -14,9 +14,13 @@ extern uint64_t g_qorva_realtime_start_ms;
 extern int g_qorva_realtime_qpc_valid;
 extern int64_t g_qorva_realtime_start_qpc;
 extern int64_t g_qorva_realtime_qpc_freq;
-extern int g_qorva_calc_start_delay_s;
+extern int g_qorva_calc_start_delay_s;   // seconds added to the clock, 0..604800
 
 constexpr int QORVA_TIME_CAP_S = 2147483000;
+constexpr int QORVA_START_DELAY_MAX_S = 604800;   // one week
+
+// Stores the start delay clamped to 0..QORVA_START_DELAY_MAX_S and returns it.
+int qorva_set_calc_start_delay_s(int delay_s);
 
 // Starts the clock when it is not running.
 void qorva_realtime_start_if_needed();

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 float g_new_source_height_m = 1.0f;
@@ -90,6 +92,47 @@ float fault_set_strike_deg(float strike_deg) {
     while (strike_deg >= 360.0f) strike_deg -= 360.0f;
     g_fault_strike_deg = strike_deg;
     return strike_deg;
+}
+
+int fault_set_new_source_delay_step_s(int delay_s) {
+    if (delay_s < 0) delay_s = 0;
+    // The sum cannot overflow for the delays a source can have; bigger ones stop at the int range.
+    int steps = delay_s > INT_MAX - 7 ? (INT_MAX - 7) / 15 : (delay_s + 7) / 15;
+    g_new_source_delay_s = steps * 15;
+    return g_new_source_delay_s;
+}
+
+// Stores v clamped to [lo, hi] (NaN takes lo).
+static float set_clamped(float *setting, float v, float lo, float hi) {
+    if (!(v >= lo)) v = lo;
+    if (v > hi) v = hi;
+    *setting = v;
+    return v;
+}
+
+float fault_set_typed_subsidence_ratio(float ratio) { return set_clamped(&g_subsidence_ratio, ratio, 0.0f, 0.9f); }
+float fault_set_strike_slip_mix(float mix) { return set_clamped(&g_strike_slip_mix, mix, 0.0f, 1.0f); }
+float fault_set_rupture_velocity_km_s(float velocity) {
+    return set_clamped(&g_rupture_velocity_km_s, velocity, 0.1f, 8.0f);
+}
+float fault_set_source_depth_km(float depth_km) { return set_clamped(&g_source_depth_km, depth_km, 0.0f, 700.0f); }
+float fault_set_dip_deg(float dip_deg) { return set_clamped(&g_fault_dip_deg, dip_deg, 5.0f, 60.0f); }
+float fault_set_strike_smoothing(float strength) {
+    return set_clamped(&g_strike_smoothing_strength, strength, 0.0f, 5.0f);
+}
+
+std::string subsidence_side_name() {
+    static const char *const compass[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                            "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+    bool left = g_subsidence_side < 1;
+    double angle = (double)g_fault_strike_deg + (left ? -90.0 : 90.0);
+    if (!std::isfinite(angle)) angle = 0.0;
+    angle = std::fmod(angle, 360.0);
+    if (angle < 0.0) angle += 360.0;
+    int index = (int)std::floor((angle + 11.25) / 22.5) % 16;
+    char text[96];
+    snprintf(text, sizeof text, "%s of strike, toward %s", left ? "left" : "right", compass[index]);
+    return text;
 }
 
 float fault_width_km_valid() {

@@ -17,6 +17,8 @@
 
 #include "core/sources.h"
 
+#include <string>
+
 // ---- global fault settings -------------------------------------------------
 extern float g_new_source_height_m;      // slip of new sources, m
 extern int g_new_source_delay_s;         // base rupture delay, s
@@ -50,6 +52,15 @@ int fault_set_new_source_delay_s(int delay_s);      // at least 15 s
 float fault_set_subsidence_ratio(float ratio);      // 0.1 .. 0.9
 float fault_set_stamp_length_km(float length_km);   // 5 .. 600 km
 float fault_set_strike_deg(float strike_deg);       // wrapped into [0, 360); not finite: 0
+// The settings window's setters: its ranges are wider than the keys' steps allow (a
+// subsidence or a delay of 0), and its delays land on the 15 s model step.
+int fault_set_new_source_delay_step_s(int delay_s);      // nearest multiple of 15 (7 down, 8 up), at least 0
+float fault_set_typed_subsidence_ratio(float ratio);     // 0 .. 0.9
+float fault_set_strike_slip_mix(float mix);              // 0 .. 1
+float fault_set_rupture_velocity_km_s(float velocity);   // 0.1 .. 8 km/s
+float fault_set_source_depth_km(float depth_km);         // 0 .. 700 km
+float fault_set_dip_deg(float dip_deg);                  // 5 .. 60
+float fault_set_strike_smoothing(float strength);        // 0 .. 5
 // The width as the editors use it (not finite: 20 km, else 1 .. 800 km), without
 // writing it back.
 float fault_width_km_valid();
@@ -58,6 +69,11 @@ float fault_width_km_valid();
 // runs starts one second in the future. The editors' entry points set it from the
 // clock their caller passes in.
 extern int g_source_paint_time_s;
+
+// "%s of strike, toward %s": the side of the strike that subsides ("left" when
+// g_subsidence_side is below 1, else "right") and the compass name (16 points) of the
+// strike turned 90 degrees that way.
+std::string subsidence_side_name();
 
 // ---- geometry ----------------------------------------------------------------
 constexpr int SOURCE_REFERENCE_ROW = 270;

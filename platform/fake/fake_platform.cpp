@@ -486,6 +486,13 @@ std::optional<std::filesystem::path> plat_save_file_dialog(PlatWindow owner, con
 // ---------------------------------------------------------------------------
 
 std::filesystem::path plat_program_path() { return g_fake.program_path; }
+std::filesystem::path plat_user_config_dir() { return g_fake.user_config_dir; }
+
+bool plat_directory_writable(const std::filesystem::path &dir) {
+    if (g_fake.unwritable_dirs.count(dir)) return false;
+    std::error_code ec;
+    return std::filesystem::is_directory(dir.empty() ? std::filesystem::path(".") : dir, ec);
+}
 uint64_t plat_tick_ms() { return g_fake.tick_ms; }
 int64_t plat_perf_counter() { return g_fake.perf_counter; }
 int64_t plat_perf_frequency() { return g_fake.perf_frequency; }

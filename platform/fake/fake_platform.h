@@ -142,6 +142,8 @@ struct FakePlatform {
     int64_t perf_frequency = 1000000000;
 
     std::filesystem::path program_path;       // empty unless a test sets it
+    std::filesystem::path user_config_dir;    // plat_user_config_dir; empty unless a test sets it
+    std::set<std::filesystem::path> unwritable_dirs;   // plat_directory_writable says no (else: it exists)
     std::set<std::string> font_families{"Noto Sans CJK JP", "Liberation Sans", "DejaVu Sans"};
     std::string default_font_family = "DejaVu Sans";
     bool has_display = true;

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace {
 
 QApplication *g_app = nullptr;
@@ -252,6 +254,22 @@ std::filesystem::path plat_program_path() {
     if (!ec) return p;
     if (g_app) return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString());
     return {};
+}
+
+std::filesystem::path plat_user_config_dir() {
+    // The XDG rule: $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::filesystem::path(xdg);
+    const char *home = std::getenv("HOME");
+    if (home && home[0]) return std::filesystem::path(home) / ".config";
+    return {};
+}
+
+bool plat_directory_writable(const std::filesystem::path &dir) {
+    std::filesystem::path d = dir.empty() ? std::filesystem::path(".") : dir;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(d, ec)) return false;
+    return access(d.c_str(), W_OK | X_OK) == 0;
 }
 
 uint64_t plat_tick_ms() {

@@ -500,7 +500,7 @@ bool plat_create_control(PlatWindow parent, PlatControlKind kind, int id, const 
         e->document()->setDefaultTextOption(opt);
         e->setPlainText(qs(text));
         e->setFrameShape((style & PLAT_STYLE_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
-        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setVerticalScrollBarPolicy((style & PLAT_STYLE_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         e->setTabChangesFocus(true);
         QObject::connect(e, &QPlainTextEdit::textChanged, [parent, id] {

@@ -1,6 +1,7 @@
 // Fault geometry, depth factors, the cell writers' merge rules and the seismic moment.
 #include "source_fixture.h"
 
+#include <climits>
 #include <cmath>
 
 using FaultTest = SeaFixture;
@@ -294,4 +295,33 @@ TEST_F(FaultTest, SettersOwnTheirClamps) {
     EXPECT_EQ(g_new_source_delay_s, 15);
     EXPECT_EQ(g_fault_width_km, 20.0f);
     EXPECT_EQ(g_fault_strike_deg, 0.0f);
+}
+
+TEST_F(FaultTest, TypedSettingSettersClampToTheirRanges) {
+    const struct {
+        int typed, stored;
+    } delays[] = {{-5, 0}, {0, 0}, {7, 0}, {8, 15}, {22, 15}, {23, 30}, {86400, 86400}, {INT_MAX, 2147483640}};
+    for (const auto &d : delays) EXPECT_EQ(fault_set_new_source_delay_step_s(d.typed), d.stored) << d.typed;
+    EXPECT_EQ(g_new_source_delay_s, 2147483640);
+
+    const struct {
+        float (*set)(float);
+        float *setting;
+        float lo, hi;
+    } ranges[] = {
+        {fault_set_typed_subsidence_ratio, &g_subsidence_ratio, 0.0f, 0.9f},
+        {fault_set_strike_slip_mix, &g_strike_slip_mix, 0.0f, 1.0f},
+        {fault_set_rupture_velocity_km_s, &g_rupture_velocity_km_s, 0.1f, 8.0f},
+        {fault_set_source_depth_km, &g_source_depth_km, 0.0f, 700.0f},
+        {fault_set_dip_deg, &g_fault_dip_deg, 5.0f, 60.0f},
+        {fault_set_strike_smoothing, &g_strike_smoothing_strength, 0.0f, 5.0f},
+    };
+    for (const auto &r : ranges) {
+        EXPECT_EQ(r.set(r.lo - 1.0f), r.lo);
+        EXPECT_EQ(r.set(r.hi + 1.0f), r.hi);
+        EXPECT_EQ(r.set(NAN), r.lo);
+        float mid = (r.lo + r.hi) * 0.5f;
+        EXPECT_EQ(r.set(mid), mid);
+        EXPECT_EQ(*r.setting, mid);
+    }
 }
