@@ -8,6 +8,8 @@
 #include "core/stations.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,8 +29,10 @@ float station_depth_at(const TsunamiGrid *grid, int64_t cell) {
     return 1.0f;
 }
 
-// The signed height at an already validated read cell, 0 on walls and boundaries.
-float observed_height_at_cell(const TsunamiGrid *grid, const TsunamiSim *sim, int64_t cell) {
+// The signed height at an already validated read cell, 0 on walls and boundaries;
+// factor gives the shoreline factor of a depth (station_shoreline_equiv_factor).
+template <typename Factor>
+float observed_height_at_cell(const TsunamiGrid *grid, const TsunamiSim *sim, int64_t cell, Factor factor) {
     if (grid->east_open && grid->east_open[cell]) return 0.0f;
     if (grid->solid && grid->solid[cell]) return 0.0f;
     if (!sim->eta) return 0.0f;
@@ -39,7 +43,27 @@ float observed_height_at_cell(const TsunamiGrid *grid, const TsunamiSim *sim, in
     if (px >= sim->pw || py >= sim->ph) return 0.0f;
     float eta = sim->eta[py * sim->pw + px];
     if (eta >= 50.0f) return 0.0f;   // wall marker or a cell that blew up
-    return eta * station_shoreline_equiv_factor(station_depth_at(grid, cell));
+    return eta * factor(station_depth_at(grid, cell));
+}
+
+float observed_height_at_cell(const TsunamiGrid *grid, const TsunamiSim *sim, int64_t cell) {
+    return observed_height_at_cell(grid, sim, cell, station_shoreline_equiv_factor);
+}
+
+// The statistics read every station after every step: the shoreline factor (a power)
+// is kept per station with the depth it was worked out for and recomputed only when
+// that depth changes.
+struct StationFactorCache {
+    std::vector<uint32_t> depth_bits;
+    std::vector<float> factor;
+    std::vector<uint8_t> known;
+};
+StationFactorCache g_station_factors;
+
+uint32_t bits_of(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
 }
 
 struct HeightClass {
@@ -108,11 +132,25 @@ float station_observed_height_m(const TsunamiGrid *grid, const TsunamiSim *sim, 
 void update_station_stats(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     if (!grid || !sim || !sim->station_peak || !sim->station_arrival) return;
     int count = (int)grid->station_count;
+    StationFactorCache &cache = g_station_factors;
+    if (cache.factor.size() < (size_t)count) {
+        cache.depth_bits.resize((size_t)count);
+        cache.factor.resize((size_t)count);
+        cache.known.resize((size_t)count, 0);
+    }
     for (int i = 0; i < count; ++i) {
         if (!station_is_enabled(grid, i)) continue;
         int64_t cell = station_read_cell(grid, i);
         if (cell < 0) continue;
-        float h = observed_height_at_cell(grid, sim, cell);
+        float h = observed_height_at_cell(grid, sim, cell, [&](float depth_m) {
+            const uint32_t b = bits_of(depth_m);
+            if (!cache.known[i] || cache.depth_bits[i] != b) {
+                cache.factor[i] = station_shoreline_equiv_factor(depth_m);
+                cache.depth_bits[i] = b;
+                cache.known[i] = 1;
+            }
+            return cache.factor[i];
+        });
         if (h < 0.0f) h = 0.0f;   // a trough never counts as a peak or an arrival
         if (h > sim->station_peak[i]) sim->station_peak[i] = h;
         if (sim->station_arrival[i] == 0 && h >= STATION_ARRIVAL_THRESHOLD_M) sim->station_arrival[i] = t;

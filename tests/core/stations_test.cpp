@@ -32,6 +32,21 @@ TEST(Stations, DeepWaterHeightIsScaledAndArrives) {
     EXPECT_EQ(f.station_arrival[s], 45);
 }
 
+// The statistics keep each station's shoreline factor between steps; a new depth at
+// the station's cell (a rebuilt grid, another station list) gives the new factor at
+// once, the same as a fresh reading.
+TEST(Stations, StatisticsFollowADepthChange) {
+    StationRunFixture f(6, 5, 16.0f);   // factor 2
+    int s = f.add_station(2, 3, 11);
+    f.eta_at(2, 3) = 0.02f;
+    update_station_stats(&f.grid, &f.sim, 15);
+    EXPECT_NEAR(f.station_peak[s], 0.04f, 1e-6f);
+    f.solver_depth[f.index(2, 3)] = 10000.0f;   // capped at 7000 m: a larger factor, a higher peak
+    update_station_stats(&f.grid, &f.sim, 30);
+    EXPECT_EQ(f.station_peak[s], station_observed_height_m(&f.grid, &f.sim, s));
+    EXPECT_NEAR(f.station_peak[s], 0.183f, 0.0005f);
+}
+
 TEST(Stations, CellsThatReadZero) {
     StationRunFixture f(6, 5, 100.0f);
     int wall = f.add_station(1, 1, 11);
