@@ -26,6 +26,17 @@ const char *batch_usage_text() {
            "                         \"Load preset now\" does; repeatable, loaded in command-line\n"
            "                         order together with --sources\n"
            "  --save-preset FILE     write the final sources and settings as a preset file\n"
+           "  --quickff FILE         lay a quick finite-fault grid CSV (the editor's layouts) on\n"
+           "                         the map after the other sources, as a click in placement\n"
+           "                         mode does; needs --at\n"
+           "  --at X,Y               grid cell (column, row) of the grid's rupture start\n"
+           "  --strike DEG           fault strike for --quickff, clockwise from north (default 0)\n"
+           "  --length KM            patch length along strike for --quickff, 5 to 600 (default\n"
+           "                         the file's PatchLengthKm, else 40)\n"
+           "  --width KM             patch width down the dip for --quickff, 1 to 800 (default\n"
+           "                         the file's PatchWidthKm, else 20)\n"
+           "  --figure FILE.png      write the finite-fault figure (map view and fault plane) of\n"
+           "                         the direct finite-fault patches among the sources"
            "  --coast-override FILE  land/water overrides from FILE instead of searching for\n"
            "                         coast_override.csv (current, data file and program directory)\n"
            "  --steps N              advance N model steps of 15 s\n"
@@ -188,6 +199,38 @@ bool parse_station_list(const char *value, BatchOptions *options, std::string *e
     }
 }
 
+// A number in [min, max], all of the text.
+bool parse_number_in(const std::string &name, const char *text, double min, double max, double *out,
+                     std::string *error) {
+    errno = 0;
+    char *end = nullptr;
+    double v = strtod(text, &end);
+    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(v) || v < min || v > max) {
+        char range[96];
+        snprintf(range, sizeof range, "%g to %g", min, max);
+        *error = "option " + name + " needs a number from " + range + ", not \"" + text + "\"";
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+// "X,Y": two whole numbers from 0.
+bool parse_cell(const char *value, BatchOptions *options, std::string *error) {
+    const char *comma = strchr(value, ',');
+    long long x = 0, y = 0;
+    std::string ignored;
+    if (!comma || !parse_integer("--at", std::string(value, comma - value).c_str(), 0, 1000000, &x, &ignored) ||
+        !parse_integer("--at", comma + 1, 0, 1000000, &y, &ignored)) {
+        *error = "option --at takes the grid cell as X,Y (two whole numbers from 0), not \"" + std::string(value) + "\"";
+        return false;
+    }
+    options->quickff_at_given = true;
+    options->quickff_at_x = (int)x;
+    options->quickff_at_y = (int)y;
+    return true;
+}
+
 }  // namespace
 
 BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOptions *options, std::string *error) {
@@ -231,7 +274,9 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
         } else if (name == "--sources" || name == "--coast-override" || name == "--out" || name == "--raw" ||
                    name == "--steps" || name == "--hours" || name == "--threads" || name == "--clock" ||
                    name == "--start-delay" || name == "--wave-speed" || name == "--timeseries" ||
-                   name == "--preset" || name == "--save-preset" || name == "--map" || name == "--ensemble") {
+                   name == "--preset" || name == "--save-preset" || name == "--map" || name == "--ensemble" ||
+                   name == "--quickff" || name == "--at" || name == "--strike" || name == "--length" ||
+                   name == "--width" || name == "--figure") {
             const char *value = nullptr;
             if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
             bool ok = true;
@@ -256,6 +301,21 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                 ok = parse_nonempty(name, value, &options->raw_dir, error);
             } else if (name == "--map") {
                 ok = parse_nonempty(name, value, &options->map_file, error);
+            } else if (name == "--quickff") {
+                ok = parse_nonempty(name, value, &options->quickff_file, error);
+            } else if (name == "--figure") {
+                ok = parse_nonempty(name, value, &options->figure_file, error);
+            } else if (name == "--at") {
+                ok = parse_cell(value, options, error);
+            } else if (name == "--strike") {
+                ok = parse_number_in(name, value, -3600.0, 3600.0, &options->strike_deg, error);
+                options->strike_given = true;
+            } else if (name == "--length") {
+                ok = parse_number_in(name, value, 5.0, 600.0, &options->length_km, error);
+                options->length_given = true;
+            } else if (name == "--width") {
+                ok = parse_number_in(name, value, 1.0, 800.0, &options->width_km, error);
+                options->width_given = true;
             } else if (name == "--steps") {
                 ok = parse_integer(name, value, 0, MAX_STEPS, &options->steps, error);
             } else if (name == "--hours") {
@@ -297,6 +357,14 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
     }
     if ((options->timeseries_all || !options->timeseries_stations.empty()) && options->out_dir.empty()) {
         *error = "option --timeseries needs --out";
+        return BATCH_PARSE_ERROR;
+    }
+    if (!options->quickff_file.empty() != options->quickff_at_given) {
+        *error = options->quickff_at_given ? "option --at needs --quickff" : "option --quickff needs --at X,Y";
+        return BATCH_PARSE_ERROR;
+    }
+    if ((options->strike_given || options->length_given || options->width_given) && options->quickff_file.empty()) {
+        *error = "options --strike, --length and --width need --quickff";
         return BATCH_PARSE_ERROR;
     }
     if (options->steps >= 0 && options->hours_given) {

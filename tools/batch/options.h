@@ -43,6 +43,17 @@ struct BatchOptions {
     // --ensemble FILE: the scenarios of the list, each into --out/NAME (tools/batch/ensemble.h).
     std::string ensemble_file;
 
+    // A quick finite-fault grid laid down as the editor's placement does, after the
+    // --sources and --preset files.
+    std::string quickff_file;           // --quickff FILE: the grid CSV
+    bool quickff_at_given = false;      // --at X,Y: grid cell of the rupture start
+    int quickff_at_x = 0, quickff_at_y = 0;
+    bool strike_given = false, length_given = false, width_given = false;
+    double strike_deg = 0.0;            // --strike DEG: fault strike, clockwise from north
+    double length_km = 0.0;             // --length KM: patch length along strike, 5..600
+    double width_km = 0.0;              // --width KM: patch width down the dip, 1..800
+    std::string figure_file;            // --figure PNG: the finite-fault figure of the placed patches
+
     // The peer report link.
     bool wall_clock = false;            // --clock wall: real 1x clock; default --clock model
     int start_delay_s = 0;              // --start-delay S: added to the clock for the sync time

@@ -17,6 +17,10 @@
 #include "driver/hosts.h"
 #include "driver/presets.h"
 #include "driver/startup.h"
+#include "quickff/csv.h"
+#include "quickff/figure_export.h"
+#include "quickff/placement.h"
+#include "source/fault.h"
 #include "render/max_wave_image.h"
 #include "render/time_series.h"
 #include "report/observation_reports.h"
@@ -124,6 +128,29 @@ bool check_source_files(const BatchOptions &options) {
     return true;
 }
 
+// --quickff FILE --at X,Y: the grid file read as the editor's Load CSV reads it, the
+// patch size and strike from the command line, then the placement of a click on (X, Y).
+bool place_quick_ff_grid(const BatchOptions &options) {
+    std::string message;
+    QuickFFLoadReport report;
+    if (quick_ff_read_csv_file(options.quickff_file, &report, &message) != QUICK_FF_LOAD_OK) {
+        fprintf(stderr, "tsunami_batch: %s: %s\n", options.quickff_file.c_str(), message.c_str());
+        return false;
+    }
+    if (report.refused_values > 0 || !options.quiet) fprintf(stderr, "tsunami_batch: %s\n", g_status);
+    if (options.strike_given) fault_set_strike_deg((float)options.strike_deg);
+    if (options.length_given) fault_set_stamp_length_km((float)options.length_km);
+    if (options.width_given) set_fault_width_km_value((float)options.width_km);
+    if (options.quickff_at_x >= (int)g_grid.nx || options.quickff_at_y >= (int)g_grid.ny) {
+        fprintf(stderr, "tsunami_batch: --at %d,%d lies outside the grid (%u x %u cells)\n", options.quickff_at_x,
+                options.quickff_at_y, g_grid.nx, g_grid.ny);
+        return false;
+    }
+    quick_ff_apply_at(options.quickff_at_x, options.quickff_at_y);
+    note(options, g_status);
+    return true;
+}
+
 const char *g_grid_file_loading = nullptr;
 
 void name_grid_file_at_exit() {
@@ -173,7 +200,7 @@ bool set_up(const BatchOptions &options) {
         // Refused rows are worth a word even in a quiet run.
         if (report.skipped_lines > 0 || !options.quiet) fprintf(stderr, "tsunami_batch: %s\n", g_status);
     }
-    return true;
+    return options.quickff_file.empty() || place_quick_ff_grid(options);
 }
 
 // --timeseries: the stations recorded through the run, picked as Shift+T picks them
@@ -286,6 +313,15 @@ bool write_outputs(const BatchOptions &options) {
         if (!write_map(options, dir / "map.png")) return false;
     }
     if (!options.map_file.empty() && !write_map(options, options.map_file)) return false;
+    if (!options.figure_file.empty()) {
+        std::string error;
+        if (!write_finite_fault_usgs_png(options.figure_file, &error)) {
+            fprintf(stderr, "Failed to save finite-fault USGS-style PNG. Make sure direct finite-fault patches exist.\n");
+            fprintf(stderr, "tsunami_batch: %s: %s\n", options.figure_file.c_str(), error.c_str());
+            return false;
+        }
+        note(options, ("Saved finite-fault USGS-style PNG: " + options.figure_file).c_str());
+    }
     if (!options.raw_dir.empty()) {
         if (!make_directory(options.raw_dir)) return false;
         std::string error;
