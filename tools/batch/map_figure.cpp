@@ -29,6 +29,12 @@
 #include <unistd.h>
 #include <vector>
 
+// The GMT library keeps some of its allocations for the life of the process; they are
+// not ours to free, and LeakSanitizer builds of the runner should not report them.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libgmt.so\nleak:libpostscriptlight.so\n";
+}
+
 namespace {
 
 // Heights below a centimetre are left out of the colour layer: the far field of a
@@ -280,7 +286,12 @@ bool write_map_figure(const std::filesystem::path &path, const TsunamiGrid *grid
         plot_points(dry_lon, dry_lat, dry_zero, "-Sc0.07c -Ggray45");
         plot_points(st_lon, st_lat, st_peak, "-Sc0.16c -C -W0.3p,black");
         s.call("colorbar", "-DJBC+w12c/0.3c+o0/1.0c+h+ef -Bxaf+l\"Maximum height (m)\"");
-        s.call("end", "");
+        if (s.ok()) {
+            s.call("end", "");
+        } else if (s.failed != "session" && s.failed != "begin") {
+            // Closing the session clears its working directory; the figure is discarded below.
+            GMT_Call_Module(s.api, "end", GMT_MODULE_CMD, (void *)"");
+        }
         drawn = s.ok();
         if (!drawn) {
             *error = "cannot write " + path.string() + ": GMT " + s.failed + " failed" +
