@@ -86,10 +86,10 @@ std::vector<uint32_t> grid_rows_of(const GeoFrame &f, const TsunamiGrid *grid) {
 // Colour range
 // ---------------------------------------------------------------------------
 
-// 1, 2 or 5 times a power of ten, at least v.
+// A round number (1, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a power of ten), at least v.
 double nice_ceiling(double v) {
     double p = std::pow(10.0, std::floor(std::log10(v)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
+    for (double m : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0})
         if (m * p >= v * (1.0 - 1e-9)) return m * p;
     return 10.0 * p;
 }
