@@ -23,6 +23,7 @@
 #include "render/max_wave_image.h"
 #include "render/scene.h"
 #include "render/viewport.h"
+#include "settings/settings_window.h"
 #include "render/time_series.h"
 #include "source/fault.h"
 #include "source/node_tune.h"
@@ -225,15 +226,13 @@ static AfterKey key_d(const KeyPress &k) {
         g_debug_key_armed = 1;
         set_status("Debug key armed. Press B for bathymetry, L for land/sea inversion, or R for rupture-delay reset.");
     } else {
-        g_subsidence_side = -g_subsidence_side;
-        set_status("Reverse-fault subsidence side = %s.", subsidence_side_name().c_str());
+        toggle_subsidence_side();
     }
     return AfterKey::RefreshAndRepaint;
 }
 
 static AfterKey key_double_buffer(const KeyPress &) {
-    g_double_buffer_enabled = !g_double_buffer_enabled;
-    set_status("Low-flicker double buffering: %s.", on_off(g_double_buffer_enabled));
+    toggle_double_buffering();
     return AfterKey::RefreshAndRepaint;
 }
 
@@ -244,15 +243,12 @@ static AfterKey key_coast_guard(const KeyPress &) {
 }
 
 static AfterKey key_flip_x(const KeyPress &) {
-    g_display_flip_x = !g_display_flip_x;
-    g_base_cache_valid = 0;
-    set_status("Horizontal display flip: %s.", on_off(g_display_flip_x));
+    toggle_display_flip_x();
     return AfterKey::RefreshAndRepaint;
 }
 
 static AfterKey key_strike_slip_sense(const KeyPress &) {
-    g_strike_slip_sense = -g_strike_slip_sense;
-    set_status("Strike-slip sense = %s.", g_strike_slip_sense > 0 ? "right-lateral" : "left-lateral");
+    toggle_strike_slip_sense();
     return AfterKey::RefreshAndRepaint;
 }
 
@@ -332,9 +328,7 @@ static AfterKey key_time_series(const KeyPress &k) {
 }
 
 static AfterKey key_flip_y(const KeyPress &) {
-    g_display_flip_y = !g_display_flip_y;
-    g_base_cache_valid = 0;
-    set_status("Vertical display flip: %s.", on_off(g_display_flip_y));
+    toggle_display_flip_y();
     return AfterKey::RefreshAndRepaint;
 }
 

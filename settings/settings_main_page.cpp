@@ -108,15 +108,7 @@ void toggle_profile() {
     toggle_status("Source profile = %s.", g_source_profile_mode ? "curved reverse-fault" : "flat brush");
 }
 
-void toggle_down_side() {
-    g_subsidence_side = -g_subsidence_side;
-    toggle_status("Reverse-fault subsidence side = %s.", subsidence_side_name().c_str());
-}
 
-void toggle_slip_sense() {
-    g_strike_slip_sense = -g_strike_slip_sense;
-    toggle_status("Strike-slip sense = %s.", g_strike_slip_sense > 0 ? "right-lateral" : "left-lateral");
-}
 
 void toggle_peak_live() {
     g_coast_marker_use_zone_max = 0;
@@ -155,17 +147,7 @@ void toggle_station_rings() {
     toggle_status("Selected station rings: %s.", shown_hidden(g_show_time_series_markers));
 }
 
-void toggle_flip_x() {
-    g_display_flip_x = !g_display_flip_x;
-    scene_invalidate_base_cache();
-    toggle_status("Horizontal display flip: %s.", on_off(g_display_flip_x));
-}
 
-void toggle_flip_y() {
-    g_display_flip_y = !g_display_flip_y;
-    scene_invalidate_base_cache();
-    toggle_status("Vertical display flip: %s.", on_off(g_display_flip_y));
-}
 
 void toggle_coast_guard() {
     driver_set_coast_guard_cells(!g_coast_guard_cells);
@@ -173,10 +155,6 @@ void toggle_coast_guard() {
     toggle_status("Coast guard toggled; simulation reset.");
 }
 
-void toggle_low_flicker() {
-    g_double_buffer_enabled = !g_double_buffer_enabled;
-    toggle_status("Low-flicker double buffering: %s.", on_off(g_double_buffer_enabled));
-}
 
 struct ToggleButton {
     int id;
@@ -187,8 +165,8 @@ struct ToggleButton {
 // In page order; rows of 4, 3, 3 and 4.
 const ToggleButton k_toggles[] = {
     {IDC_SET_TOGGLE_PROFILE, "Flat / reverse", toggle_profile},
-    {IDC_SET_TOGGLE_DOWN_SIDE, "Flip down side", toggle_down_side},
-    {IDC_SET_TOGGLE_SLIP_SENSE, "Slip R/L", toggle_slip_sense},
+    {IDC_SET_TOGGLE_DOWN_SIDE, "Flip down side", toggle_subsidence_side},
+    {IDC_SET_TOGGLE_SLIP_SENSE, "Slip R/L", toggle_strike_slip_sense},
     {IDC_SET_TOGGLE_PEAK_LIVE, "Peak / live", toggle_peak_live},
     {IDC_SET_TOGGLE_COAST_ABSORB, "Coast absorb", toggle_coast_absorb},
     {IDC_SET_TOGGLE_BILATERAL, "Bilateral", toggle_bilateral},
@@ -196,10 +174,10 @@ const ToggleButton k_toggles[] = {
     {IDC_SET_TOGGLE_SOURCE_MARKERS, "Source markers", toggle_source_markers},
     {IDC_SET_TOGGLE_COAST_MARKERS, "Coast markers", toggle_coast_markers},
     {IDC_SET_TOGGLE_STATION_RINGS, "Station rings", toggle_station_rings},
-    {IDC_SET_TOGGLE_FLIP_X, "Flip X", toggle_flip_x},
-    {IDC_SET_TOGGLE_FLIP_Y, "Flip Y", toggle_flip_y},
+    {IDC_SET_TOGGLE_FLIP_X, "Flip X", toggle_display_flip_x},
+    {IDC_SET_TOGGLE_FLIP_Y, "Flip Y", toggle_display_flip_y},
     {IDC_SET_TOGGLE_COAST_GUARD, "Coast guard", toggle_coast_guard},
-    {IDC_SET_TOGGLE_LOW_FLICKER, "Low flicker", toggle_low_flicker},
+    {IDC_SET_TOGGLE_LOW_FLICKER, "Low flicker", toggle_double_buffering},
 };
 const int k_toggle_row_sizes[] = {4, 3, 3, 4};
 
@@ -231,6 +209,37 @@ void write_field_edits(PlatWindow window, bool force) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Toggles the main window's keys share (D, I, H, V, F)
+// ---------------------------------------------------------------------------
+
+void toggle_subsidence_side() {
+    g_subsidence_side = -g_subsidence_side;
+    toggle_status("Reverse-fault subsidence side = %s.", subsidence_side_name().c_str());
+}
+
+void toggle_strike_slip_sense() {
+    g_strike_slip_sense = -g_strike_slip_sense;
+    toggle_status("Strike-slip sense = %s.", g_strike_slip_sense > 0 ? "right-lateral" : "left-lateral");
+}
+
+void toggle_display_flip_x() {
+    g_display_flip_x = !g_display_flip_x;
+    scene_invalidate_base_cache();
+    toggle_status("Horizontal display flip: %s.", on_off(g_display_flip_x));
+}
+
+void toggle_display_flip_y() {
+    g_display_flip_y = !g_display_flip_y;
+    scene_invalidate_base_cache();
+    toggle_status("Vertical display flip: %s.", on_off(g_display_flip_y));
+}
+
+void toggle_double_buffering() {
+    g_double_buffer_enabled = !g_double_buffer_enabled;
+    toggle_status("Low-flicker double buffering: %s.", on_off(g_double_buffer_enabled));
+}
 
 // ---------------------------------------------------------------------------
 // Page

@@ -165,6 +165,14 @@ void settings_button(PlatWindow window, int id, const char *text, int x, int y, 
 // Refresh parts of the pages (missing controls are skipped).
 void settings_refresh_main_page(PlatWindow window);
 
+// Toggles of the Main page that the main window's keys share (D, I, H, V, F): each
+// flips its setting and says the new state in the status line.
+void toggle_subsidence_side();
+void toggle_strike_slip_sense();
+void toggle_display_flip_x();     // the base map is rebuilt at the next paint
+void toggle_display_flip_y();
+void toggle_double_buffering();
+
 // Page commands; each returns true when it took the id.
 bool settings_main_page_command(PlatWindow window, int control_id);
 bool settings_colors_page_command(PlatWindow window, int control_id);
