@@ -308,21 +308,29 @@ static bool read_override_line(FILE *f, char *buf) {
     return any;
 }
 
-static void apply_override_line(TsunamiGrid *grid, const char *line) {
+struct OverrideEntry {
+    uint64_t cell;
+    int8_t value;
+};
+
+// The override a line names, or false when the line is not one.
+static bool parse_override_line(const TsunamiGrid *grid, const char *line, OverrideEntry *out) {
     const char *p = line;
     int64_t x = 0, y = 0;
-    if (!parse_int(p, &x) || !skip_comma(p) || !parse_int(p, &y) || !skip_comma(p)) return;
+    if (!parse_int(p, &x) || !skip_comma(p) || !parse_int(p, &y) || !skip_comma(p)) return false;
     char word[OVERRIDE_MODE_MAX + 2];
     int len = 0;
     while (*p && *p != ',' && !is_blank(*p) && *p != '\r' && *p != '\n') {
-        if (len > OVERRIDE_MODE_MAX) return;   // too long to be a mode word
+        if (len > OVERRIDE_MODE_MAX) return false;   // too long to be a mode word
         word[len++] = *p++;
     }
     word[len] = '\0';
     int8_t value;
-    if (len == 0 || !override_mode_value(word, &value)) return;
-    if (x < 0 || y < 0 || x >= (int64_t)grid->nx || y >= (int64_t)grid->ny) return;
-    grid->land_override[(uint64_t)y * grid->nx + (uint64_t)x] = value;
+    if (len == 0 || !override_mode_value(word, &value)) return false;
+    if (x < 0 || y < 0 || x >= (int64_t)grid->nx || y >= (int64_t)grid->ny) return false;
+    out->cell = (uint64_t)y * grid->nx + (uint64_t)x;
+    out->value = value;
+    return true;
 }
 
 int load_land_override_csv(TsunamiGrid *grid, const char *path) {
@@ -330,9 +338,9 @@ int load_land_override_csv(TsunamiGrid *grid, const char *path) {
     FILE *f = fopen(path, "rb");
     if (!f) return 0;
 
-    // A file replaces whatever overrides were there before.
-    memset(grid->land_override, 0xff, grid_cell_count(grid));
-
+    // The whole file is read before anything changes, so that a read error (a
+    // directory, a failing disk) leaves the overrides as they were.
+    std::vector<OverrideEntry> entries;
     char line[OVERRIDE_LINE_MAX + 1];
     bool first = true;
     while (read_override_line(f, line)) {
@@ -342,9 +350,16 @@ int load_land_override_csv(TsunamiGrid *grid, const char *path) {
         const char *p = line;
         while (is_blank(*p)) p++;
         if (*p == '\0' || *p == '\n' || *p == '\r' || *p == '#') continue;
-        apply_override_line(grid, p);
+        OverrideEntry e;
+        if (parse_override_line(grid, p, &e)) entries.push_back(e);
     }
+    const bool failed = ferror(f) != 0;
     fclose(f);
+    if (failed) return 0;
+
+    // A file replaces whatever overrides were there before.
+    memset(grid->land_override, 0xff, grid_cell_count(grid));
+    for (const OverrideEntry &e : entries) grid->land_override[e.cell] = e.value;
 
     rebuild_land_mask_from_coast_stations(grid);
     return 1;

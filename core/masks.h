@@ -24,7 +24,7 @@ void rebuild_solid_mask(TsunamiGrid *grid, int coast_guard_cells);
 
 // Replaces all overrides with those of the file and rebuilds the land mask (not the
 // solid mask: the caller does that). Returns 1 when the file was read, 0 when the grid
-// has no override array or the file cannot be opened.
+// has no override array or the file cannot be opened or read (nothing changes then).
 int load_land_override_csv(TsunamiGrid *grid, const char *path);
 
 // The flood fill of the open sea from the grid border, for every user of that idea

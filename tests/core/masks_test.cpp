@@ -5,6 +5,7 @@
 #include "core/masks.h"
 #include "tests/core/grid_fixture.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -332,5 +333,18 @@ TEST(CoastOverride, MissingFileOrGridWithoutOverrides) {
     TsunamiGrid empty;
     EXPECT_EQ(load_land_override_csv(&empty, file.c_str()), 0);
     EXPECT_EQ(load_land_override_csv(nullptr, file.c_str()), 0);
+    free_grid_data(&g);
+}
+
+TEST(CoastOverride, ReadErrorIsAFileThatCannotBeRead) {
+    // A directory opens on Linux but every read fails: that is no override file.
+    TsunamiGrid g = grid_fixture::load_test_grid(2, 2, grid_fixture::uniform_depths(2, 2, 100.0f));
+    g.land_override[0] = 1;
+    const std::string dir = grid_fixture::temp_path("override_dir");
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(load_land_override_csv(&g, dir.c_str()), 0);
+    EXPECT_EQ(g.land_override[0], 1);
+    EXPECT_EQ(g.land_override[1], -1);
+    std::filesystem::remove(dir);
     free_grid_data(&g);
 }
