@@ -19,12 +19,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 TsunamiGrid g_grid;
 
 
+void (*g_tsunami_fatal_hook)(const char *message) = nullptr;
+
 void tsunami_fatal(const char *message) {
+    if (g_tsunami_fatal_hook) g_tsunami_fatal_hook(message);
     fprintf(stderr, "Error: %s\n", message);
     fflush(stderr);
     exit(1);
@@ -32,6 +36,7 @@ void tsunami_fatal(const char *message) {
 
 void tsunami_fatal_errno(const char *message) {
     const char *reason = strerror(errno);
+    if (g_tsunami_fatal_hook) g_tsunami_fatal_hook((std::string(message) + ": " + reason).c_str());
     fprintf(stderr, "Error: %s: %s\n", message, reason);
     fflush(stderr);
     exit(1);

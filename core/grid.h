@@ -36,7 +36,10 @@ inline uint64_t grid_cell_count(const TsunamiGrid *grid) {
     return (uint64_t)grid->nx * (uint64_t)grid->ny;
 }
 
-// Core error exits: the only fatal failures of the program.
+// Core error exits: the only fatal failures of the program. They print the message
+// and exit(1); when g_tsunami_fatal_hook is set it is called first with the message
+// and may leave by throwing (the fuzz harnesses do, to read the next input).
+extern void (*g_tsunami_fatal_hook)(const char *message);
 [[noreturn]] void tsunami_fatal(const char *message);
 [[noreturn]] void tsunami_fatal_errno(const char *message);
 void *tsunami_xcalloc(size_t count, size_t size);

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,7 +41,8 @@ float test_elevation(double lon, double lat) {
 
 // Writes an elevation raster on 0.02 degree steps, latitudes descending as some
 // products store them, variable "elevation" on "lat"/"lon".
-void write_test_raster(const std::filesystem::path &path, double lon0, double lon1, double lat0, double lat1) {
+void write_test_raster(const std::filesystem::path &path, double lon0, double lon1, double lat0, double lat1,
+                       bool record_lat = false) {
     const double step = 0.02;
     size_t nlon = (size_t)std::lround((lon1 - lon0) / step) + 1, nlat = (size_t)std::lround((lat1 - lat0) / step) + 1;
     std::vector<double> lon(nlon), lat(nlat);
@@ -49,7 +53,7 @@ void write_test_raster(const std::filesystem::path &path, double lon0, double lo
         for (size_t i = 0; i < nlon; i++) z[j * nlon + i] = test_elevation(lon[i], lat[j]);
     int ncid, dlat, dlon, vlat, vlon, vz;
     ASSERT_EQ(nc_create(path.c_str(), NC_CLOBBER, &ncid), NC_NOERR);
-    nc_def_dim(ncid, "lat", nlat, &dlat);
+    nc_def_dim(ncid, "lat", record_lat ? NC_UNLIMITED : nlat, &dlat);
     nc_def_dim(ncid, "lon", nlon, &dlon);
     nc_def_var(ncid, "lat", NC_DOUBLE, 1, &dlat, &vlat);
     nc_def_var(ncid, "lon", NC_DOUBLE, 1, &dlon, &vlon);
@@ -58,9 +62,10 @@ void write_test_raster(const std::filesystem::path &path, double lon0, double lo
     int dims[2] = {dlat, dlon};
     nc_def_var(ncid, "elevation", NC_FLOAT, 2, dims, &vz);
     ASSERT_EQ(nc_enddef(ncid), NC_NOERR);
-    nc_put_var_double(ncid, vlat, lat.data());
+    size_t start[2] = {0, 0}, count[2] = {nlat, nlon};
+    nc_put_vara_double(ncid, vlat, start, count, lat.data());
     nc_put_var_double(ncid, vlon, lon.data());
-    nc_put_var_float(ncid, vz, z.data());
+    nc_put_vara_float(ncid, vz, start, count, z.data());
     ASSERT_EQ(nc_close(ncid), NC_NOERR);
 }
 
@@ -316,6 +321,33 @@ TEST(GridtoolCoastalDepths, ShallowCellsTakeTheDepthJustOffshore) {
         EXPECT_EQ(depth(4, y), 60.0f);
     }
     EXPECT_EQ(depth(3, 1), 20.0f);
+}
+
+// A small classic-format raster whose latitude is the record dimension, with the
+// record count in the header overwritten: a file of a few kilobytes claiming
+// 4 294 901 760 latitudes (nothing in the format forbids it).
+std::filesystem::path write_raster_with_huge_latitude_axis() {
+    std::filesystem::path path = temp_path("huge_lat.nc");
+    write_test_raster(path, 113.0, 114.0, 23.0, 24.0, true);
+    std::FILE *f = std::fopen(path.c_str(), "r+b");
+    // Bytes 4..7: the record count, big-endian.
+    const unsigned char huge[] = {0xff, 0xff, 0x00, 0x00};
+    std::fseek(f, 4, SEEK_SET);
+    std::fwrite(huge, 1, sizeof huge, f);
+    std::fclose(f);
+    return path;
+}
+
+TEST(GridtoolRaster, DeclaredSizesBeyondTheFileAreRefused) {
+    std::filesystem::path raster = write_raster_with_huge_latitude_axis();
+    std::filesystem::path out = temp_path("huge_lat.bin");
+    ToolRun r = run_tool({"--out", out.string(), "--bathymetry", raster.string(), "--nx", "20", "--ny", "20"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(raster.string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("axis 'lat' claims 4294901760 values, more than the file holds"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    std::filesystem::remove(raster);
 }
 
 TEST(GridtoolDefaultGrid, LoadsWithStationsZonesAndOpenEast) {

@@ -34,8 +34,12 @@ struct GridRaster {
 // longitude/latitude coordinates) from a NetCDF file, keeping the part that covers an
 // nx by ny grid. Returns false with a message when the file cannot be read, the
 // variable is unknown or not usable, or the raster does not cover the grid.
+// A file is inspected in a child process first (see raster.cpp); a file the NetCDF
+// library cannot survive gives "cannot read FILE: the NetCDF library failed on it".
 bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, uint32_t ny,
                           GridRaster *out, std::string *error);
+// True (the default): inspect in a child first. The fuzz harness reads in-process.
+extern bool g_gridtool_netcdf_guard;
 
 // Bilinear value at a point, ignoring missing neighbours; NaN when all four are missing.
 float gridtool_raster_bilinear(const GridRaster &raster, double lon, double lat);

@@ -5,6 +5,13 @@
  * file would not fit in memory), plus one sample of margin on each side so that the
  * bilinear weights at the edge cells are complete. Descending coordinates are turned
  * around while reading, so the rest of the builder sees ascending axes only.
+ *
+ * Rasters are files users download, and the NetCDF library can crash, or take
+ * gigabytes, on some damaged ones. So a file is first opened and inspected (its
+ * variables, axes and coverage, no bulk data) in a child process limited in memory
+ * and time; only when the child comes back cleanly does this process open it. Sizes
+ * a file declares are checked against what the file can hold and what a grid can use
+ * before anything is allocated for them.
  */
 #include "tools/grid/gridtool.h"
 
@@ -13,11 +20,44 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+bool g_gridtool_netcdf_guard = true;
 
 namespace {
+
+// Longest coordinate axis read: 2^23 samples is a 0.15-arc-second global raster, finer
+// than any published bathymetry.
+constexpr size_t RASTER_AXIS_MAX = (size_t)1 << 23;
+// Most samples cut out for one grid (1 GiB of floats): a grid of 10000 by 10000 cells
+// sampled from a raster 2.5 times finer still fits.
+constexpr uint64_t RASTER_CUT_MAX_SAMPLES = (uint64_t)1 << 28;
+// The inspecting child's limits: address space (unless a sanitizer reserves its own
+// shadow memory), processor seconds and wall-clock seconds.
+constexpr rlim_t RASTER_PROBE_MEMORY_BYTES = (rlim_t)2 << 30;
+constexpr rlim_t RASTER_PROBE_CPU_S = 60;
+constexpr unsigned RASTER_PROBE_WALL_S = 120;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool RASTER_SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool RASTER_SANITIZED = true;
+#else
+constexpr bool RASTER_SANITIZED = false;
+#endif
+#else
+constexpr bool RASTER_SANITIZED = false;
+#endif
 
 std::string nc_message(const char *path, const char *what, int status) {
     return std::string(path) + ": " + what + ": " + nc_strerror(status);
@@ -61,7 +101,9 @@ struct Axis {
     std::vector<double> values;  // as stored
 };
 
-bool read_axis(int ncid, int dimid, Axis *axis) {
+// Reads a coordinate axis. False when there is none; also sets *too_long when the
+// axis claims more samples than a raster can have or than the file can hold.
+bool read_axis(int ncid, int dimid, uint64_t file_bytes, Axis *axis, std::string *too_long) {
     char name[NC_MAX_NAME + 1];
     size_t len;
     if (nc_inq_dim(ncid, dimid, name, &len) != NC_NOERR || len < 2) return false;
@@ -69,6 +111,24 @@ bool read_axis(int ncid, int dimid, Axis *axis) {
     if (nc_inq_varid(ncid, name, &varid) != NC_NOERR) return false;
     int ndims;
     if (nc_inq_varndims(ncid, varid, &ndims) != NC_NOERR || ndims != 1) return false;
+    // Classic-format files store coordinates uncompressed: they must fit in the file.
+    int format = 0;
+    nc_type type;
+    size_t type_size = 0;
+    bool stored_plain = nc_inq_format(ncid, &format) == NC_NOERR &&
+                        (format == NC_FORMAT_CLASSIC || format == NC_FORMAT_64BIT_OFFSET ||
+                         format == NC_FORMAT_CDF5) &&
+                        nc_inq_vartype(ncid, varid, &type) == NC_NOERR &&
+                        nc_inq_type(ncid, type, nullptr, &type_size) == NC_NOERR;
+    std::string claim = "axis '" + std::string(name) + "' claims " + std::to_string(len) + " values, more than ";
+    if (stored_plain && (uint64_t)len * type_size > file_bytes) {
+        *too_long = claim + "the file holds";
+        return false;
+    }
+    if (len > RASTER_AXIS_MAX) {
+        *too_long = claim + "a raster can use (" + std::to_string(RASTER_AXIS_MAX) + ")";
+        return false;
+    }
     axis->dimid = dimid;
     axis->kind = coordinate_kind(ncid, varid, name);
     axis->values.resize(len);
@@ -117,10 +177,12 @@ std::string range_text(const std::vector<double> &v) {
     return buf;
 }
 
-}  // namespace
-
-bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, uint32_t ny,
-                          GridRaster *out, std::string *error) {
+// The reader. With inspect_only it stops after choosing the variable and its cut,
+// before the bulk data is read (that is what the guard's child runs).
+bool read_raster(const char *path, const char *variable, uint32_t nx, uint32_t ny, bool inspect_only,
+                 GridRaster *out, std::string *error) {
+    struct stat st;
+    const uint64_t file_bytes = stat(path, &st) == 0 && S_ISREG(st.st_mode) ? (uint64_t)st.st_size : UINT64_MAX;
     int ncid;
     int status = nc_open(path, NC_NOWRITE, &ncid);
     if (status != NC_NOERR) {
@@ -134,6 +196,7 @@ bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, u
 
     int varid = -1;
     Axis axes[2];
+    bool fatal_size = false;
     auto usable = [&](int id, bool report) -> bool {
         int ndims;
         int dimids[NC_MAX_VAR_DIMS];
@@ -145,8 +208,16 @@ bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, u
             return false;
         }
         Axis a[2];
-        if (!read_axis(ncid, dimids[0], &a[0]) || !read_axis(ncid, dimids[1], &a[1])) {
-            if (report) *error = std::string(path) + ": variable '" + name + "' has no monotonic coordinate variables";
+        std::string too_long;
+        if (!read_axis(ncid, dimids[0], file_bytes, &a[0], &too_long) ||
+            !read_axis(ncid, dimids[1], file_bytes, &a[1], &too_long)) {
+            if (!too_long.empty()) {
+                // A damaged size is a damaged file, whichever variable named it.
+                *error = std::string(path) + ": variable '" + name + "': " + too_long;
+                fatal_size = true;
+            } else if (report) {
+                *error = std::string(path) + ": variable '" + name + "' has no monotonic coordinate variables";
+            }
             return false;
         }
         // Unlabelled axes: NetCDF convention puts latitude first, longitude last.
@@ -178,8 +249,9 @@ bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, u
     } else {
         int nvars = 0;
         nc_inq_nvars(ncid, &nvars);
-        for (int i = 0; i < nvars && varid < 0; i++)
+        for (int i = 0; i < nvars && varid < 0 && !fatal_size; i++)
             if (usable(i, false)) varid = i;
+        if (fatal_size) return false;
         if (varid < 0) {
             *error = std::string(path) + ": no two-dimensional variable on longitude/latitude coordinates";
             return false;
@@ -218,6 +290,13 @@ bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, u
     }
 
     size_t nlon = lon_last - lon_first + 1, nlat = lat_last - lat_first + 1;
+    if ((uint64_t)nlon * nlat > RASTER_CUT_MAX_SAMPLES) {
+        *error = std::string(path) + ": raster '" + varname + "' needs " + std::to_string((uint64_t)nlon * nlat) +
+                 " samples for this grid, more than " + std::to_string(RASTER_CUT_MAX_SAMPLES) +
+                 "; use a coarser raster";
+        return false;
+    }
+    if (inspect_only) return true;
     std::vector<float> raw(nlon * nlat);
     size_t start[2], count[2];
     start[lon_axis] = lon_first;
@@ -258,6 +337,90 @@ bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, u
         }
     }
     return true;
+}
+
+// Runs the inspection in a child process. True when it found the file usable; false
+// with the child's own message when it did not, or with "the NetCDF library failed on
+// it" when the child did not come back cleanly (a signal, its memory or time limit).
+bool netcdf_survives_inspection(const char *path, const char *variable, uint32_t nx, uint32_t ny,
+                                std::string *error) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int pipe_fd[2];
+    if (pipe(pipe_fd) != 0) return true;  // no child to spare: read it here as before
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(pipe_fd[0]);
+        close(pipe_fd[1]);
+        return true;
+    }
+    if (pid == 0) {
+        close(pipe_fd[0]);
+        if (!RASTER_SANITIZED) {
+            struct rlimit mem = {RASTER_PROBE_MEMORY_BYTES, RASTER_PROBE_MEMORY_BYTES};
+            setrlimit(RLIMIT_AS, &mem);
+        }
+        struct rlimit cpu = {RASTER_PROBE_CPU_S, RASTER_PROBE_CPU_S};
+        setrlimit(RLIMIT_CPU, &cpu);
+        struct rlimit core = {0, 0};
+        setrlimit(RLIMIT_CORE, &core);
+        alarm(RASTER_PROBE_WALL_S);
+        int code = 0;
+        std::string message;
+        try {
+            GridRaster raster;
+            if (!read_raster(path, variable, nx, ny, true, &raster, &message)) code = 1;
+        } catch (...) {
+            code = 3;  // out of memory inside the library's callers: not a clean answer
+        }
+        if (code == 1) {
+            size_t done = 0;
+            while (done < message.size()) {
+                ssize_t n = write(pipe_fd[1], message.data() + done, message.size() - done);
+                if (n <= 0) break;
+                done += (size_t)n;
+            }
+        }
+        _exit(code);
+    }
+    close(pipe_fd[1]);
+    std::string message;
+    char buf[512];
+    for (;;) {
+        ssize_t n = read(pipe_fd[0], buf, sizeof buf);
+        if (n > 0) message.append(buf, (size_t)n);
+        else if (n == 0 || errno != EINTR) break;
+    }
+    close(pipe_fd[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return true;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1 && !message.empty()) {
+        *error = message;
+        return false;
+    }
+    *error = std::string("cannot read ") + path + ": the NetCDF library failed on it";
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU))
+        *error += " (it did not finish in time)";
+    else if (WIFSIGNALED(status))
+        *error += std::string(" (") + strsignal(WTERMSIG(status)) + ")";
+    else
+        *error += " (it ran out of memory)";
+    return false;
+}
+
+}  // namespace
+
+bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, uint32_t ny,
+                          GridRaster *out, std::string *error) {
+    if (g_gridtool_netcdf_guard && !netcdf_survives_inspection(path, variable, nx, ny, error)) return false;
+    try {
+        return read_raster(path, variable, nx, ny, false, out, error);
+    } catch (const std::bad_alloc &) {
+        *error = std::string("cannot read ") + path + ": not enough memory for the raster";
+        return false;
+    }
 }
 
 namespace {

@@ -1,0 +1,20 @@
+// The observation catalogue file (qorva_observation_points.csv in the current
+// directory), read and mapped onto the grid geometry with no grid loaded.
+#include "fuzz/fuzz_common.h"
+#include "report/observation_catalogue.h"
+
+#include <fcntl.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz_catch_fatal_exits();
+    fuzz_input_file("qorva_observation_points.csv", data, size);
+    // The loader reads from the current directory; the fuzzer's own paths are relative
+    // to the one it started in, so go back there afterwards.
+    static int home = open(".", O_RDONLY | O_DIRECTORY);
+    if (home < 0 || chdir(fuzz_temp_dir().c_str()) != 0) std::abort();
+    qorva_clear_observation_catalogue();
+    qorva_load_observation_points();
+    for (int i = 0; i < g_qorva_observation_point_count; i++) (void)qorva_observation_zone_id_for_export(i);
+    if (fchdir(home) != 0) std::abort();
+    return 0;
+}
