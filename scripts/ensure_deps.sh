@@ -30,3 +30,6 @@ tsunami_build() {
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || exit 1
   cmake --build "$dir" -j "$(nproc)" || exit 1
 }
+
+# fuzz/fuzz builds the libFuzzer harnesses with clang.
+TSUNAMI_PACKAGES="$TSUNAMI_PACKAGES clang libclang-rt-14-dev"
