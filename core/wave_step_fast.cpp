@@ -168,6 +168,11 @@ __attribute__((target("avx2"))) size_t flux_span_avx2(const StepJob &j, size_t r
         const size_t c = row + px;
         const __m256 e = _mm256_loadu_ps(in + c);
         const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)(tb->flags + c)));
+        if (_mm256_movemask_ps(flag_mask(f, WAVE_FLAG_WALL)) == 0xff) {   // land: the wall marker whatever the neighbours do
+            _mm256_storeu_ps(out + c, hundred);
+            _mm256_storeu_ps(vel + c, zero);
+            continue;
+        }
         const __m256 coast = coast_bit ? flag_mask(f, coast_bit) : zero;
         const __m256 ghost = _mm256_blendv_ps(e, _mm256_mul_ps(e, keep), coast);
         const __m256 cb = _mm256_loadu_ps(tb->coef_blocked + c);
@@ -308,6 +313,11 @@ WAVE_AVX512 size_t flux_span_avx512(const StepJob &j, size_t row, size_t px, siz
         const size_t c = row + px;
         const __m512 e = _mm512_loadu_ps(in + c);
         const __m512i f = _mm512_cvtepu16_epi32(_mm256_loadu_si256((const __m256i *)(tb->flags + c)));
+        if (flag_mask16(f, WAVE_FLAG_WALL) == 0xffff) {   // land: the wall marker whatever the neighbours do
+            _mm512_storeu_ps(out + c, hundred);
+            _mm512_storeu_ps(vel + c, zero);
+            continue;
+        }
         const __mmask16 coast = coast_bit ? flag_mask16(f, coast_bit) : (__mmask16)0;
         const __m512 ghost = _mm512_mask_mul_ps(e, coast, e, keep);
         const __m512 cb = _mm512_loadu_ps(tb->coef_blocked + c);
