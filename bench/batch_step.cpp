@@ -121,8 +121,8 @@ void BM_gui_timer_tick(benchmark::State &state) {
     g_steps_per_frame = GUI_STEPS_PER_TICK;
     g_qorva_transmit_mode = 0;   // a repaint after every tick
     PixelCanvas canvas(CLIENT_W, CLIENT_H);
-    double seconds = 0.0;
-    int64_t steps = 0;
+    double seconds = 0.0, frame_seconds = 0.0;
+    int64_t steps = 0, frames = 0;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (g_time_s + GUI_STEPS_PER_TICK * MODEL_STEP_S > RUN_STEPS * MODEL_STEP_S) {
@@ -133,14 +133,18 @@ void BM_gui_timer_tick(benchmark::State &state) {
             start = std::chrono::steady_clock::now();
         }
         if (driver_timer_tick()) {
+            const auto frame_start = std::chrono::steady_clock::now();
             draw_scene_for_client(&canvas, CLIENT_W, CLIENT_H);
             benchmark::DoNotOptimize(canvas.pixels().data());
+            frame_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start).count();
+            frames++;
         }
         steps += GUI_STEPS_PER_TICK;
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cells = (double)g_sim.padded_cells * (double)steps;
     state.counters["cells_per_s"] = benchmark::Counter(cells, benchmark::Counter::kIsRate);
+    if (frames > 0) state.counters["frame_ms"] = 1000.0 * frame_seconds / (double)frames;
     g_gui_cells_per_s = cells / seconds;
     driver_settings_reset();
     set_wave_step_threads(0);
