@@ -408,12 +408,14 @@ TEST_F(WaveStep, ProductionMatchesPlainWithRampAndDampingPoint) {
 // A source on every fourth sea cell: once the ramp is over every source is done but
 // still present, the heights stay far below the arrival threshold over deep water and
 // cross it only where the shoreline factor is large, so arrivals come cell by cell
-// inside the vector blocks. Delays on part of the cells keep some blocks mixed.
+// inside the vector blocks. Delays on part of the cells keep some blocks mixed. A
+// strip of land gives blocks of walls only.
 TEST_F(WaveStep, ProductionMatchesPlainWithSourcesOverTheWholeSea) {
     WaveTestGrid g(53, 37);
     build_coast_scene(g);
     for (int y = 0; y < 37; y++)
         for (int x = 44; x < 53; x++) g.set_depth(x, y, 3.0f + 2.0f * (float)x);   // shallow: arrivals
+    g.set_land_rect(0, 33, 40, 36);   // land wider than a vector block, reaching into the border
     std::vector<TestSource> sources;
     int k = 0;
     for (int y = 0; y < 37; y++)
