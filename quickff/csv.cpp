@@ -395,11 +395,17 @@ static bool next_line(FILE *f, std::string *line) {
 
 QuickFFLoadResult quick_ff_read_csv_file(const std::filesystem::path &path, QuickFFLoadReport *report,
                                          std::string *message) {
-    FILE *f = fopen(path.c_str(), "rb");
+    // Only regular files of a sane size: a device or a pipe could be read forever.
     std::error_code ec;
-    if (!f || std::filesystem::is_directory(path, ec)) {
-        if (f) fclose(f);
-        if (message) *message = QUICK_FF_CSV_OPEN_FAILED_MESSAGE;
+    const bool regular = std::filesystem::is_regular_file(path, ec);
+    const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
+    FILE *f = regular && !ec && size <= QUICK_FF_CSV_MAX_BYTES ? fopen(path.c_str(), "rb") : nullptr;
+    if (!f) {
+        if (message) {
+            *message = QUICK_FF_CSV_OPEN_FAILED_MESSAGE;
+            if (std::filesystem::exists(path, ec) && !regular) *message += "\nIt is not a regular file.";
+            if (regular && size > QUICK_FF_CSV_MAX_BYTES) *message += "\nThe file is larger than 64 MB.";
+        }
         return QUICK_FF_LOAD_UNREADABLE;
     }
     static LoadState st;   // 3600 records: too large for the stack
