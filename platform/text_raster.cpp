@@ -21,6 +21,7 @@
 #include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
@@ -32,11 +33,24 @@ bool g_ft_failed = false;
 // (face, weight) -> opened face, or null when no font file could be found or opened.
 std::map<std::pair<std::string, int>, FT_Face> g_faces;
 
+// Faces, the library and fontconfig's configuration go when the program ends, so a
+// leak checker sees nothing of them.
+void release_fonts() {
+    for (auto &entry : g_faces)
+        if (entry.second) FT_Done_Face(entry.second);
+    g_faces.clear();
+    if (g_ft_library) FT_Done_FreeType(g_ft_library);
+    g_ft_library = nullptr;
+    FcFini();
+}
+
 FT_Library ft_library() {
     if (!g_ft_library && !g_ft_failed) {
         if (FT_Init_FreeType(&g_ft_library) != 0) {
             g_ft_library = nullptr;
             g_ft_failed = true;
+        } else {
+            std::atexit(release_fonts);
         }
     }
     return g_ft_library;
