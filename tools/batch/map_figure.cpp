@@ -29,12 +29,6 @@
 #include <unistd.h>
 #include <vector>
 
-// The GMT library keeps some of its allocations for the life of the process; they are
-// not ours to free, and LeakSanitizer builds of the runner should not report them.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libgmt.so\nleak:libpostscriptlight.so\n";
-}
-
 namespace {
 
 // Heights below a centimetre are left out of the colour layer: the far field of a
