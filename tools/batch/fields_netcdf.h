@@ -6,8 +6,17 @@
  * grid is a spherical Mercator raster with equal spacing in projected metres, so x(x)
  * and y(y) hold the projected cell centres with a "mercator" grid mapping, and lat(y),
  * lon(x) the geographic coordinates of the rows and columns. The map variables depth,
- * max_height, arrival_time and eta are (y, x); walls, dry cells and cells the wave has
- * not reached hold the fill value.
+ * max_height, arrival_time and eta are (y, x); walls, dry cells, cells the wave never
+ * lifted (max_height) and cells it has not reached (arrival_time) hold the fill value.
+ *
+ * The projected axes are the file's own because the latitudes of a Mercator grid are not
+ * evenly spaced: GDAL and GMT take a coordinate axis as evenly spaced and would put the
+ * rows of a latitude axis up to 0.8 degrees out of place. xarray users select by degrees
+ * after swap_dims(y="lat", x="lon").
+ *
+ * The stations of stations.csv, in its order, along dimension station: their number,
+ * latitude and longitude (of the station's cell centre), forecast zone id and name,
+ * peak height and arrival time (fill value when not reached).
  */
 #pragma once
 
