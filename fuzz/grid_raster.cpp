@@ -9,6 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 #ifndef TSUNAMI_FUZZ_REPLAY
     g_gridtool_netcdf_guard = false;
+#else
+    g_gridtool_netcdf_guard_seconds = 3;  // a regression that hangs the library ends sooner
 #endif
     std::string path = fuzz_input_file("raster.nc", data, size);
     GridRaster raster;

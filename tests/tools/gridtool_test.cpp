@@ -350,6 +350,31 @@ TEST(GridtoolRaster, DeclaredSizesBeyondTheFileAreRefused) {
     std::filesystem::remove(raster);
 }
 
+// Damaged files found by fuzzing on which the NetCDF library itself hangs or asks for
+// tens of gigabytes while opening them: the builder ends with a message, by no signal,
+// leaving no output file.
+TEST(GridtoolRaster, FilesTheNetcdfLibraryFailsOnEndWithAMessage) {
+    g_gridtool_netcdf_guard_seconds = 2;
+    const std::string dir = std::string(TSUNAMI_SOURCE_DIR) + "/fuzz/regressions/grid_raster/";
+    const struct {
+        const char *file;
+        const char *message;
+    } cases[] = {
+        {"hdf5_attribute_read_hangs.nc", "the NetCDF library failed on it (it did not finish in time)"},
+        {"nc_open_allocates_32gb.nc", "cannot open NetCDF file"},
+        {"nc_open_callocs_26gb.nc", "cannot open NetCDF file"},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::path out = temp_path("damaged.bin");
+        ToolRun r = run_tool({"--out", out.string(), "--bathymetry", dir + c.file, "--nx", "40", "--ny", "30"});
+        EXPECT_EQ(r.code, 1) << c.file;
+        EXPECT_NE(r.err.find(dir + c.file), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    g_gridtool_netcdf_guard_seconds = 20;
+}
+
 TEST(GridtoolDefaultGrid, LoadsWithStationsZonesAndOpenEast) {
     std::string path = std::string(TSUNAMI_SOURCE_DIR) + "/data/tsunami_data.bin";
     TsunamiGrid g = load_grid_data(path.c_str());

@@ -40,6 +40,8 @@ bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, u
                           GridRaster *out, std::string *error);
 // True (the default): inspect in a child first. The fuzz harness reads in-process.
 extern bool g_gridtool_netcdf_guard;
+// The child's time limit in processor seconds (20; tests shorten it).
+extern int g_gridtool_netcdf_guard_seconds;
 
 // Bilinear value at a point, ignoring missing neighbours; NaN when all four are missing.
 float gridtool_raster_bilinear(const GridRaster &raster, double lon, double lat);

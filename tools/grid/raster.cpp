@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 bool g_gridtool_netcdf_guard = true;
+int g_gridtool_netcdf_guard_seconds = 20;
 
 namespace {
 
@@ -41,11 +42,11 @@ constexpr size_t RASTER_AXIS_MAX = (size_t)1 << 23;
 // Most samples cut out for one grid (1 GiB of floats): a grid of 10000 by 10000 cells
 // sampled from a raster 2.5 times finer still fits.
 constexpr uint64_t RASTER_CUT_MAX_SAMPLES = (uint64_t)1 << 28;
-// The inspecting child's limits: address space (unless a sanitizer reserves its own
-// shadow memory), processor seconds and wall-clock seconds.
+// The inspecting child's address space (unless a sanitizer reserves its own shadow
+// memory). Opening and inspecting even a global 15-arc-second raster takes a few
+// megabytes and well under a second; the time limit is g_gridtool_netcdf_guard_seconds
+// of processor time and twice that on the clock.
 constexpr rlim_t RASTER_PROBE_MEMORY_BYTES = (rlim_t)2 << 30;
-constexpr rlim_t RASTER_PROBE_CPU_S = 60;
-constexpr unsigned RASTER_PROBE_WALL_S = 120;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool RASTER_SANITIZED = true;
@@ -360,11 +361,13 @@ bool netcdf_survives_inspection(const char *path, const char *variable, uint32_t
             struct rlimit mem = {RASTER_PROBE_MEMORY_BYTES, RASTER_PROBE_MEMORY_BYTES};
             setrlimit(RLIMIT_AS, &mem);
         }
-        struct rlimit cpu = {RASTER_PROBE_CPU_S, RASTER_PROBE_CPU_S};
+        // Soft below hard: SIGXCPU first, so the parent can tell the time limit.
+        const rlim_t seconds = (rlim_t)(g_gridtool_netcdf_guard_seconds > 0 ? g_gridtool_netcdf_guard_seconds : 1);
+        struct rlimit cpu = {seconds, seconds + 2};
         setrlimit(RLIMIT_CPU, &cpu);
         struct rlimit core = {0, 0};
         setrlimit(RLIMIT_CORE, &core);
-        alarm(RASTER_PROBE_WALL_S);
+        alarm((unsigned)(2 * seconds));
         int code = 0;
         std::string message;
         try {
@@ -401,7 +404,8 @@ bool netcdf_survives_inspection(const char *path, const char *variable, uint32_t
         return false;
     }
     *error = std::string("cannot read ") + path + ": the NetCDF library failed on it";
-    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU))
+    if (WIFSIGNALED(status) &&
+        (WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
         *error += " (it did not finish in time)";
     else if (WIFSIGNALED(status))
         *error += std::string(" (") + strsignal(WTERMSIG(status)) + ")";
