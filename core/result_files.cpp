@@ -7,17 +7,22 @@
  */
 #include "core/result_files.h"
 
+#include "core/atomic_file.h"
 #include "core/stations.h"
 #include "core/zones.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 struct CsvSink {
+    AtomicFile out;
     FILE *file = nullptr;
     bool ok = true;
+    int err = 0;   // errno of the first failed write
 };
 
 void sink_printf(CsvSink *sink, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -26,13 +31,13 @@ void sink_printf(CsvSink *sink, const char *format, ...) {
     if (!sink->ok) return;
     va_list args;
     va_start(args, format);
-    if (vfprintf(sink->file, format, args) < 0) sink->ok = false;
+    if (vfprintf(sink->file, format, args) < 0) sink->ok = false, sink->err = errno;
     va_end(args);
 }
 
 void sink_bytes(CsvSink *sink, const char *bytes, size_t n) {
     if (!sink->ok || n == 0) return;
-    if (fwrite(bytes, 1, n, sink->file) != n) sink->ok = false;
+    if (fwrite(bytes, 1, n, sink->file) != n) sink->ok = false, sink->err = errno;
 }
 
 // A zone name as one CSV field: in double quotes, inner quotes doubled.
@@ -45,18 +50,24 @@ void sink_quoted(CsvSink *sink, const char *text) {
     sink_bytes(sink, "\"", 1);
 }
 
-bool sink_open(CsvSink *sink, const std::filesystem::path &path) {
-    sink->file = fopen(path.c_str(), "wb");
-    if (!sink->file) return false;
+// The file is written beside the target and renamed over it only when complete, so
+// a full disk leaves an older file of that name as it was.
+bool sink_open(CsvSink *sink, const std::filesystem::path &path, std::string *error) {
+    if (!atomic_file_open(&sink->out, path, error)) return false;
+    sink->file = sink->out.file;
     sink_bytes(sink, "\xEF\xBB\xBF", 3);
     return true;
 }
 
-bool sink_close(CsvSink *sink) {
-    if (ferror(sink->file)) sink->ok = false;
-    if (fclose(sink->file) != 0) sink->ok = false;
+bool sink_close(CsvSink *sink, std::string *error) {
     sink->file = nullptr;
-    return sink->ok;
+    if (!sink->ok) {
+        atomic_file_abandon(&sink->out);
+        if (error)
+            *error = "cannot write " + sink->out.target.string() + ": " + strerror(sink->err ? sink->err : EIO);
+        return false;
+    }
+    return atomic_file_commit(&sink->out, error);
 }
 
 bool zone_is_reported(int32_t zone) {
@@ -84,9 +95,10 @@ bool result_files_list_station(const TsunamiGrid *grid, int i) {
     return cell >= 0 && cell < (int64_t)grid_cell_count(grid);
 }
 
-bool write_station_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim) {
+bool write_station_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim,
+                        std::string *error) {
     CsvSink sink;
-    if (!sink_open(&sink, path)) return false;
+    if (!sink_open(&sink, path, error)) return false;
     sink_printf(&sink, "station_no,grid_index,grid_x,grid_y,sample_grid_index,sample_grid_x,sample_grid_y,"
                        "forecast_zone_id,forecast_zone_name,max_height_m,arrival_s,color_bin,color_hex\n");
     const int count = (grid && grid->station_cell) ? (int)grid->station_count : 0;
@@ -104,7 +116,7 @@ bool write_station_file(const std::filesystem::path &path, const TsunamiGrid *gr
         sink_printf(&sink, ",%.6g,%d,%s,%s\n", (double)peak, arrival_of(sim, i), tsunami_height_color_bin(peak),
                     tsunami_height_color_hex(peak));
     }
-    return sink_close(&sink);
+    return sink_close(&sink, error);
 }
 
 bool forecast_zone_is_reported(int32_t zone) {
@@ -133,11 +145,12 @@ std::vector<ForecastZoneSummary> forecast_zone_summaries(const TsunamiGrid *grid
     return zones;
 }
 
-bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim) {
+bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim,
+                              std::string *error) {
     const std::vector<ForecastZoneSummary> zones = forecast_zone_summaries(grid, sim);
 
     CsvSink sink;
-    if (!sink_open(&sink, path)) return false;
+    if (!sink_open(&sink, path, error)) return false;
     sink_printf(&sink, "forecast_zone_id,forecast_zone_name,max_height_m,max_height_cm,station_no_of_max,"
                        "grid_index,grid_x,grid_y,arrival_s,station_count,color_bin,color_hex\n");
     for (int32_t id = FORECAST_ZONE_JMA_FIRST; id <= FORECAST_ZONE_KMA_LAST && sink.ok; ++id) {
@@ -155,5 +168,5 @@ bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGr
                     gx, gy, z.arrival, z.station_count, tsunami_height_color_bin(z.peak),
                     tsunami_height_color_hex(z.peak));
     }
-    return sink_close(&sink);
+    return sink_close(&sink, error);
 }

@@ -6,7 +6,10 @@
  * Both are UTF-8 with a byte-order mark and bare line feeds, numbers with a decimal
  * point. Stations of the marker zone 67 and of unknown zones appear in neither file.
  * Each writer opens, writes and closes its file in one call and returns true only when
- * all of that succeeded, so a caller never reports a half-written file as saved.
+ * all of that succeeded, so a caller never reports a half-written file as saved. The
+ * file is written beside the target and renamed over it when complete: a failure
+ * leaves an older file of that name as it was, and *error (when given) says
+ * "cannot write PATH: REASON".
  */
 #pragma once
 
@@ -14,6 +17,7 @@
 #include "core/sim.h"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 // Whether station i has a row in the station file (enabled, in a reported zone, on the
@@ -36,5 +40,10 @@ std::vector<ForecastZoneSummary> forecast_zone_summaries(const TsunamiGrid *grid
 // Whether a zone id has a row in the zone file.
 bool forecast_zone_is_reported(int32_t zone);
 
-bool write_station_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim);
-bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim);
+// Each file is written beside the target and renamed over it when complete: a failure
+// leaves an older file of that name as it was, and *error (when given) says
+// "cannot write PATH: REASON".
+bool write_station_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim,
+                        std::string *error = nullptr);
+bool write_forecast_zone_file(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim,
+                              std::string *error = nullptr);

@@ -10,6 +10,7 @@
 #include "core/atomic_file.h"
 
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -140,23 +141,22 @@ static bool png_write_rgb24_stream(FILE *file, uint32_t width, uint32_t height, 
 
 bool png_write_rgb24_file(const char *path, uint32_t width, uint32_t height, const uint8_t *rgb) {
     if (!path || width == 0 || height == 0 || !rgb) return false;
-    FILE *file = std::fopen(path, "wb");
-    if (!file) return false;
-    bool ok = png_write_rgb24_stream(file, width, height, rgb);
-    // The length and CRC words are not checked one by one; the stream's error flag and
-    // the close catch a short write there, so a truncated file is never reported as saved.
-    if (std::ferror(file)) ok = false;
-    if (std::fclose(file) != 0) ok = false;
-    return ok;
+    return png_write_rgb24_file_atomically(path, width, height, rgb, nullptr);
 }
 
 bool png_write_rgb24_file_atomically(const std::filesystem::path &path, uint32_t width, uint32_t height,
                                      const uint8_t *rgb, std::string *error) {
     AtomicFile out;
     if (!atomic_file_open(&out, path, error)) return false;
+    errno = 0;
     if (!png_write_rgb24_stream(out.file, width, height, rgb)) {
+        // A failed write (a full disk) carries its reason; otherwise the image itself
+        // could not be encoded (too large, out of memory).
+        const int err = std::ferror(out.file) ? (errno ? errno : EIO) : 0;
         atomic_file_abandon(&out);
-        if (error) *error = "cannot write " + path.string() + ": the image could not be encoded";
+        if (error)
+            *error = "cannot write " + path.string() + ": " +
+                     (err ? std::strerror(err) : "the image could not be encoded");
         return false;
     }
     return atomic_file_commit(&out, error);

@@ -29,7 +29,8 @@ size_t png_zlib_stored_write(uint8_t *out, const uint8_t *data, size_t n);
 int png_write_chunk(FILE *file, const char type[4], const uint8_t *data, uint32_t length);
 
 // Complete RGB24 PNG (3 bytes per pixel, rows top to bottom, no padding).
-// Returns true when every part of the file was written and the file closed cleanly.
+// Returns true when every part of the file was written and the file closed cleanly;
+// written like the function below, through a temporary file.
 bool png_write_rgb24_file(const char *path, uint32_t width, uint32_t height, const uint8_t *rgb);
 
 // The same file through a temporary file renamed over path when complete: a failed

@@ -5,11 +5,19 @@
 
 #include "report/report_host.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 std::filesystem::path g_qorva_outbox_path_buf;
+
+// Failed appends since the outbox was last emptied, failures in a row (0 again after
+// a packet went out) and the reason of the last one.
+static int g_qorva_outbox_failed_appends = 0;
+static int g_qorva_outbox_failing_appends = 0;
+static int g_qorva_outbox_last_errno = 0;
 
 static const char OUTBOX_NAME[] = "qorva_ws_outbox.jsonl";
 
@@ -26,11 +34,51 @@ void qorva_set_outbox_path(const std::filesystem::path &path) {
     g_qorva_outbox_path_buf = path;
 }
 
+// Length of the well-formed UTF-8 sequence at p (1 to 4), 0 when the bytes there are
+// not one (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF);
+// -1 when the text ends inside a sequence that was well-formed so far: a name cut to
+// its field size in the middle of a character.
+static int utf8_sequence_length(const unsigned char *p) {
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    int n;
+    unsigned char lo = 0x80, hi = 0xBF;   // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c == 0xE0) n = 3, lo = 0xA0;
+    else if (c == 0xED) n = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF) n = 3;
+    else if (c == 0xF0) n = 4, lo = 0x90;
+    else if (c == 0xF4) n = 4, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3) n = 4;
+    else return 0;
+    for (int i = 1; i < n; i++) {
+        if (p[i] == 0) return -1;
+        if (p[i] < (i == 1 ? lo : 0x80) || p[i] > (i == 1 ? hi : 0xBF)) return 0;
+    }
+    return n;
+}
+
+// The outbox is read by strict JSON readers, so what goes into it is valid UTF-8: a
+// character cut off at the end of a text is left out, and every byte that does not
+// belong to a well-formed character is written as U+FFFD.
 void qorva_json_escape_append(std::string &out, const char *text) {
     out += '"';
     if (text) {
-        for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
+        for (const unsigned char *p = (const unsigned char *)text; *p;) {
             unsigned char c = *p;
+            if (c >= 0x80) {
+                int n = utf8_sequence_length(p);
+                if (n < 0) break;
+                if (n == 0) {
+                    out += "\xEF\xBF\xBD";
+                    p++;
+                } else {
+                    out.append((const char *)p, (size_t)n);
+                    p += n;
+                }
+                continue;
+            }
+            p++;
             if (c == '"' || c == '\\') {
                 out += '\\';
                 out += (char)c;
@@ -81,23 +129,43 @@ std::string qorva_time_text(int t) {
     return buf;
 }
 
+static bool outbox_append_failed(int err) {
+    g_qorva_outbox_failed_appends++;
+    g_qorva_outbox_failing_appends++;
+    g_qorva_outbox_last_errno = err ? err : EIO;
+    return false;
+}
+
 bool qorva_outbox_append_packet(const std::string &packet) {
     qorva_outbox_path();
     FILE *f = fopen(g_qorva_outbox_path_buf.c_str(), "ab");
-    if (!f) return false;
+    if (!f) return outbox_append_failed(errno);
     long before = -1;
     if (fseek(f, 0, SEEK_END) == 0) before = ftell(f);
+    errno = 0;
     bool ok = fwrite(packet.data(), 1, packet.size(), f) == packet.size();
     ok = (fflush(f) == 0) && ok;
+    int err = ok ? 0 : errno;
     if (!ok && before >= 0) {
         // Take the broken line back out so the peer never reads half a packet.
         if (ftruncate(fileno(f), before) != 0) { /* nothing more to do */ }
     }
-    ok = (fclose(f) == 0) && ok;
-    return ok;
+    if (fclose(f) != 0 && ok) ok = false, err = errno;
+    if (!ok) return outbox_append_failed(err);
+    g_qorva_outbox_failing_appends = 0;
+    return true;
+}
+
+int qorva_outbox_failed_append_count() { return g_qorva_outbox_failed_appends; }
+int qorva_outbox_failing_append_count() { return g_qorva_outbox_failing_appends; }
+std::string qorva_outbox_last_error() {
+    return g_qorva_outbox_last_errno ? strerror(g_qorva_outbox_last_errno) : "";
 }
 
 void qorva_outbox_truncate() {
     qorva_outbox_path();
+    g_qorva_outbox_failed_appends = 0;
+    g_qorva_outbox_failing_appends = 0;
+    g_qorva_outbox_last_errno = 0;
     if (FILE *f = fopen(g_qorva_outbox_path_buf.c_str(), "wb")) fclose(f);
 }

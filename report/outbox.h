@@ -18,7 +18,9 @@ void qorva_outbox_path();
 // Puts the outbox somewhere else (the batch runner's --out directory).
 void qorva_set_outbox_path(const std::filesystem::path &path);
 
-// Writes text as a JSON string, quotes included; null writes "".
+// Writes text as a JSON string, quotes included; null writes "". The result is valid
+// UTF-8: a character cut off at the end of text is left out, bytes that are no
+// well-formed character become U+FFFD.
 void qorva_json_escape(FILE *out, const char *text);
 void qorva_json_escape_append(std::string &out, const char *text);
 
@@ -34,5 +36,13 @@ std::string qorva_time_text(int t);
 // leaves the file as it was when it cannot be opened or written completely.
 bool qorva_outbox_append_packet(const std::string &packet);
 
-// Empties the outbox (creates it when missing). Failures are ignored.
+// Empties the outbox (creates it when missing) and forgets earlier failed appends.
+// Failures are ignored.
 void qorva_outbox_truncate();
+
+// Appends that failed since the outbox was last emptied (their packets are lost or, for
+// queued observations, offered again), appends that failed in a row up to now (0 once
+// a packet went out), and the system's reason for the last failure ("" when none).
+int qorva_outbox_failed_append_count();
+int qorva_outbox_failing_append_count();
+std::string qorva_outbox_last_error();

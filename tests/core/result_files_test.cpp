@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include "core/result_files.h"
 
+#include "tests/common/full_disk.h"
 #include "tests/core/station_run_fixture.h"
 
 #include <gtest/gtest.h>
@@ -126,4 +127,32 @@ TEST(ResultFiles, FailuresAreReported) {
         EXPECT_FALSE(write_station_file("/dev/full", &r.grid, &r.sim));
         EXPECT_FALSE(write_forecast_zone_file("/dev/full", &r.grid, &r.sim));
     }
+}
+
+TEST(ResultFiles, AFullDiskLeavesTheOlderFilesAsTheyWere) {
+    ResultScene r;
+    const std::filesystem::path dir = temp_file("full_disk");
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path stations = dir / "stations.csv", zones = dir / "zones.csv";
+    {
+        std::ofstream(stations) << "older stations\n";
+        std::ofstream(zones) << "older zones\n";
+    }
+    {
+        FullDisk disk(200);  // both files are longer than this
+        EXPECT_FALSE(write_station_file(stations, &r.grid, &r.sim));
+        EXPECT_FALSE(write_forecast_zone_file(zones, &r.grid, &r.sim));
+    }
+    EXPECT_EQ(read_all(stations), "older stations\n");
+    EXPECT_EQ(read_all(zones), "older zones\n");
+    EXPECT_EQ(directory_names(dir), (std::set<std::string>{"stations.csv", "zones.csv"}));
+
+    // The reason reaches the caller.
+    std::string error;
+    {
+        FullDisk disk(200);
+        EXPECT_FALSE(write_station_file(stations, &r.grid, &r.sim, &error));
+    }
+    EXPECT_NE(error.find("cannot write " + stations.string() + ": File too large"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
 }

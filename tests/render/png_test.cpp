@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include "render/png.h"
 
+#include "tests/common/full_disk.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -135,4 +137,22 @@ TEST(Png, UnwritablePathFails) {
     const uint8_t rgb[3] = {1, 2, 3};
     EXPECT_FALSE(png_write_rgb24_file("/nonexistent-dir/x.png", 1, 1, rgb));
     EXPECT_FALSE(png_write_rgb24_file("/dev/full", 1, 1, rgb));
+}
+
+TEST(Png, AFullDiskLeavesTheOlderFileAsItWas) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("png_full_disk_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / "max_wave.png";
+    { std::ofstream(path) << "older image"; }
+    std::vector<uint8_t> rgb(64 * 64 * 3, 7);
+    {
+        FullDisk disk(4096);  // the image is about 12 KB
+        EXPECT_FALSE(png_write_rgb24_file(path.c_str(), 64, 64, rgb.data()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(text == "older image") << text.size() << " bytes";
+    EXPECT_EQ(directory_names(dir), (std::set<std::string>{"max_wave.png"}));
+    std::filesystem::remove_all(dir);
 }

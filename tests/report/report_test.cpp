@@ -391,6 +391,50 @@ TEST_F(ReportTest, FailedOutboxWriteKeepsRecordsForTheNextTick) {
     EXPECT_EQ(read_lines(outbox).size(), 1u);
 }
 
+TEST_F(ReportTest, FailedAppendsAreCountedWithTheirReason) {
+    qorva_outbox_truncate();
+    EXPECT_EQ(qorva_outbox_failed_append_count(), 0);
+    qorva_set_outbox_path(outbox.parent_path() / "no_such_directory" / "outbox.jsonl");
+    EXPECT_FALSE(qorva_outbox_append_packet("{}\n"));
+    EXPECT_FALSE(qorva_outbox_append_packet("{}\n"));
+    EXPECT_EQ(qorva_outbox_failed_append_count(), 2);
+    EXPECT_EQ(qorva_outbox_failing_append_count(), 2);
+    EXPECT_EQ(qorva_outbox_last_error(), "No such file or directory");
+    qorva_set_outbox_path(outbox);
+    EXPECT_TRUE(qorva_outbox_append_packet("{}\n"));
+    EXPECT_EQ(qorva_outbox_failed_append_count(), 2);   // lost packets stay counted
+    EXPECT_EQ(qorva_outbox_failing_append_count(), 0);
+    qorva_outbox_truncate();
+    EXPECT_EQ(qorva_outbox_failed_append_count(), 0);
+}
+
+// Catalogue names come from a file: whatever their bytes, every outbox line is valid
+// UTF-8 that strict JSON readers accept.
+TEST(OutboxJson, StringsAreValidUtf8) {
+    const struct {
+        const char *text;
+        const char *json;
+    } cases[] = {
+        {"Miyako", "\"Miyako\""},
+        {"\xE5\xAE\xAE\xE5\x8F\xA4", "\"\xE5\xAE\xAE\xE5\x8F\xA4\""},               // whole characters kept
+        {"\xE5\xAE\xAE\xE5\x8F", "\"\xE5\xAE\xAE\""},                           // cut inside the last one
+        {"A\xFF" "B", "\"A\xEF\xBF\xBD" "B\""},                                  // not UTF-8 at all
+        {"\x80x", "\"\xEF\xBF\xBDx\""},                                         // stray continuation byte
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                             // overlong '/'
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},                // a surrogate
+        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},   // beyond U+10FFFF
+        {"\xE5\xAE" "a", "\"\xEF\xBF\xBD\xEF\xBF\xBD" "a\""},                          // cut, then more text
+        {"q\"\\\n\x01", "\"q\\\"\\\\\\n\\u0001\""},
+    };
+    for (const auto &c : cases) {
+        std::string out;
+        qorva_json_escape_append(out, c.text);
+        EXPECT_EQ(out, c.json) << c.text;
+        nlohmann::json parsed;
+        EXPECT_NO_THROW(parsed = nlohmann::json::parse(out)) << out;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Warning checks
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/grid.h"
 #include "core/projection.h"
 #include "core/zones.h"
+#include "tests/common/full_disk.h"
 
 #include <gtest/gtest.h>
 #include <netcdf.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <iterator>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -279,7 +281,8 @@ TEST_F(GridtoolBuild, CommandLineErrors) {
         {{"--out", out, "--bathymetry", raster, "--bathymetry-var", "lat"}, 1, "is not two-dimensional"},
         // The raster ends at 141 E and 36 N; the default grid reaches 157.7 E and 46.3 N.
         {{"--out", out, "--bathymetry", raster}, 1, "does not cover the grid"},
-        {{"--out", "/nonexistent/dir/x.bin", "--bathymetry", raster, "--nx", "510", "--ny", "250"}, 1, "cannot create"},
+        {{"--out", "/nonexistent/dir/x.bin", "--bathymetry", raster, "--nx", "510", "--ny", "250"}, 1,
+         "cannot write /nonexistent/dir/x.bin: No such file or directory"},
     };
     for (const Case &c : cases) {
         ToolRun r = run_tool(c.args);
@@ -373,6 +376,39 @@ TEST(GridtoolRaster, FilesTheNetcdfLibraryFailsOnEndWithAMessage) {
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     g_gridtool_netcdf_guard_seconds = 20;
+}
+
+// A disk that fills up while the grid file or the preview is written: the older file
+// of that name stays as it was, no temporary file is left, and the run fails.
+TEST_F(GridtoolBuild, AFullDiskLeavesOlderFilesAsTheyWere) {
+    const std::filesystem::path dir = temp_path("full_disk");
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path grid = dir / "grid.bin", preview = dir / "preview.png";
+    const std::vector<std::string> args = {"--bathymetry", raster_.string(), "--nx", std::to_string(TEST_NX),
+                                           "--ny", std::to_string(TEST_NY), "--out", grid.string(),
+                                           "--preview", preview.string()};
+    // The grid file is about 640 KB, the preview (2 pixels per cell) about 1.5 MB.
+    const struct {
+        rlim_t limit;
+        const char *failing;
+    } cases[] = {{100 * 1024, "grid.bin"}, {1024 * 1024, "preview.png"}};
+    for (const auto &c : cases) {
+        { std::ofstream(grid) << "older grid"; }
+        { std::ofstream(preview) << "older preview"; }
+        ToolRun r;
+        {
+            FullDisk disk(c.limit);
+            r = run_tool(args);
+        }
+        EXPECT_EQ(r.code, 1) << c.failing;
+        EXPECT_NE(r.err.find(std::string("cannot write ") + (dir / c.failing).string() + ": File too large"),
+                  std::string::npos) << r.err;
+        std::ifstream in(preview, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(text == "older preview") << c.failing << ": preview of " << text.size() << " bytes";
+        EXPECT_EQ(directory_names(dir), (std::set<std::string>{"grid.bin", "preview.png"})) << c.failing;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(GridtoolDefaultGrid, LoadsWithStationsZonesAndOpenEast) {

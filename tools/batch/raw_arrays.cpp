@@ -2,9 +2,11 @@
  * Raw array writer; see raw_arrays.h.
  *
  * The arrays are gathered into a little-endian byte buffer first, so the files are the
- * same on any host, and each file is written with one call and checked at close.
+ * same on any host, and each file is written whole or not at all (core/atomic_file.h).
  */
 #include "tools/batch/raw_arrays.h"
+
+#include "core/atomic_file.h"
 
 #include <bit>
 #include <cerrno>
@@ -27,15 +29,7 @@ void put_le(std::vector<uint8_t> *out, T value) {
 }
 
 bool write_bytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes, std::string *error) {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) {
-        *error = "cannot create " + path.string() + ": " + strerror(errno);
-        return false;
-    }
-    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (fclose(f) != 0) ok = false;
-    if (!ok) *error = "cannot write " + path.string() + ": " + strerror(errno);
-    return ok;
+    return write_file_atomically(path, bytes.data(), bytes.size(), error);
 }
 
 // One array of count values read through get(i); a missing array is written as zeros.

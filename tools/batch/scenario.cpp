@@ -8,6 +8,7 @@
  */
 #include "tools/batch/scenario.h"
 
+#include "core/atomic_file.h"
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
@@ -67,6 +68,34 @@ bool make_directory(const std::string &dir) {
         return false;
     }
     return true;
+}
+
+// An output directory that exists and takes a new file, found out before the run
+// rather than after hours of it: a temporary file is made there and removed again.
+bool make_writable_directory(const std::string &dir) {
+    if (!make_directory(dir)) return false;
+    AtomicFile probe;
+    std::string error;
+    if (!atomic_file_open(&probe, std::filesystem::path(dir) / ".tsunami_batch_write_check", &error)) {
+        fprintf(stderr, "tsunami_batch: cannot write to directory %s: %s\n", dir.c_str(),
+                error.substr(error.rfind(": ") + 2).c_str());
+        return false;
+    }
+    atomic_file_abandon(&probe);
+    return true;
+}
+
+// The report link's losses: packets the outbox refused and observations still queued.
+// A run that lost reports is not a complete result.
+bool outbox_complete() {
+    const int unsent = qorva_unsent_report_count();
+    const int failed = qorva_outbox_failed_append_count();
+    if (unsent == 0 && failed == 0) return true;
+    qorva_outbox_path();
+    fprintf(stderr, "tsunami_batch: cannot write the outbox %s: %s; %d queued report%s not sent, %d write%s failed\n",
+            g_qorva_outbox_path_buf.c_str(), qorva_outbox_last_error().c_str(), unsent, unsent == 1 ? "" : "s",
+            failed, failed == 1 ? "" : "s");
+    return false;
 }
 
 // The model clock of the report link: one second of it per model second, started like
@@ -161,7 +190,8 @@ void name_grid_file_at_exit() {
 bool set_up(const BatchOptions &options) {
     if (!check_source_files(options)) return false;
     // The outbox lives in --out and is emptied by the first reset, so the directory comes first.
-    if (!options.out_dir.empty() && !make_directory(options.out_dir)) return false;
+    if (!options.out_dir.empty() && !make_writable_directory(options.out_dir)) return false;
+    if (!options.raw_dir.empty() && !make_writable_directory(options.raw_dir)) return false;
     install_hosts(options);
 
     g_batch_quiet = options.quiet;
@@ -240,9 +270,22 @@ bool write_time_series_outputs(const std::filesystem::path &dir) {
 }
 
 // With the real clock, reports queued ahead of it are released at their wall-clock time:
-// keep ticking as the desktop program's timer does until all of them are written.
+// keep ticking as the desktop program's timer does until all of them are written, or
+// until the outbox has refused every packet for BATCH_OUTBOX_GIVE_UP_S seconds (a
+// directory in its place, a read-only or full disk): then the run ends unfinished.
+constexpr double BATCH_OUTBOX_GIVE_UP_S = 10.0;
+
 void wait_for_pending_reports(BatchProgress *progress) {
+    auto failing_since = std::chrono::steady_clock::time_point{};
     for (int pending = qorva_unsent_report_count(); pending > 0; pending = qorva_unsent_report_count()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (qorva_outbox_failing_append_count() == 0) {
+            failing_since = {};
+        } else if (failing_since == std::chrono::steady_clock::time_point{}) {
+            failing_since = now;
+        } else if (std::chrono::duration<double>(now - failing_since).count() >= BATCH_OUTBOX_GIVE_UP_S) {
+            return;
+        }
         progress_waiting(progress, pending, qorva_sync_time_s());
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
         qorva_export_tick();
@@ -388,7 +431,7 @@ int run_batch_scenario(const BatchOptions &options, ScenarioOutcome *outcome) {
         return 2;
     }
     RunTotals totals = run_steps(options);
-    bool written = write_outputs(options);
+    bool written = write_outputs(options) && outbox_complete();
     if (written) {
         ScenarioOutcome run = collect_outcome(totals);
         if (!outcome) print_summary(run);   // an ensemble writes its own table instead

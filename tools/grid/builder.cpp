@@ -8,6 +8,8 @@
  */
 #include "tools/grid/gridtool.h"
 
+#include "core/atomic_file.h"
+
 #include "core/grid_format.h"
 #include "core/masks.h"
 
@@ -100,27 +102,9 @@ bool gridtool_write_data_file(const GridBuild &grid, const char *path, std::stri
         grid_file_encode(grid.nx, grid.ny, grid.depth_m.data(), grid.land.data(), grid.station_cell.data(),
                          grid.station_zone.data(), (uint32_t)grid.station_cell.size());
 
-    // Write beside the target and rename, so a failed write never leaves a torn grid file
-    // in place of a good one.
-    std::string temp = std::string(path) + ".tmp";
-    FILE *f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        *error = std::string("cannot create ") + temp + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        *error = std::string("cannot write ") + temp + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path) != 0) {
-        *error = std::string("cannot replace ") + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    // Written beside the target and renamed, so a failed write never leaves a torn grid
+    // file in place of a good one.
+    return write_file_atomically(path, out.data(), out.size(), error);
 }
 
 namespace {

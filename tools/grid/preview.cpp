@@ -80,9 +80,5 @@ bool gridtool_write_preview_png(const GridBuild &grid, const char *path, int sca
                 for (int c = 0; c < 3; c++) p[c] = rim ? 20 : colour[c];
             }
     }
-    if (!png_write_rgb24_file(path, w, h, rgb.data())) {
-        *error = std::string("cannot write preview ") + path;
-        return false;
-    }
-    return true;
+    return png_write_rgb24_file_atomically(path, w, h, rgb.data(), error);
 }
