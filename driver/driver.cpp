@@ -188,15 +188,17 @@ std::string forecast_zone_file_name(const std::string &station_path) {
     return station_path + "_forecast_zones.csv";
 }
 
-bool save_station_csv_files(const std::filesystem::path &station_path) {
+bool save_station_csv_files(const std::filesystem::path &station_path, std::string *error) {
     std::string zone_path = forecast_zone_file_name(station_path.string());
     if (zone_path.size() > FORECAST_ZONE_PATH_MAX) {
         // A shortened name could land on some other file: refuse instead.
         set_status(SAVE_FAILED_FORMAT, zone_path.c_str());
         return false;
     }
-    bool station_ok = write_station_file(station_path, &g_grid, &g_sim);
-    bool zone_ok = write_forecast_zone_file(zone_path, &g_grid, &g_sim);
+    std::string station_error, zone_error;
+    bool station_ok = write_station_file(station_path, &g_grid, &g_sim, &station_error);
+    bool zone_ok = write_forecast_zone_file(zone_path, &g_grid, &g_sim, &zone_error);
+    if (error) *error = !station_ok ? station_error : zone_error;
     if (!station_ok) {
         set_status(SAVE_FAILED_FORMAT, station_path.c_str());
     } else if (!zone_ok) {

@@ -77,7 +77,8 @@ bool load_source_csv_file(const std::filesystem::path &path);
 
 // Save CSV: the station file at the chosen path and the forecast-zone file beside it.
 // Returns true only when both files were written completely.
-bool save_station_csv_files(const std::filesystem::path &station_path);
+// *error (when given) gets the failed file's "cannot write PATH: REASON".
+bool save_station_csv_files(const std::filesystem::path &station_path, std::string *error = nullptr);
 
 // "a.b.csv" -> "a.b_forecast_zones.csv"; "dir/file" -> "dir/file_forecast_zones.csv";
 // "dir/.hidden" -> "dir/_forecast_zones.hidden". Both / and \ end a directory.

@@ -149,8 +149,8 @@ bool plat_script_parse_line(const std::string &line, ScriptCommand *out, std::st
     } else if (cmd == "resize") {
         c.op = ScriptOp::Resize;
         if (n != 3 || !parse_int(w[1], &c.width) || !parse_int(w[2], &c.height) || c.width < 1 ||
-            c.height < 1 || c.width > 16384 || c.height > 16384)
-            return fail("expected resize W H with sizes 1..16384");
+            c.height < 1 || c.width > SCRIPT_RESIZE_MAX || c.height > SCRIPT_RESIZE_MAX)
+            return fail("expected resize W H with sizes 1.." + std::to_string(SCRIPT_RESIZE_MAX));
     } else if (cmd == "key") {
         c.op = ScriptOp::Key;
         if (n < 2) return fail("expected key NAME [+shift] [+ctrl]");
@@ -165,7 +165,10 @@ bool plat_script_parse_line(const std::string &line, ScriptCommand *out, std::st
         size_t k = 1;
         if (!parse_point(w, &k, &c, &err)) return fail(err);
         if (c.op == ScriptOp::Wheel) {
-            if (k >= n || !parse_int(w[k], &c.notches)) return fail("expected wheel X Y N [+ctrl]");
+            if (k >= n || !parse_int(w[k], &c.notches) || c.notches < -SCRIPT_WHEEL_NOTCHES_MAX ||
+                c.notches > SCRIPT_WHEEL_NOTCHES_MAX)
+                return fail("expected wheel X Y N [+ctrl] with N in -" + std::to_string(SCRIPT_WHEEL_NOTCHES_MAX) +
+                            ".." + std::to_string(SCRIPT_WHEEL_NOTCHES_MAX));
             ++k;
             if (!parse_modifiers(w, k, false, &c, &err)) return fail(err);
         } else {

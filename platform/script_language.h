@@ -35,5 +35,11 @@ struct ScriptCommand {
     double seconds = 0;            // clock
 };
 
+// Bounds that keep a script from asking for the absurd: a client area larger than any
+// screen (4096 pixels a side; 16384 took 3.2 GB), a wheel turned by the billion (1000
+// notches either way; 26 already span the whole zoom range).
+constexpr int SCRIPT_RESIZE_MAX = 4096;
+constexpr int SCRIPT_WHEEL_NOTCHES_MAX = 1000;
+
 // False with a message in *error when the line is malformed.
 bool plat_script_parse_line(const std::string &line, ScriptCommand *out, std::string *error);

@@ -48,13 +48,13 @@ std::vector<uint8_t> max_wave_image_rgb24() {
     return rgb;
 }
 
-bool write_max_wave_png(const std::string &path) {
+bool write_max_wave_png(const std::string &path, std::string *error) {
     std::vector<uint8_t> rgb = max_wave_image_rgb24();
     if (rgb.empty()) return false;
-    return png_write_rgb24_file(path.c_str(), g_grid.nx, g_grid.ny, rgb.data());
+    return png_write_rgb24_file_atomically(path, g_grid.nx, g_grid.ny, rgb.data(), error);
 }
 
-bool write_max_wave_png_default_display(const std::string &path) {
+bool write_max_wave_png_default_display(const std::string &path, std::string *error) {
     const int flip_x = g_display_flip_x, flip_y = g_display_flip_y;
     const int invert = g_invert_landsea_display, mode = g_wave_layer_mode;
     const float coeff = g_wave_display_coeff;
@@ -65,7 +65,7 @@ bool write_max_wave_png_default_display(const std::string &path) {
     g_wave_layer_mode = 0;
     g_wave_display_coeff = 1.0f;
     g_cell_color_custom_enabled = 0;
-    bool ok = write_max_wave_png(path);
+    bool ok = write_max_wave_png(path, error);
     g_display_flip_x = flip_x;
     g_display_flip_y = flip_y;
     g_invert_landsea_display = invert;

@@ -18,12 +18,13 @@
 std::vector<uint8_t> max_wave_image_rgb24();
 
 // Builds the image and writes it to path; true when the whole file was written.
-bool write_max_wave_png(const std::string &path);
+// Written through a temporary file; *error (when given) says why it failed.
+bool write_max_wave_png(const std::string &path, std::string *error = nullptr);
 
 // The same with the program's start-up display state (flips, inversion, layer mode,
 // wave coefficient and built-in colour scale), whatever the display settings are now.
 // The batch runner writes its max_wave.png with this.
-bool write_max_wave_png_default_display(const std::string &path);
+bool write_max_wave_png_default_display(const std::string &path, std::string *error = nullptr);
 
 // The O key's work once a file name was chosen: writes the image and reports the
 // outcome in the status line.

@@ -127,6 +127,10 @@ static SceneNodeTuneView node_tune_view() {
     return v;
 }
 
+static bool cell_in_grid(int x, int y) {
+    return x >= 0 && y >= 0 && (uint32_t)x < g_grid.nx && (uint32_t)y < g_grid.ny;
+}
+
 static bool node_selected(const SceneNodeTuneView &v, size_t i) {
     return v.selected && i < v.selected_capacity && v.selected[i];
 }
@@ -140,6 +144,7 @@ void draw_source_markers(PlatCanvas *canvas) {
 
     for (size_t i = 0; i < g_sources.count; i++) {
         const SourcePoint &p = g_sources.items[i];
+        if (!cell_in_grid(p.grid_x, p.grid_y)) continue;   // kept in the list, shown nowhere
         CellScreenRect r = grid_cell_screen_rect(p.grid_x, p.grid_y);
         const int cx = r.cx, cy = r.cy;
         if (!node_selected(tune, i)) {
@@ -178,7 +183,7 @@ void draw_node_tune_overlays(PlatCanvas *canvas) {
     canvas->set_null_brush();
     canvas->set_pen(PlatPenStyle::Dot, 1, 0xffffff);
     for (size_t i = 0; g_sources.items && i < g_sources.count; i++) {
-        if (node_selected(tune, i)) continue;
+        if (node_selected(tune, i) || !cell_in_grid(g_sources.items[i].grid_x, g_sources.items[i].grid_y)) continue;
         CellScreenRect r = grid_cell_screen_rect(g_sources.items[i].grid_x, g_sources.items[i].grid_y);
         canvas->rectangle(r.cx - h, r.cy - h, r.cx + h + 1, r.cy + h + 1);
     }

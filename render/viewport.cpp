@@ -80,15 +80,27 @@ int screen_to_grid(int sx, int sy, int *gx, int *gy) {
     return 1;
 }
 
+// origin + trunc(offset) as a screen coordinate. Cells far outside the grid (a node may
+// name any int cell) lie far off the screen; they are held at +-2^30 pixels, where
+// neither the conversion nor the sums that callers make of the result can overflow.
+// Everything nearer is computed exactly as before.
+static int screen_coord(int origin, double offset) {
+    constexpr double SCREEN_COORD_LIMIT = 1073741824.0;
+    double v = (double)origin + std::trunc(offset);
+    if (!(v > -SCREEN_COORD_LIMIT)) v = -SCREEN_COORD_LIMIT;   // NaN too
+    if (v > SCREEN_COORD_LIMIT) v = SCREEN_COORD_LIMIT;
+    return (int)v;
+}
+
 CellScreenRect grid_cell_screen_rect(int x, int y) {
     double nx = grid_w(), ny = grid_h();
     double dx = g_display_flip_x ? nx - 1 - x : (double)x;
     double dy = g_display_flip_y ? ny - 1 - y : (double)y;
     CellScreenRect r;
-    r.left = g_view_x + (int)std::trunc(dx * g_view_w / nx);
-    r.right = g_view_x + (int)std::trunc((dx + 1) * g_view_w / nx);
-    r.top = g_view_y + (int)std::trunc(dy * g_view_h / ny);
-    r.bottom = g_view_y + (int)std::trunc((dy + 1) * g_view_h / ny);
+    r.left = screen_coord(g_view_x, dx * g_view_w / nx);
+    r.right = screen_coord(g_view_x, (dx + 1) * g_view_w / nx);
+    r.top = screen_coord(g_view_y, dy * g_view_h / ny);
+    r.bottom = screen_coord(g_view_y, (dy + 1) * g_view_h / ny);
     r.cx = (r.left + r.right) / 2;
     r.cy = (r.top + r.bottom) / 2;
     return r;
@@ -98,8 +110,8 @@ void grid_point_to_screen(double fx, double fy, int *sx, int *sy) {
     double nx = grid_w(), ny = grid_h();
     double dx = g_display_flip_x ? nx - 1 - fx : fx;
     double dy = g_display_flip_y ? ny - 1 - fy : fy;
-    if (sx) *sx = g_view_x + (int)std::trunc(dx * g_view_w / nx);
-    if (sy) *sy = g_view_y + (int)std::trunc(dy * g_view_h / ny);
+    if (sx) *sx = screen_coord(g_view_x, dx * g_view_w / nx);
+    if (sy) *sy = screen_coord(g_view_y, dy * g_view_h / ny);
 }
 
 int marker_half_size(int min_half) {
@@ -114,8 +126,10 @@ int view_zoom_by_wheel_in_client(int client_w, int client_h, int notches, int mx
     compute_viewport_for_client(client_w, client_h);
     double old_zoom = g_view_zoom;
     double zoom = old_zoom;
-    for (int i = 0; i < notches; i++) zoom *= VIEW_WHEEL_ZOOM_IN;
-    for (int i = 0; i > notches; i--) zoom *= VIEW_WHEEL_ZOOM_OUT;
+    // Past a limit further notches change nothing (the clamp below), so stop there:
+    // a wheel event may carry any count.
+    for (int i = 0; i < notches && zoom <= VIEW_ZOOM_MAX; i++) zoom *= VIEW_WHEEL_ZOOM_IN;
+    for (int i = 0; i > notches && zoom >= VIEW_ZOOM_MIN; i--) zoom *= VIEW_WHEEL_ZOOM_OUT;
     zoom = std::clamp(zoom, VIEW_ZOOM_MIN, VIEW_ZOOM_MAX);
     g_view_zoom = zoom;
     if (std::fabs(zoom - old_zoom) < 1e-6) {

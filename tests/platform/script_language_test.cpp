@@ -46,6 +46,8 @@ TEST(ScriptLanguage, ParsesEveryCommand) {
     EXPECT_TRUE(c.at_grid && c.shift && !c.ctrl);
     EXPECT_EQ(c.x, 120);
     EXPECT_EQ(c.y, 45);
+    EXPECT_EQ(parse_ok("wheel 1 2 -1000").notches, -1000);
+    EXPECT_EQ(parse_ok("resize 4096 4096").width, 4096);
     c = parse_ok("wheel 300 200 -2 +ctrl");
     EXPECT_EQ(c.op, ScriptOp::Wheel);
     EXPECT_EQ(c.notches, -2);
@@ -79,6 +81,8 @@ TEST(ScriptLanguage, RefusesMalformedLines) {
         "key A +alt", "move 1", "move 1 2 3", "up 1 2 +alt", "down @1;2", "wheel 1 2", "wheel 1 2 1 +shift",
         "click", "click abc", "type", "reply maybe", "clock", "clock -1", "clock +x", "clock +inf",
         "screenshot", "quit now", "shiftup 1", "window",
+        // Beyond the bounds: a window larger than any screen, wheel turns by the billion.
+        "resize 16384 16384", "resize 4097 100", "resize 100 4097", "wheel 1 2 -1000000000", "wheel 1 2 1001",
     };
     for (const char *line : bad) {
         ScriptCommand c;

@@ -11,6 +11,9 @@
 #include "render/time_series.h"
 #include "render_fixture.h"
 #include "source/fault.h"
+#include "core/sources.h"
+
+#include <climits>
 
 namespace {
 std::vector<uint32_t> marker_fills(const FakeCanvas &c) {
@@ -141,4 +144,32 @@ TEST(QuickFFPreview, OutlinesActivePatchesAndRepairsTheWidth) {
     EXPECT_EQ(c.count_ops("line_to"), 1 + 1 + 2 + 2);   // strike line, dip arrow, its head, the cross
     EXPECT_EQ(g_fault_width_km, 20.0f);
     g_fault_width_km = width;
+}
+
+// Nodes may name any cell (a CSV takes any int): those outside the grid have no marker,
+// and working out where one would be cannot overflow, at any zoom.
+TEST(SourceMarkers, NodesOutsideTheGridAreNotDrawn) {
+    RenderWorld w(20, 10);
+    w.install();
+    compute_viewport_for_client(420, 200);
+    g_view_zoom = 64.0;
+    compute_viewport_for_client(420, 200);
+    const int saved = g_show_source_markers;
+    g_show_source_markers = 1;
+    source_list_append(&g_sources, INT_MAX, INT_MAX, 1.0f, 0);
+    source_list_append(&g_sources, INT_MIN, INT_MIN, 1.0f, 0);
+    source_list_append(&g_sources, 20, 3, 1.0f, 0);
+    source_list_append(&g_sources, 5, 3, 1.0f, 0);   // the one inside
+    FakeCanvas canvas(420, 200, true);
+    draw_source_markers(&canvas);
+    int ellipses = 0;
+    for (const FakeDrawOp &op : canvas.ops) ellipses += op.op == "ellipse";
+    EXPECT_EQ(ellipses, 1);
+    for (int v : {INT_MAX, INT_MIN}) {
+        CellScreenRect r = grid_cell_screen_rect(v, v);
+        EXPECT_LE(r.left, r.right);
+        EXPECT_LE(r.top, r.bottom);
+    }
+    source_list_free(&g_sources);
+    g_show_source_markers = saved;
 }

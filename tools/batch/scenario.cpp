@@ -339,17 +339,18 @@ bool write_outputs(const BatchOptions &options) {
     }
     if (!options.out_dir.empty()) {
         std::filesystem::path dir = options.out_dir;
-        if (!save_station_csv_files(dir / "stations.csv")) {
-            fprintf(stderr, "tsunami_batch: %s\n", g_status);
+        std::string error;
+        if (!save_station_csv_files(dir / "stations.csv", &error)) {
+            fprintf(stderr, "tsunami_batch: %s (%s)\n", g_status, error.c_str());
             return false;
         }
-        std::string error;
         if (!write_fields_netcdf(dir / "fields.nc", &g_grid, &g_sim, g_time_s, &error)) {
             fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
-        if (!write_max_wave_png_default_display((dir / "max_wave.png").string())) {
-            fprintf(stderr, "tsunami_batch: cannot write %s\n", (dir / "max_wave.png").c_str());
+        if (!write_max_wave_png_default_display((dir / "max_wave.png").string(), &error)) {
+            fprintf(stderr, "tsunami_batch: %s\n",
+                    error.empty() ? ("cannot write " + (dir / "max_wave.png").string()).c_str() : error.c_str());
             return false;
         }
         if (g_ts_rec_count > 0 && !write_time_series_outputs(dir)) return false;
