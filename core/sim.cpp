@@ -8,6 +8,8 @@
  */
 #include "core/sim.h"
 
+#include "core/sources.h"
+
 #include "core/wave_step_pool.h"
 #include "core/wave_step_tables.h"
 
@@ -112,10 +114,12 @@ void add_source_grid(const TsunamiGrid *grid, TsunamiSim *sim, int x, int y, flo
     const size_t i = (size_t)y * grid->nx + (size_t)x;
     if (grid->solid && grid->solid[i]) return;
     const float existing = sim->src_height_m[i];
-    if (existing != 0.0f && sim->src_delay_s[i] != delay_s)
-        sim->src_height_m[i] = height_m;   // a source of another time replaces the old one
-    else
-        sim->src_height_m[i] = existing + height_m;
+    // A source of another time replaces the old one; the same time adds up, never past
+    // the height limit (nor to infinity) however many nodes share the cell.
+    float v = (existing != 0.0f && sim->src_delay_s[i] != delay_s) ? height_m : existing + height_m;
+    if (v > SOURCE_HEIGHT_LIMIT_M) v = SOURCE_HEIGHT_LIMIT_M;
+    if (v < -SOURCE_HEIGHT_LIMIT_M) v = -SOURCE_HEIGHT_LIMIT_M;
+    sim->src_height_m[i] = v;
     sim->src_delay_s[i] = delay_s;
     if (sim->src_injected_m) sim->src_injected_m[i] = 0.0f;
 }

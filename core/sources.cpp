@@ -396,21 +396,11 @@ int load_sources_csv(SourceList *list, const char *path) {
 // ---------------------------------------------------------------------------
 
 void apply_sources_to_simulation(const TsunamiGrid *grid, TsunamiSim *sim, const SourceList *list) {
-    if (!sim->src_height_m || !sim->src_delay_s) return;
-    int64_t nx = grid->nx, ny = grid->ny;
+    // The same per-cell rule as every editor's write (add_source_grid): outside the grid
+    // and on solid cells nothing, same delay adds, another delay replaces, sums held
+    // within the height limit.
     for (size_t n = 0; n < list->count; ++n) {
         const SourcePoint &p = list->items[n];
-        if (p.grid_x < 0 || p.grid_y < 0 || p.grid_x >= nx || p.grid_y >= ny) continue;
-        int64_t i = (int64_t)p.grid_y * nx + p.grid_x;
-        if (grid->solid && grid->solid[i]) continue;
-        float e = sim->src_height_m[i];
-        float v = (e == 0.0f || p.delay_s == sim->src_delay_s[i]) ? e + p.height_m : p.height_m;
-        // Nodes stacked on one cell (or set by hand beyond what a file may hold)
-        // never take the solver past the height limit, let alone to infinity.
-        if (v > SOURCE_HEIGHT_LIMIT_M) v = SOURCE_HEIGHT_LIMIT_M;
-        if (v < -SOURCE_HEIGHT_LIMIT_M) v = -SOURCE_HEIGHT_LIMIT_M;
-        sim->src_height_m[i] = v;
-        sim->src_delay_s[i] = p.delay_s;
-        if (sim->src_injected_m) sim->src_injected_m[i] = 0.0f;
+        add_source_grid(grid, sim, p.grid_x, p.grid_y, p.height_m, p.delay_s);
     }
 }
