@@ -81,11 +81,12 @@ int screen_to_grid(int sx, int sy, int *gx, int *gy) {
 }
 
 // origin + trunc(offset) as a screen coordinate. Cells far outside the grid (a node may
-// name any int cell) lie far off the screen; they are held at +-2^30 pixels, where
-// neither the conversion nor the sums that callers make of the result can overflow.
+// name any int cell) lie far off the screen; they are held at +-2^28 pixels, where
+// neither the conversion nor the sums that callers make of the results (centres,
+// marker rings) can overflow.
 // Everything nearer is computed exactly as before.
 static int screen_coord(int origin, double offset) {
-    constexpr double SCREEN_COORD_LIMIT = 1073741824.0;
+    constexpr double SCREEN_COORD_LIMIT = 268435456.0;
     double v = (double)origin + std::trunc(offset);
     if (!(v > -SCREEN_COORD_LIMIT)) v = -SCREEN_COORD_LIMIT;   // NaN too
     if (v > SCREEN_COORD_LIMIT) v = SCREEN_COORD_LIMIT;
