@@ -181,6 +181,11 @@ void node_tune_leave_mode() {
 // Mouse
 // ---------------------------------------------------------------------------
 
+// Only nodes inside the grid have a marker on the map (the scene draws no others).
+static bool has_marker(const SourcePoint &p) {
+    return p.grid_x >= 0 && p.grid_y >= 0 && (uint32_t)p.grid_x < g_grid.nx && (uint32_t)p.grid_y < g_grid.ny;
+}
+
 int node_tune_pick_marker(const NodeTuneScreen *screen, int sx, int sy) {
     if (!screen || !screen->cell_centre) return -1;
     const long long r = screen->pick_radius_px;
@@ -188,6 +193,7 @@ int node_tune_pick_marker(const NodeTuneScreen *screen, int sx, int sy) {
     int best = -1;
     long long best_d2 = 0;
     for (size_t i = 0; i < g_sources.count; ++i) {
+        if (!has_marker(g_sources.items[i])) continue;
         int cx = 0, cy = 0;
         screen->cell_centre(g_sources.items[i].grid_x, g_sources.items[i].grid_y, &cx, &cy);
         long long dx = (long long)cx - sx, dy = (long long)cy - sy;
@@ -275,6 +281,7 @@ int node_tune_mouse_up(const NodeTuneScreen *screen, int sx, int sy) {
     const int y1 = g_node_tune_box_start_y < sy ? sy : g_node_tune_box_start_y;
     int contained = 0, added = 0, first_added = -1;
     for (size_t i = 0; screen && screen->cell_centre && i < g_sources.count; ++i) {
+        if (!has_marker(g_sources.items[i])) continue;
         int cx = 0, cy = 0;
         screen->cell_centre(g_sources.items[i].grid_x, g_sources.items[i].grid_y, &cx, &cy);
         if (cx < x0 || cx > x1 || cy < y0 || cy > y1) continue;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The desktop program in scripted mode: a stroke, node tune mode, a click on a marker,
 # two delay steps, one slip step, a refused and an allowed arrow move, a Shift box
-# deleted and undone, the scenario saved as a preset at the end. Then the preset loaded
-# by the desktop program and by tsunami_batch, both run 480 steps: the same stations.csv.
+# deleted and undone, the scenario saved through the Preset page. Then the preset loaded
+# by the desktop program (Preset page) and by tsunami_batch, both run 480 steps: the same
+# stations.csv.
 # Usage: gui_node_tune_script_test.sh TSUNAMI_GUI TSUNAMI_BATCH SOURCE_DIR WORK_DIR
 set -u
 gui="$1"
@@ -39,7 +40,9 @@ up @604,318 +shift
 key Delete
 key Z +ctrl
 SCRIPT
-"$gui" "$grid" --script tune.txt --save-preset tuned.csv >tune_out.txt 2>tune_err.txt
+# Saved through the settings window's Preset page and its dialog.
+printf 'click 1008\nwindow settings\nclick 2003\nanswer %s\nclick 2501\n' "$work/tuned.csv" >>tune.txt
+"$gui" "$grid" --script tune.txt >tune_out.txt 2>tune_err.txt
 rc=$?
 [ "$rc" = 0 ] || fail "node tune script exited $rc: $(cat tune_err.txt)"
 expect() { grep -qxF "status: $1" tune_out.txt || fail "missing status: $1"; }
@@ -51,19 +54,20 @@ expect "Node tune: moved 1 selected node(s) by dx=1 dy=0."
 expect "Node tune box select: rectangle contained 42 node(s), added 42 new node(s). Total selected: 43."
 expect "Node tune: removed 43 selected node(s). Remaining source nodes: 134."
 expect "Undo: restored before 'node tune delete'. Source nodes: 177."
-expect "Saved preset: tuned.csv"
+expect "Saved preset: $work/tuned.csv"
 [ "$(grep -c '^SOURCE,' tuned.csv)" = 177 ] || fail "preset holds $(grep -c '^SOURCE,' tuned.csv) nodes, not 177"
 grep -qx 'SOURCE,600,310,0.232228503,58,1.10000002,15,1.03527617,0,0,0,0,0,0' tuned.csv ||
     fail "the tuned node: $(grep '^SOURCE,600,310,' tuned.csv)"
 grep -q '^SOURCE,604,310,' tuned.csv || fail "the moved node is not on x=604"
 
-# The same preset in both programs.
+# The same preset in both programs: loaded through the Preset page here.
 {
+    printf 'click 1008\nwindow settings\nclick 2003\nanswer %s\nclick 2502\nwindow main\n' "$work/tuned.csv"
     for _ in $(seq 480); do echo "key N"; done
     echo "answer $work/gui_stations.csv"
     echo "key S +ctrl"
 } >run.txt
-"$gui" "$grid" --preset tuned.csv --script run.txt --save-preset reloaded.csv >run_out.txt 2>run_err.txt
+"$gui" "$grid" --script run.txt --save-preset reloaded.csv >run_out.txt 2>run_err.txt
 rc=$?
 [ "$rc" = 0 ] || fail "desktop run exited $rc: $(cat run_err.txt)"
 grep -qxF "status: Loaded preset and applied 177 source point(s); rebuilt 67 from slip+depth." run_out.txt ||

@@ -162,6 +162,14 @@ TEST_F(NodeTuneTest, PickTakesTheNearestMarkerWithinTheRadiusAndTheLaterOnTies) 
     EXPECT_EQ(node_tune_pick_marker(&k_screen, 25, 33), 2) << "8 px is inside";
     EXPECT_EQ(node_tune_pick_marker(&k_screen, 25, 34), -1);
     EXPECT_EQ(node_tune_pick_marker(&k_screen, 19, 19), -1) << "6^2 + 6^2 = 72 is outside 8^2";
+
+    // A node off the grid has no marker: neither a click nor a box finds it.
+    add(-1, 2, 0.5f);  // its cell centre would be (-5, 25)
+    EXPECT_EQ(node_tune_pick_marker(&k_screen, -5, 25), -1);
+    g_node_tune_mode = 1;
+    node_tune_mouse_down(&k_screen, 1, -20, 0, true, false);
+    node_tune_mouse_up(&k_screen, 0, 40);
+    EXPECT_EQ(node_tune_selected_count(), 0u);
 }
 
 TEST_F(NodeTuneTest, ClicksSelectToggleAndAdd) {
