@@ -94,6 +94,11 @@ float quick_ff_layout_width_cells(float km_per_cell) {
 
 QuickFFPlacement quick_ff_place_grid_at(int x, int y) {
     QuickFFPlacement out;
+    // Sources loaded from a preset may already carry this id (a grid placed in an earlier
+    // session): move past them, or the figure would merge two placements' patches.
+    for (size_t i = 0; i < g_sources.count; ++i)
+        if (g_sources.items[i].fault_id >= g_next_quick_ff_fault_id && g_sources.items[i].fault_id < 2147483647)
+            g_next_quick_ff_fault_id = g_sources.items[i].fault_id + 1;
     out.fault_id = g_next_quick_ff_fault_id;
     g_next_quick_ff_fault_id++;
     const int saved_fault_id = g_active_stamp_fault_id, saved_patch_id = g_active_stamp_patch_id;

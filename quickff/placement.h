@@ -16,7 +16,7 @@
 #pragma once
 
 extern int g_quick_ff_place_mode;        // 1 while placement mode is on
-extern int g_next_quick_ff_fault_id;     // 9000 at start; never lowered
+extern int g_next_quick_ff_fault_id;     // 9000 at start; never lowered; above every fault id in use
 
 constexpr int QUICK_FF_FIRST_FAULT_ID = 9000;
 

@@ -104,6 +104,13 @@ TEST_F(QuickFFPlacementTest, DefaultGridIsOnePatchAroundTheClickedCell) {
     EXPECT_EQ(q.source_cells, 0);
     EXPECT_EQ(q.patch_cells, 0);
     EXPECT_EQ(g_next_quick_ff_fault_id, 9002);
+
+    // Nodes of an earlier session's placement (a loaded preset) keep their id to themselves.
+    size_t n = source_list_append(&g_sources, 5, 5, 0.5f, 0);
+    g_sources.items[n].fault_id = 9040;
+    g_sources.items[n].patch_id = 1;
+    EXPECT_EQ(quick_ff_place_grid_at(x, y).fault_id, 9041);
+    EXPECT_EQ(g_next_quick_ff_fault_id, 9042);
 }
 
 TEST_F(QuickFFPlacementTest, StrikeIsLaidOutWrappedButStoredAsSet) {
