@@ -65,7 +65,7 @@ int quick_ff_letters_to_column_number(const char *text, const char **end) {
     int n = 0;
     const char *p = text;
     while (isalpha((unsigned char)*p)) {
-        if (n < 100000000) n = n * 26 + (toupper((unsigned char)*p) - 'A' + 1);
+        if (n < 10000000) n = n * 26 + (toupper((unsigned char)*p) - 'A' + 1);   // stays far below INT_MAX
         ++p;
     }
     if (end) *end = p;
