@@ -8,9 +8,11 @@
  * eta_prev and its own vel, so the split of rows over threads cannot matter; every
  * expression is evaluated with the same single-precision operations in the same order (the eight
  * terms summed from 0 in neighbour order, vel added last); and the vector kernel only
- * selects between candidate values per lane, it never reassociates. The frame of the
- * padded area, row tails and cells with a pending source or the local damping point
- * take the scalar path, which uses the same tables.
+ * selects between candidate values per lane, it never reassociates. Sources are
+ * brought in lane by lane with the operations of wave_inject_source, so blocks with
+ * sources (rising, done or still waiting) stay on the vector path. The frame of the
+ * padded area, row tails and the block of the local damping point take the scalar
+ * path, which uses the same tables.
  *
  * Rows where the sea is still exactly at rest are carried over instead of computed
  * (see the quiet-row test below); a row qualifies only when computing it would give
