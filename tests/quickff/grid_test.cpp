@@ -20,6 +20,13 @@ TEST_F(QuickFFGridTest, ColumnNamesAndTheirBijectiveReading) {
     }
     EXPECT_EQ(quick_ff_cell_name(2, 2), "C3");
     EXPECT_EQ(quick_ff_cell_name(59, 59), "BH60");
+    // A long run of letters (found by fuzzing the CSV reader) saturates without
+    // overflowing and stays far beyond any column.
+    const char *end = nullptr;
+    const char *letters = "GCCCCCCCZZ7";   // G then C C C C C reaches 84 595 397
+    const int n = quick_ff_letters_to_column_number(letters, &end);
+    EXPECT_GT(n, 60);
+    EXPECT_EQ(end, letters + 10);
 }
 
 TEST_F(QuickFFGridTest, SeededDefaultGridHasOnlyC3) {
