@@ -160,6 +160,19 @@ bool parse_line(const BatchOptions &base, const fs::path &list_dir, const std::v
 // One scenario, its log
 // ---------------------------------------------------------------------------
 
+// The terminal's error stream, kept apart from fd 2, which a running scenario's log
+// takes over: progress lines written from another thread while a scenario runs must
+// not land in its log.
+FILE *ensemble_console() {
+    static FILE *console = [] {
+        int fd = dup(2);
+        FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (f) setvbuf(f, nullptr, _IOLBF, 0);
+        return f ? f : stderr;
+    }();
+    return console;
+}
+
 // The error stream of the process goes into a file while a scenario runs: its notes
 // and messages are its log. The file appears under its name only when complete.
 struct ErrorStreamCapture {
@@ -334,6 +347,7 @@ static double now_s() {
 }
 
 void ensemble_progress_begin(EnsembleProgress *progress, size_t total, bool quiet) {
+    ensemble_console();   // before any scenario takes over the error stream
     progress->total = total;
     progress->done = 0;
     progress->start_s = now_s();
@@ -346,7 +360,7 @@ void ensemble_progress_step(EnsembleProgress *progress, const std::string &name,
     const double elapsed = now_s() - progress->start_s;
     const double per_minute = elapsed > 0.0 ? progress->done * 60.0 / elapsed : 0.0;
     const double left_s = progress->done > 0 ? elapsed / progress->done * (progress->total - progress->done) : 0.0;
-    fprintf(stderr, "tsunami_batch: ensemble %zu of %zu done (%s %s), %.2f scenarios/min, about %dm %02ds left\n",
+    fprintf(ensemble_console(), "tsunami_batch: ensemble %zu of %zu done (%s %s), %.2f scenarios/min, about %dm %02ds left\n",
             progress->done, progress->total, name.c_str(), ok ? "ok" : "FAILED", per_minute, (int)left_s / 60,
             (int)left_s % 60);
 }

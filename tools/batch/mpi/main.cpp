@@ -6,7 +6,8 @@
  * Rank 0 reads and checks the list, then hands out one scenario at a time to whichever
  * rank asks for work (a work queue, so long and short scenarios balance), collects each
  * scenario's table rows and writes OUT/ensemble.csv and OUT/ensemble_zones.csv in list
- * order. The other ranks run the scenarios they are given with --threads threads each,
+ * order; it runs scenarios itself too, on a thread of its own. Every rank runs the
+ * scenarios it is given with --threads threads each,
  * exactly as tsunami_batch would, so every scenario's files are byte for byte those of
  * a sequential run. With one rank it is tsunami_batch --ensemble.
  *
@@ -19,8 +20,11 @@
 
 #include <mpi.h>
 
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,52 +50,93 @@ void worker(const std::vector<EnsembleScenario> &scenarios) {
     }
 }
 
+// Rank 0: a thread of its own runs scenarios like any worker, while this thread answers
+// the other ranks (only this thread calls MPI). It polls instead of blocking in MPI, so
+// that waiting costs no processor time that the scenario thread could use.
+struct RootQueue {
+    std::mutex lock;
+    size_t next = 0;
+    std::vector<EnsembleRows> rows;
+    std::vector<bool> back;
+    EnsembleProgress progress;
+    int failed = 0;
+
+    // The next scenario to hand out, or -1.
+    int take() {
+        std::lock_guard<std::mutex> hold(lock);
+        return next < rows.size() ? (int)next++ : -1;
+    }
+    void store(const std::vector<EnsembleScenario> &scenarios, int index, EnsembleRows r) {
+        std::lock_guard<std::mutex> hold(lock);
+        failed += r.ok ? 0 : 1;
+        ensemble_progress_step(&progress, scenarios[(size_t)index].name, r.ok);
+        rows[(size_t)index] = std::move(r);
+        back[(size_t)index] = true;
+    }
+};
+
 // Returns the exit code.
 int root(const BatchOptions &options, const std::vector<EnsembleScenario> &scenarios, int ranks) {
-    std::vector<EnsembleRows> rows(scenarios.size());
-    EnsembleProgress progress;
-    ensemble_progress_begin(&progress, scenarios.size(), options.quiet);
-    size_t next = 0, received = 0;
-    int workers_left = ranks - 1, failed = 0;
+    RootQueue queue;
+    queue.rows.resize(scenarios.size());
+    queue.back.assign(scenarios.size(), false);
+    ensemble_progress_begin(&queue.progress, scenarios.size(), options.quiet);
+
+    std::thread local([&] {
+        for (int index = queue.take(); index >= 0; index = queue.take())
+            queue.store(scenarios, index, run_ensemble_scenario(scenarios[(size_t)index]));
+    });
+
+    int workers_left = ranks - 1;
     while (workers_left > 0) {
-        int header[4];
+        int arrived = 0;
         MPI_Status status;
-        MPI_Recv(header, 4, MPI_INT, MPI_ANY_SOURCE, TAG_TO_ROOT, MPI_COMM_WORLD, &status);
+        MPI_Iprobe(MPI_ANY_SOURCE, TAG_TO_ROOT, MPI_COMM_WORLD, &arrived, &status);
+        if (!arrived) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        int header[4];
         const int from = status.MPI_SOURCE;
+        MPI_Recv(header, 4, MPI_INT, from, TAG_TO_ROOT, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
         if (header[0] == MSG_RESULT) {
             std::string text((size_t)header[3], '\0');
             MPI_Recv(text.data(), header[3], MPI_CHAR, from, TAG_RESULT_TEXT, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-            EnsembleRows &r = rows[(size_t)header[1]];
+            EnsembleRows r;
             r.ok = header[2] != 0;
             size_t split = text.find('\0');
             r.summary = text.substr(0, split);
             r.zones = split == std::string::npos ? std::string() : text.substr(split + 1);
-            failed += r.ok ? 0 : 1;
-            ++received;
-            ensemble_progress_step(&progress, scenarios[(size_t)header[1]].name, r.ok);
+            queue.store(scenarios, header[1], std::move(r));
         }
-        int work = next < scenarios.size() ? (int)next++ : -1;
+        int work = queue.take();
         MPI_Send(&work, 1, MPI_INT, from, TAG_WORK, MPI_COMM_WORLD);
         if (work < 0) --workers_left;
     }
+    local.join();
+
+    size_t received = 0;
+    for (bool b : queue.back) received += b ? 1 : 0;
     if (received != scenarios.size()) {
         fprintf(stderr, "tsunami_batch_mpi: only %zu of %zu scenarios came back\n", received, scenarios.size());
         return 1;
     }
     std::string error;
-    if (!write_ensemble_tables(options.out_dir, rows, &error)) {
+    if (!write_ensemble_tables(options.out_dir, queue.rows, &error)) {
         fprintf(stderr, "tsunami_batch_mpi: %s\n", error.c_str());
         return 1;
     }
     printf("Ensemble: %zu scenario(s) on %d rank(s), %d failed; tables in %s/ensemble.csv\n", scenarios.size(),
-           ranks, failed, options.out_dir.c_str());
-    return failed ? 1 : 0;
+           ranks, queue.failed, options.out_dir.c_str());
+    return queue.failed ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    MPI_Init(&argc, &argv);
+    // Only the main thread of each rank calls MPI; rank 0 runs scenarios on a second one.
+    int provided = 0;
+    MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
     int rank = 0, ranks = 1;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &ranks);
