@@ -105,13 +105,13 @@ protected:
         fault_settings_reset();
         source_undo_clear();
         set_status("Ready.");
-        PlatWindowSpec spec;
-        spec.class_name = MAIN_WINDOW_CLASS;
-        spec.title = MAIN_WINDOW_TITLE;
-        spec.width = MAIN_WINDOW_WIDTH;
-        spec.height = MAIN_WINDOW_HEIGHT;
-        spec.double_buffered_paint = false;
-        main = plat_create_window(spec, wnd_proc);
+        PlatWindowSpec window_desc;
+        window_desc.class_name = MAIN_WINDOW_CLASS;
+        window_desc.title = MAIN_WINDOW_TITLE;
+        window_desc.width = MAIN_WINDOW_WIDTH;
+        window_desc.height = MAIN_WINDOW_HEIGHT;
+        window_desc.double_buffered_paint = false;
+        main = plat_create_window(window_desc, wnd_proc);
         ASSERT_NE(main, PLAT_NO_WINDOW);
     }
 

@@ -71,10 +71,10 @@ protected:
         time_series_free();
 
         fake_set_next_client_size(1280, 760);
-        PlatWindowSpec spec;
-        spec.class_name = MAIN_WINDOW_CLASS;
-        spec.title = MAIN_WINDOW_TITLE;
-        window = plat_create_window(spec, wnd_proc);
+        PlatWindowSpec window_desc;
+        window_desc.class_name = MAIN_WINDOW_CLASS;
+        window_desc.title = MAIN_WINDOW_TITLE;
+        window = plat_create_window(window_desc, wnd_proc);
         ASSERT_NE(window, PLAT_NO_WINDOW);
         compute_viewport(window);
         dir = grid_fixture::temp_path("ts_keys");

@@ -37,9 +37,9 @@ protected:
                                                {grid_fixture::cell(NX, 15, 7), 70}});
         for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) station_zone_override_set(i, -1, "");
         shift_zone_batch_clear();
-        PlatWindowSpec spec;
-        spec.class_name = "MainForTest";
-        main_window = plat_create_window(spec, [](PlatWindow, const PlatMsg &) -> long { return 1; });
+        PlatWindowSpec window_desc;
+        window_desc.class_name = "MainForTest";
+        main_window = plat_create_window(window_desc, [](PlatWindow, const PlatMsg &) -> long { return 1; });
         g_main_hwnd = main_window;
     }
     void TearDown() override {

@@ -17,11 +17,11 @@ struct QuickFFEditorTest : QuickFFFixture {
     void SetUp() override {
         QuickFFFixture::SetUp();
         quick_ff_editor_reset();
-        PlatWindowSpec spec;
-        spec.class_name = "TsunamiGuiWindowClass";
-        spec.width = 800;
-        spec.height = 600;
-        owner = plat_create_window(spec, [](PlatWindow, const PlatMsg &) -> long { return 1; });
+        PlatWindowSpec window_desc;
+        window_desc.class_name = "TsunamiGuiWindowClass";
+        window_desc.width = 800;
+        window_desc.height = 600;
+        owner = plat_create_window(window_desc, [](PlatWindow, const PlatMsg &) -> long { return 1; });
         ed = open_quick_finite_fault_editor(owner);
         ASSERT_NE(ed, PLAT_NO_WINDOW);
     }

@@ -65,8 +65,8 @@ rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --wave-speed 
 grep -q ', physical wave speed$' out.txt || fail "summary line does not name the physical speed: $(cat out.txt)"
 grep -q '"wave_speed": "physical"}' phys/raw/meta.json || fail "meta.json: $(cat phys/raw/meta.json)"
 grep -q 'wave_speed' out1/raw/meta.json && fail "a specified run names a wave speed: $(cat out1/raw/meta.json)"
-rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --raw spec/raw)
-cmp -s spec/raw/eta.f32 phys/raw/eta.f32 && fail "physical and specified give the same field"
+rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --raw default/raw)
+cmp -s default/raw/eta.f32 phys/raw/eta.f32 && fail "the physical and the default wave speed give the same field"
 if command -v ncdump >/dev/null; then
     ncdump -h phys/fields.nc | grep -qF ':wave_speed = "physical"' || fail "fields.nc does not name the physical speed"
     grep -q 'wave_speed' header.txt && fail "a specified fields.nc names a wave speed"
