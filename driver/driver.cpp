@@ -20,6 +20,7 @@
 #include "render/time_series.h"
 #include "report/observation_reports.h"
 #include "report/report_clock.h"
+#include "source/brush.h"
 #include "source/fault.h"
 #include "source/undo.h"
 
@@ -37,6 +38,14 @@ void driver_settings_reset() {
     g_qorva_transmit_mode = 1;
     g_transmit_repaint_counter = 0;
     g_coast_guard_cells = 0;
+}
+
+void program_settings_reset() {
+    driver_settings_reset();
+    simulation_settings_reset();
+    fault_settings_reset();
+    brush_reset();
+    scene_display_reset();
 }
 
 int driver_set_steps_per_frame(int steps) {

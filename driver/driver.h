@@ -45,6 +45,11 @@ extern int g_coast_guard_cells;         // coast-guard setting handed to every m
 // Everything above back to its start value (stopped, time 0, 4 steps per frame,
 // transmit-only on, coast guard 0).
 void driver_settings_reset();
+// Every setting of the program back to its start value: the driver's above, the
+// core's, the fault settings, the brush and the display. Tests and ensembles start
+// each run from here.
+void program_settings_reset();
+
 // Clamped to STEPS_PER_FRAME_MIN..STEPS_PER_FRAME_MAX; returns the stored value.
 int driver_set_steps_per_frame(int steps);
 // 0 or 1 (any non-zero value is 1); the caller rebuilds the masks.

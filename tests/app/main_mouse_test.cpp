@@ -21,7 +21,7 @@
 #include "source/brush.h"
 #include "source/fault.h"
 #include "source/undo.h"
-#include "tests/common/program_settings.h"
+#include "driver/driver.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ protected:
         set_wave_step_threads(1);
         g_sim = create_simulation(&g_grid);
         scene_alloc_pixel_buffers(&g_grid);
-        reset_program_settings();
+        program_settings_reset();
         g_pan_dragging = 0;
         g_left_button_down = 0;
         shift_zone_batch_clear();

@@ -18,7 +18,7 @@
 #include "render/scene.h"
 #include "render/viewport.h"
 #include "source/fault.h"
-#include "tests/common/program_settings.h"
+#include "driver/driver.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ protected:
         set_wave_step_threads(1);
         g_sim = create_simulation(&g_grid);
         scene_alloc_pixel_buffers(&g_grid);
-        reset_program_settings();
+        program_settings_reset();
         g_debug_key_armed = 0;
         set_status("Ready.");
     }
@@ -282,7 +282,7 @@ TEST_F(MainWindowTest, KeysThatOpenADialogDoNotRepaint) {
 TEST_F(MainWindowTest, GeneralKeysChangeTheirSettingAndReport) {
     open(1280, 760);
     // The table starts from the program's start values, with absorption on at 55 %.
-    reset_program_settings();
+    program_settings_reset();
 
     struct Case {
         int key;
@@ -327,7 +327,7 @@ TEST_F(MainWindowTest, GeneralKeysChangeTheirSettingAndReport) {
     ASSERT_EQ(g_fake.beeps.size(), 1u);
     EXPECT_EQ(g_fake.beeps[0], PlatBeep::Warning);
 
-    reset_program_settings();
+    program_settings_reset();
 }
 
 TEST_F(MainWindowTest, SubsidenceSideNamesTheCompassPoint) {

@@ -21,7 +21,8 @@
 #include "report/report_host.h"
 #include "source/source_host.h"
 #include "source/undo.h"
-#include "tests/common/program_settings.h"
+#include "driver/driver.h"
+#include "source/fault.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
         set_wave_step_threads(1);
         g_sim = create_simulation(&g_grid);
         scene_alloc_pixel_buffers(&g_grid);
-        reset_program_settings();
+        program_settings_reset();
         g_view_zoom = 1.0;
         g_view_pan_x = g_view_pan_y = 0.0;
         source_undo_clear();
@@ -73,7 +74,7 @@ protected:
         source_list_free(&g_sources);
         quick_ff_grid_reset();
         quick_ff_placement_reset();
-        reset_program_settings();
+        program_settings_reset();
         scene_free_pixel_buffers();
         free_simulation(&g_sim);
         free_grid_data(&g_grid);

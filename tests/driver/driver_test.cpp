@@ -16,7 +16,7 @@
 #include "source/fault.h"
 #include "source/node_tune.h"
 #include "source/undo.h"
-#include "tests/common/program_settings.h"
+#include "driver/driver.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ protected:
         g_grid = grid_fixture::load_test_grid(NX, NY, depths, {{grid_fixture::cell(NX, 6, 5), 11}});
         set_wave_step_threads(1);   // a grid this small gains nothing from more
         g_sim = create_simulation(&g_grid);
-        reset_program_settings();
+        program_settings_reset();
         source_list_free(&g_sources);
         source_undo_clear();
         set_status("start");

@@ -13,6 +13,7 @@
 #include "quickff/placement.h"
 #include "source/fault.h"
 #include "source/undo.h"
+#include "tests/common/test_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,10 @@
 struct QuickFFFixture : ::testing::Test {
     static constexpr uint32_t NX = 80;
     static constexpr uint32_t NY = 320;
-    std::vector<float> depth, src_h, src_inj;
-    std::vector<uint8_t> land, solid;
+    TestGrid sea{NX, NY, 1000.0f};
+    std::vector<float> &depth = sea.depth;
+    std::vector<uint8_t> &land = sea.land, &solid = sea.solid;
+    std::vector<float> src_h, src_inj;
     std::vector<int32_t> src_d;
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("quickff_test_" + std::to_string(getpid()));
@@ -36,18 +39,10 @@ struct QuickFFFixture : ::testing::Test {
     void SetUp() override {
         std::filesystem::create_directories(dir);
         uint64_t n = (uint64_t)NX * NY;
-        depth.assign(n, 1000.0f);
-        land.assign(n, 0);
-        solid.assign(n, 0);
         src_h.assign(n, 0.0f);
         src_inj.assign(n, 0.0f);
         src_d.assign(n, 0);
-        g_grid = TsunamiGrid();
-        g_grid.nx = NX;
-        g_grid.ny = NY;
-        g_grid.depth_m = depth.data();
-        g_grid.land = land.data();
-        g_grid.solid = solid.data();
+        g_grid = sea.grid;
         g_sim = TsunamiSim();
         g_sim.nx = NX;
         g_sim.ny = NY;
@@ -67,18 +62,7 @@ struct QuickFFFixture : ::testing::Test {
     }
 
     static void reset_state() {
-        g_new_source_height_m = 1.0f;
-        g_fault_width_km = 20.0f;
-        g_fault_dip_deg = 15.0f;
-        g_source_depth_km = 20.0f;
-        g_fault_strike_deg = 0.0f;
-        g_fault_stamp_length_km = 40.0f;
-        g_source_profile_mode = 1;
-        g_strike_slip_mix = 0.0f;
-        g_rupture_velocity_km_s = 2.5f;
-        g_active_stamp_fault_id = -1;
-        g_active_stamp_patch_id = 0;
-        g_source_paint_time_s = 0;
+        fault_settings_reset();
         source_list_clear(&g_sources);
         quick_ff_grid_reset();
         quick_ff_placement_reset();

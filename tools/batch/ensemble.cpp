@@ -10,13 +10,9 @@
 #include "tools/batch/ensemble.h"
 
 #include "core/atomic_file.h"
-#include "core/sim.h"
 #include "core/zones.h"
 #include "driver/driver.h"
-#include "render/scene.h"
 #include "render/time_series.h"
-#include "source/brush.h"
-#include "source/fault.h"
 #include "source/node_tune.h"
 #include "source/undo.h"
 
@@ -220,11 +216,7 @@ std::string last_message(const fs::path &path) {
 
 // Every setting, the sources, the undo history and the display back to the start.
 void back_to_start_values() {
-    driver_settings_reset();
-    simulation_settings_reset();
-    fault_settings_reset();
-    brush_reset();
-    scene_display_reset();
+    program_settings_reset();
     source_undo_clear();
     node_tune_free_selection();
     time_series_free();
