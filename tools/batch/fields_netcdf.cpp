@@ -9,6 +9,8 @@
  */
 #include "tools/batch/fields_netcdf.h"
 
+#include "tools/batch/netcdf_writer.h"
+
 #include "core/atomic_file.h"
 #include "core/projection.h"
 #include "core/result_files.h"
@@ -29,32 +31,6 @@ namespace {
 
 constexpr float MAP_FILL_FLOAT = NC_FILL_FLOAT;
 constexpr int FILL_ARRIVAL = -1;
-
-// Collects the first NetCDF error; every later call is skipped.
-struct NcWriter {
-    int ncid = -1;
-    int status = NC_NOERR;
-    const char *what = "";
-
-    bool ok() const { return status == NC_NOERR; }
-    void check(int result, const char *step) {
-        if (status == NC_NOERR && result != NC_NOERR) {
-            status = result;
-            what = step;
-        }
-    }
-    void text(int var, const char *name, const char *value) {
-        if (ok()) check(nc_put_att_text(ncid, var, name, strlen(value), value), name);
-    }
-    void dbl(int var, const char *name, double value) {
-        if (ok()) check(nc_put_att_double(ncid, var, name, NC_DOUBLE, 1, &value), name);
-    }
-    int def_var(const char *name, nc_type type, int ndims, const int *dims) {
-        int var = -1;
-        if (ok()) check(nc_def_var(ncid, name, type, ndims, dims, &var), name);
-        return var;
-    }
-};
 
 bool cell_is_wall(const TsunamiGrid *grid, uint64_t cell) {
     return grid->solid && grid->solid[cell] && !(grid->east_open && grid->east_open[cell]);

@@ -6,6 +6,8 @@
  */
 #include "tools/batch/timeseries_netcdf.h"
 
+#include "tools/batch/netcdf_writer.h"
+
 #include "core/atomic_file.h"
 #include "core/projection.h"
 #include "render/time_series.h"
@@ -21,29 +23,6 @@
 namespace {
 
 constexpr float TS_FILL_FLOAT = NC_FILL_FLOAT;
-
-// Keeps the first NetCDF error; every later call is skipped.
-struct NcOut {
-    int ncid = -1;
-    int status = NC_NOERR;
-    const char *what = "";
-
-    bool ok() const { return status == NC_NOERR; }
-    void check(int result, const char *step) {
-        if (status == NC_NOERR && result != NC_NOERR) {
-            status = result;
-            what = step;
-        }
-    }
-    void text(int var, const char *name, const char *value) {
-        if (ok()) check(nc_put_att_text(ncid, var, name, strlen(value), value), name);
-    }
-    int def_var(const char *name, nc_type type, int ndims, const int *dims) {
-        int var = -1;
-        if (ok()) check(nc_def_var(ncid, name, type, ndims, dims, &var), name);
-        return var;
-    }
-};
 
 }  // namespace
 
@@ -86,7 +65,7 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *err
     std::vector<char> names(n_station * name_len, '\0');
     for (size_t r = 0; r < n_station; r++) memcpy(&names[r * name_len], zone_name[r].data(), zone_name[r].size());
 
-    NcOut nc;
+    NcWriter nc;
     nc.check(nc_create_mem(path.filename().c_str(), NC_64BIT_OFFSET, 65536, &nc.ncid), "create");
     if (!nc.ok()) {
         *error = "cannot write " + path.string() + ": " + nc_strerror(nc.status);
