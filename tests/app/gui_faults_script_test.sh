@@ -13,7 +13,6 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-export LSAN_OPTIONS="suppressions=$src/tests/common/lsan_fontconfig.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export QT_QPA_PLATFORM=offscreen
 gui_run() { "$gui" "$src/data/tsunami_data.bin" --script "$1" >out.txt 2>err.txt; echo $?; }
 

@@ -13,9 +13,6 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 rm -rf "$work" && mkdir -p "$work/bin" && cd "$work" || exit 1
-# Under LeakSanitizer: the font library keeps its start-up allocations to the end.
-printf 'leak:libfontconfig.so\n' >lsan.supp
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cp "$gui_built" bin/tsunami_gui || exit 1
 gui="$work/bin/tsunami_gui"
 ini="$work/bin/tsunami_color_settings.ini"

@@ -37,9 +37,6 @@ key T
 answer zoned.csv
 key Y
 SCRIPT
-# Under LeakSanitizer: fontconfig keeps its caches to the end of the process.
-printf 'leak:libfontconfig.so\n' >lsan.supp
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 QT_QPA_PLATFORM=offscreen "$gui" "$src/data/tsunami_data.bin" --script script.txt >out.txt 2>err.txt
 rc=$?
 [ "$rc" = 0 ] || fail "script exited $rc: $(cat err.txt)"

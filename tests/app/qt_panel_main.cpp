@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-// Fontconfig keeps a small cache for the life of the process; it is not ours to free.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 constexpr int CLIENT_W = 1280, CLIENT_H = 760;

@@ -17,9 +17,6 @@
 #include <fstream>
 #include <vector>
 
-// Fontconfig keeps a small cache for the life of the process; it is not ours to free.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 std::filesystem::path g_dir;

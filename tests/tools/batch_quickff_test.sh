@@ -14,9 +14,6 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-# Under LeakSanitizer: the font and map libraries keep their start-up allocations to the end.
-printf 'leak:libgmt.so\nleak:libpostscriptlight.so\nleak:libfontconfig.so\n' >lsan.supp
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 run() { "$@" >out.txt 2>err.txt; echo $?; }
 
 # PNG width and height from the IHDR chunk.

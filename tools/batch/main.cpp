@@ -12,13 +12,6 @@
 
 #include <cstdio>
 
-// GMT (the map figure) and fontconfig (text in figures) keep some allocations for the
-// life of the process; they are not ours to free, and LeakSanitizer builds of the runner
-// should not report them.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libgmt.so\nleak:libpostscriptlight.so\nleak:libfontconfig.so\n";
-}
-
 int main(int argc, char **argv) {
     BatchOptions options;
     std::string error;
