@@ -22,6 +22,7 @@
 #include "source/fault.h"
 #include "source/undo.h"
 #include "driver/driver.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -36,45 +37,18 @@ bool starts_with(const char *text, const std::string &prefix) {
     return std::string(text).rfind(prefix, 0) == 0;
 }
 
-class MainMouseTest : public ::testing::Test {
+class MainMouseTest : public MainWindowFixture {
 protected:
-    PlatWindow window = PLAT_NO_WINDOW;
-
     void SetUp() override {
-        fake_reset();
         // Sea everywhere but a land strip along the western edge; two stations at sea.
         std::vector<float> depths = grid_fixture::uniform_depths(NX, NY, 1000.0f);
         for (uint32_t y = 0; y < NY; y++)
             for (uint32_t x = 0; x < 12; x++) depths[y * NX + x] = -10.0f;
-        g_grid = grid_fixture::load_test_grid(NX, NY, depths,
-                                              {{grid_fixture::cell(NX, 20, 15), 12},
-                                               {grid_fixture::cell(NX, 30, 15), 13}});
-        rebuild_solid_mask(&g_grid, 0);
-        set_wave_step_threads(1);
-        g_sim = create_simulation(&g_grid);
-        scene_alloc_pixel_buffers(&g_grid);
-        program_settings_reset();
+        load_grid(NX, NY, depths, {{grid_fixture::cell(NX, 20, 15), 12}, {grid_fixture::cell(NX, 30, 15), 13}});
         g_pan_dragging = 0;
         g_left_button_down = 0;
         shift_zone_batch_clear();
-        source_undo_clear();
-
-        fake_set_next_client_size(1280, 760);
-        PlatWindowSpec window_desc;
-        window_desc.class_name = MAIN_WINDOW_CLASS;
-        window_desc.title = MAIN_WINDOW_TITLE;
-        window = plat_create_window(window_desc, wnd_proc);
-        ASSERT_NE(window, PLAT_NO_WINDOW);
-        compute_viewport(window);
-    }
-
-    void TearDown() override {
-        if (plat_window_exists(window)) plat_destroy_window(window);
-        source_undo_clear();
-        source_list_free(&g_sources);
-        scene_free_pixel_buffers();
-        free_simulation(&g_sim);
-        free_grid_data(&g_grid);
+        open_main_window();
     }
 
     CellScreenRect at(int gx, int gy) {

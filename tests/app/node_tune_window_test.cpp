@@ -22,6 +22,7 @@
 #include "source/fault.h"
 #include "source/node_tune.h"
 #include "source/undo.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -36,48 +37,24 @@ constexpr uint32_t NX = 40, NY = 30;
 
 bool starts_with(const char *text, const std::string &prefix) { return std::string(text).rfind(prefix, 0) == 0; }
 
-class NodeTuneWindowTest : public ::testing::Test {
+class NodeTuneWindowTest : public MainWindowFixture {
 protected:
-    PlatWindow window = PLAT_NO_WINDOW;
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("node_tune_window_" + std::to_string(getpid()));
 
     void SetUp() override {
-        fake_reset();
+        load_grid(NX, NY, grid_fixture::uniform_depths(NX, NY, 1000.0f));
         app_install_hosts();
         std::filesystem::create_directories(dir);
-        g_grid = grid_fixture::load_test_grid(NX, NY, grid_fixture::uniform_depths(NX, NY, 1000.0f));
-        rebuild_solid_mask(&g_grid, 0);
-        set_wave_step_threads(1);
-        g_sim = create_simulation(&g_grid);
-        scene_alloc_pixel_buffers(&g_grid);
-        driver_settings_reset();
-        fault_settings_reset();
-        brush_reset();
-        g_view_zoom = 1.0;
-        g_view_pan_x = g_view_pan_y = 0.0;
-        source_undo_clear();
         node_tune_free_selection();
         g_node_tune_mode = 0;
-
-        fake_set_next_client_size(1280, 760);
-        PlatWindowSpec window_desc;
-        window_desc.class_name = MAIN_WINDOW_CLASS;
-        window_desc.title = MAIN_WINDOW_TITLE;
-        window = plat_create_window(window_desc, wnd_proc);
-        ASSERT_NE(window, PLAT_NO_WINDOW);
-        compute_viewport(window);
+        open_main_window();
         for (int x = 20; x < 25; ++x) source_list_append(&g_sources, x, 10, 0.5f, 0);
     }
 
     void TearDown() override {
-        if (plat_window_exists(window)) plat_destroy_window(window);
-        source_undo_clear();
-        source_list_free(&g_sources);
+        MainWindowFixture::TearDown();
         node_tune_free_selection();
         g_node_tune_mode = 0;
-        scene_free_pixel_buffers();
-        free_simulation(&g_sim);
-        free_grid_data(&g_grid);
         std::filesystem::remove_all(dir);
         // The other window tests run without the program's hosts.
         g_status_host = StatusHost{};

@@ -19,6 +19,7 @@
 #include "render/time_series.h"
 #include "render/viewport.h"
 #include "source/undo.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -45,38 +46,21 @@ std::string read_text(const fs::path &path) {
     return ss.str();
 }
 
-class TimeSeriesKeysTest : public ::testing::Test {
+class TimeSeriesKeysTest : public MainWindowFixture {
 protected:
-    PlatWindow window = PLAT_NO_WINDOW;
     fs::path dir;
 
     void SetUp() override {
-        fake_reset();
-        g_grid = grid_fixture::load_test_grid(NX, NY, grid_fixture::uniform_depths(NX, NY, 1000.0f),
-                                              {{grid_fixture::cell(NX, 10, 15), 12},
-                                               {grid_fixture::cell(NX, 20, 15), 13},
-                                               {grid_fixture::cell(NX, 30, 15), 70}});
-        rebuild_solid_mask(&g_grid, 0);
-        set_wave_step_threads(1);
-        g_sim = create_simulation(&g_grid);
-        scene_alloc_pixel_buffers(&g_grid);
-        g_time_s = 0;
-        g_running = 0;
+        load_grid(NX, NY, grid_fixture::uniform_depths(NX, NY, 1000.0f),
+                  {{grid_fixture::cell(NX, 10, 15), 12},
+                   {grid_fixture::cell(NX, 20, 15), 13},
+                   {grid_fixture::cell(NX, 30, 15), 70}});
         g_qorva_transmit_mode = 0;
-        g_show_time_series_markers = 0;
-        g_view_zoom = 1.0;
-        g_view_pan_x = g_view_pan_y = 0.0;
         for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) station_zone_override_set(i, -1, "");
         shift_zone_batch_clear();
         time_series_free();
 
-        fake_set_next_client_size(1280, 760);
-        PlatWindowSpec window_desc;
-        window_desc.class_name = MAIN_WINDOW_CLASS;
-        window_desc.title = MAIN_WINDOW_TITLE;
-        window = plat_create_window(window_desc, wnd_proc);
-        ASSERT_NE(window, PLAT_NO_WINDOW);
-        compute_viewport(window);
+        open_main_window();
         dir = grid_fixture::temp_path("ts_keys");
         fs::create_directories(dir);
     }
@@ -84,13 +68,9 @@ protected:
     void TearDown() override {
         if (plat_window_exists(window)) plat_destroy_window(window);
         if (g_zone_assign_hwnd != PLAT_NO_WINDOW) plat_destroy_window(g_zone_assign_hwnd);
+        MainWindowFixture::TearDown();
         time_series_free();
         shift_zone_batch_clear();
-        source_undo_clear();
-        source_list_free(&g_sources);
-        scene_free_pixel_buffers();
-        free_simulation(&g_sim);
-        free_grid_data(&g_grid);
         fs::remove_all(dir);
     }
 
