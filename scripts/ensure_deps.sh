@@ -27,7 +27,10 @@ tsunami_ensure_deps() {
 # tsunami_build DIR [cmake options...]: configure once, then build everything.
 tsunami_build() {
   local dir="$1"; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || exit 1
+  # A compiler cache, when the machine has one, makes rebuilds of several checkouts cheap.
+  local launcher=""
+  command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher "$@" >/dev/null || exit 1
   cmake --build "$dir" -j "$(nproc)" || exit 1
 }
 
