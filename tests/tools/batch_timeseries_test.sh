@@ -38,7 +38,7 @@ if command -v ncdump >/dev/null; then
     for v in ':Conventions = "CF-1.8"' ':featureType = "timeSeries"' 'station = 3 ;' 'time = 121 ;' \
              'station_no:cf_role = "timeseries_id"' 'float eta(station, time)' 'eta:units = "m"' \
              'lat:units = "degrees_north"' 'lon:units = "degrees_east"' 'int zone_id(station)' \
-             'char zone_name(station, zone_name_strlen)' 'time:units = "s"'; do
+             'string zone_name(station)' 'time:units = "s"'; do
         grep -qF "$v" header.txt || fail "timeseries.nc header lacks: $v"
     done
 fi
@@ -65,6 +65,9 @@ for k, no in enumerate(ds.station_no.values):
     assert int(head["forecast_zone_id"]) == int(ds.zone_id.values[k])
     assert head["forecast_zone_name"] == str(ds.zone_name.values[k]), (head, ds.zone_name.values[k])
     assert 20.0 < float(ds.lat.values[k]) < 50.0 and 120.0 < float(ds.lon.values[k]) < 150.0
+import netCDF4
+with netCDF4.Dataset(d + "/timeseries.nc") as nc:
+    assert list(nc["zone_name"][:]) == [str(v) for v in ds.zone_name.values], nc["zone_name"][:]
 print("ok")
 PY
 fi

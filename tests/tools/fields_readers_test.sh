@@ -64,6 +64,12 @@ for k in (0, len(rows) // 2, len(rows) - 1):
     assert (np.isnan(a) and r["arrival_s"] == "0") or a == float(r["arrival_s"]), k
     assert 20.0 < float(st.station_lat) < 50.0 and 115.0 < float(st.station_lon) < 160.0, k
 print("stations", ds.sizes["station"])
+# netCDF4-python reads the text variables as strings of their own, UTF-8 names included.
+import netCDF4
+with netCDF4.Dataset(sys.argv[1]) as nc:
+    names = list(nc["station_zone_name"][:])
+assert names == [r["forecast_zone_name"] for r in rows], names[:5]
+assert any(ord(ch) > 127 for n in names for ch in n), "no UTF-8 zone name to check"
 PY
     then
         fail "xarray: $(cat xarray.txt)"

@@ -1,8 +1,8 @@
 /*
  * fields.nc writer; see fields_netcdf.h.
  *
- * Written in the classic 64-bit-offset format, which every NetCDF reader accepts, with
- * nothing that depends on the wall clock, so equal runs give equal files. The library
+ * Written as NetCDF-4 (see netcdf_writer.h) with nothing that depends on the wall
+ * clock, so equal runs give equal files. The library
  * writes the file itself, so it creates a temporary file beside the target (named as
  * core/atomic_file.h names them) and the target is replaced only after nc_close
  * succeeded; a failed write removes the temporary file and leaves an older fields.nc.
@@ -72,14 +72,12 @@ struct StationVars {
     std::vector<int> number, zone, arrival;
     std::vector<double> lat, lon;
     std::vector<float> peak;
-    std::vector<char> names;   // count rows of name_len bytes, zero-padded
-    size_t name_len = 1;
+    std::vector<std::string> names;
     int var_number = -1, var_lat = -1, var_lon = -1, var_zone = -1, var_name = -1, var_peak = -1, var_arrival = -1;
 };
 
 StationVars define_stations(NcWriter &nc, const TsunamiGrid *grid, const TsunamiSim *sim) {
     StationVars st;
-    std::vector<const char *> zone_names;
     for (int i = 0; i < (int)grid->station_count; ++i) {
         if (!result_files_list_station(grid, i)) continue;
         const int32_t cell = grid->station_cell[i];
@@ -88,21 +86,16 @@ StationVars define_stations(NcWriter &nc, const TsunamiGrid *grid, const Tsunami
         st.lat.push_back(projection_lat_deg_at_row((double)(cell / (int64_t)grid->nx)));
         st.lon.push_back(projection_lon_deg_at_col((double)(cell % (int64_t)grid->nx)));
         st.zone.push_back(zone);
-        zone_names.push_back(forecast_zone_name_from_id(zone));
-        st.name_len = std::max(st.name_len, strlen(zone_names.back()));
+        st.names.push_back(forecast_zone_name_from_id(zone));
         st.peak.push_back(sim->station_peak ? sim->station_peak[i] : 0.0f);
         const int a = sim->station_arrival ? sim->station_arrival[i] : 0;
         st.arrival.push_back(a > 0 ? a : FILL_ARRIVAL);
     }
-    // A classic file has no empty fixed dimension: without stations the group is left out.
+    // A dimension of length 0 would be the unlimited one: without stations the group is left out.
     if (st.number.empty()) return st;
-    st.names.assign(st.number.size() * st.name_len, '\0');
-    for (size_t k = 0; k < zone_names.size(); ++k) memcpy(&st.names[k * st.name_len], zone_names[k], strlen(zone_names[k]));
 
-    int dim_station = -1, dim_len = -1;
+    int dim_station = -1;
     nc.check(nc_def_dim(nc.ncid, "station", st.number.size(), &dim_station), "station");
-    nc.check(nc_def_dim(nc.ncid, "zone_name_length", st.name_len, &dim_len), "zone_name_length");
-    const int dims_name[2] = {dim_station, dim_len};
     const char *coords = "station_lat station_lon";
 
     st.var_number = nc.def_var("station", NC_INT, 1, &dim_station);
@@ -119,9 +112,8 @@ StationVars define_stations(NcWriter &nc, const TsunamiGrid *grid, const Tsunami
     st.var_zone = nc.def_var("station_zone", NC_INT, 1, &dim_station);
     nc.text(st.var_zone, "long_name", "forecast zone id of the station");
     nc.text(st.var_zone, "coordinates", coords);
-    st.var_name = nc.def_var("station_zone_name", NC_CHAR, 2, dims_name);
+    st.var_name = nc.def_var("station_zone_name", NC_STRING, 1, &dim_station);
     nc.text(st.var_name, "long_name", "forecast zone name of the station");
-    nc.text(st.var_name, "_Encoding", "utf-8");   // readers decode the bytes as text
     nc.text(st.var_name, "coordinates", coords);
     st.var_peak = nc.def_var("station_peak", NC_FLOAT, 1, &dim_station);
     nc.text(st.var_peak, "long_name", "largest shoreline-equivalent height at the station");
@@ -142,7 +134,7 @@ void put_stations(NcWriter &nc, const StationVars &st) {
     if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, st.var_lat, st.lat.data()), "station_lat values");
     if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, st.var_lon, st.lon.data()), "station_lon values");
     if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, st.var_zone, st.zone.data()), "station_zone values");
-    if (nc.ok()) nc.check(nc_put_var_text(nc.ncid, st.var_name, st.names.data()), "station_zone_name values");
+    nc.put_strings(st.var_name, st.names, "station_zone_name values");
     if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, st.var_peak, st.peak.data()), "station_peak values");
     if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, st.var_arrival, st.arrival.data()), "station_arrival values");
 }
@@ -195,7 +187,7 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     temp.file = nullptr;
 
     NcWriter nc;
-    nc.check(nc_create(temp.temp.c_str(), NC_CLOBBER | NC_64BIT_OFFSET, &nc.ncid), "create");
+    nc.check(nc_create(temp.temp.c_str(), NC_CLOBBER | NC_NETCDF4, &nc.ncid), "create");
     if (!nc.ok()) {
         *error = "cannot write " + path.string() + ": " + nc_strerror(nc.status);
         atomic_file_abandon(&temp);

@@ -9,6 +9,8 @@
 #include <netcdf.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 struct NcWriter {
     int ncid = -1;
@@ -27,6 +29,12 @@ struct NcWriter {
     }
     void dbl(int var, const char *name, double value) {
         if (ok()) check(nc_put_att_double(ncid, var, name, NC_DOUBLE, 1, &value), name);
+    }
+    // One string a value of a one-dimensional NC_STRING variable.
+    void put_strings(int var, const std::vector<std::string> &values, const char *step) {
+        std::vector<const char *> pointers;
+        for (const std::string &v : values) pointers.push_back(v.c_str());
+        if (ok()) check(nc_put_var_string(ncid, var, pointers.data()), step);
     }
     int def_var(const char *name, nc_type type, int ndims, const int *dims) {
         int var = -1;

@@ -1,8 +1,8 @@
 /*
  * timeseries.nc writer; see timeseries_netcdf.h.
  *
- * Classic 64-bit-offset format (every reader takes it) and nothing that depends on the
- * wall clock, so equal runs give equal files.
+ * NetCDF-4 (see netcdf_writer.h) and nothing that depends on the wall clock, so equal
+ * runs give equal files.
  */
 #include "tools/batch/timeseries_netcdf.h"
 
@@ -36,7 +36,7 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *err
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
     const size_t n_time = times.size();
-    // A classic file takes a dimension of length 0 as the unlimited one, and only one.
+    // A dimension of length 0 would be the unlimited one.
     if (n_station == 0 || n_time == 0) {
         *error = "cannot write " + path.string() + ": no station time series recorded";
         return false;
@@ -46,14 +46,12 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *err
     std::vector<double> lat(n_station), lon(n_station);
     std::vector<std::string> zone_name(n_station);
     std::vector<float> eta(n_station * n_time, TS_FILL_FLOAT), peak(n_station * n_time, TS_FILL_FLOAT);
-    size_t name_len = 1;
     for (size_t r = 0; r < n_station; r++) {
         const TimeSeriesRecorder &rec = g_ts_recorders[r];
         TimeSeriesStationHeader h = time_series_station_header(&rec);
         station_no[r] = h.station_no;
         zone_id[r] = h.zone_id;
         zone_name[r] = h.zone_name;
-        name_len = std::max(name_len, h.zone_name.size());
         lat[r] = projection_lat_deg_at_row((double)h.grid_y);
         lon[r] = projection_lon_deg_at_col((double)h.grid_x);
         for (size_t i = 0; i < rec.sample_count; i++) {
@@ -62,21 +60,17 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *err
             peak[r * n_time + t] = rec.samples[i].peak_positive_rise_m;
         }
     }
-    std::vector<char> names(n_station * name_len, '\0');
-    for (size_t r = 0; r < n_station; r++) memcpy(&names[r * name_len], zone_name[r].data(), zone_name[r].size());
 
     NcWriter nc;
-    nc.check(nc_create_mem(path.filename().c_str(), NC_64BIT_OFFSET, 65536, &nc.ncid), "create");
+    nc.check(nc_create_mem(path.filename().c_str(), NC_NETCDF4, 65536, &nc.ncid), "create");
     if (!nc.ok()) {
         *error = "cannot write " + path.string() + ": " + nc_strerror(nc.status);
         return false;
     }
-    int dim_station = -1, dim_time = -1, dim_name = -1;
+    int dim_station = -1, dim_time = -1;
     nc.check(nc_def_dim(nc.ncid, "station", n_station, &dim_station), "station");
     nc.check(nc_def_dim(nc.ncid, "time", n_time, &dim_time), "time");
-    nc.check(nc_def_dim(nc.ncid, "zone_name_strlen", name_len, &dim_name), "zone_name_strlen");
     const int dims_st[2] = {dim_station, dim_time};
-    const int dims_name[2] = {dim_station, dim_name};
 
     nc.text(NC_GLOBAL, "Conventions", "CF-1.8");
     nc.text(NC_GLOBAL, "featureType", "timeSeries");
@@ -96,9 +90,8 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *err
     nc.text(var_lon, "units", "degrees_east");
     int var_zone = nc.def_var("zone_id", NC_INT, 1, &dim_station);
     nc.text(var_zone, "long_name", "forecast zone id of the station");
-    int var_zone_name = nc.def_var("zone_name", NC_CHAR, 2, dims_name);
+    int var_zone_name = nc.def_var("zone_name", NC_STRING, 1, &dim_station);
     nc.text(var_zone_name, "long_name", "forecast zone name of the station");
-    nc.text(var_zone_name, "_Encoding", "utf-8");   // readers decode the names to text
 
     int var_time = nc.def_var("time", NC_INT, 1, &dim_time);
     nc.text(var_time, "standard_name", "time");
@@ -122,7 +115,7 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *err
     if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lat, lat.data()), "lat values");
     if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lon, lon.data()), "lon values");
     if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_zone, zone_id.data()), "zone_id values");
-    if (nc.ok()) nc.check(nc_put_var_text(nc.ncid, var_zone_name, names.data()), "zone_name values");
+    nc.put_strings(var_zone_name, zone_name, "zone_name values");
     if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_time, times.data()), "time values");
     if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_eta, eta.data()), "eta values");
     if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_peak, peak.data()), "peak values");
