@@ -9,6 +9,7 @@
  */
 #include "driver/driver.h"
 
+#include "core/gauges.h"
 #include "core/grid.h"
 #include "core/masks.h"
 #include "core/result_files.h"
@@ -30,6 +31,7 @@ int g_steps_per_frame = 4;
 int g_qorva_transmit_mode = 1;
 int g_transmit_repaint_counter = 0;
 int g_coast_guard_cells = 0;
+GaugeSet g_gauges;
 
 void driver_settings_reset() {
     g_running = 0;
@@ -87,9 +89,18 @@ bool advance_one_step() {
     simulate_one_step(&g_grid, &g_sim, g_time_s);
     update_station_stats(&g_grid, &g_sim, g_time_s);
     time_series_record_current(g_time_s);
+    gauges_record(&g_gauges, &g_sim, g_time_s);
     qorva_export_tick();
 
     if (g_qorva_transmit_mode && g_time_s >= TRANSMIT_ONLY_LIMIT_S) apply_transmit_only_cap();
+    return true;
+}
+
+bool driver_load_gauges(const std::filesystem::path &path, std::string *error) {
+    std::vector<Gauge> gauges;
+    if (!gauges_load_file(path, &g_grid, &gauges, error)) return false;
+    g_gauges.gauges = std::move(gauges);
+    gauges_restart(&g_gauges, &g_sim, g_time_s);
     return true;
 }
 
@@ -135,6 +146,7 @@ static void restart_with_sources() {
     g_time_s = 0;
     qorva_reset_export_state();
     time_series_reset();   // every recorder empty (storage kept), then time 0
+    gauges_restart(&g_gauges, &g_sim, 0);
 }
 
 void reset_state_preserve_sources() {

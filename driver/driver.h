@@ -23,6 +23,7 @@
 
 struct TsunamiGrid;
 struct SourceList;
+struct GaugeSet;
 
 constexpr int MODEL_STEP_S = 15;
 constexpr int TRANSMIT_ONLY_LIMIT_S = 216000;   // 60 model hours
@@ -41,6 +42,7 @@ extern int g_steps_per_frame;           // steps per timer tick, 1..100
 extern int g_qorva_transmit_mode;       // cap at 60 h and thin out repaints
 extern int g_transmit_repaint_counter;  // ticks since the last repaint in transmit-only mode
 extern int g_coast_guard_cells;         // coast-guard setting handed to every mask rebuild (0 or 1)
+extern GaugeSet g_gauges;               // --gauges: recorded at every restart (t = 0) and after every step
 
 // Everything above back to its start value (stopped, time 0, 4 steps per frame,
 // transmit-only on, coast guard 0).
@@ -58,6 +60,10 @@ int driver_set_coast_guard_cells(int cells);
 // One model step with the station statistics and reports that hang on it. Returns
 // false when the transmit-only cap stopped the model instead of stepping.
 bool advance_one_step();
+
+// Replaces the gauges by those of a gauge file (core/gauges.h) placed on g_grid and
+// records the current model time. False, with every refusal in *error, changes nothing.
+bool driver_load_gauges(const std::filesystem::path &path, std::string *error);
 
 // Timer 1 of the main window. Returns whether the window should be repainted.
 bool driver_timer_tick();

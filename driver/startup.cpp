@@ -3,6 +3,7 @@
  */
 #include "driver/startup.h"
 
+#include "core/gauges.h"
 #include "core/grid.h"
 #include "core/masks.h"
 #include "core/sim.h"
@@ -82,6 +83,7 @@ bool driver_start(const StartupOptions &options, std::string *error) {
 
 void driver_stop() {
     time_series_free();   // the recorders name stations of this grid
+    g_gauges = GaugeSet{};  // and the gauges its cells
     source_list_free(&g_sources);
     free_simulation(&g_sim);
     free_grid_data(&g_grid);

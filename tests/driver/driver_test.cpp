@@ -7,7 +7,9 @@
 #include "driver/hosts.h"
 #include "driver/startup.h"
 
+#include "core/gauges.h"
 #include "core/grid.h"
+#include "core/projection.h"
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/status.h"
@@ -302,4 +304,39 @@ TEST_F(DriverTest, StepsPerFrameAndCoastGuardKeepTheirRange) {
     EXPECT_EQ(g_running, 0);
     EXPECT_EQ(g_steps_per_frame, 4);
     EXPECT_EQ(g_qorva_transmit_mode, 1);
+}
+
+// A gauge on a cell centre samples that cell's raw sea level at t = 0 and after every
+// step; a restart starts the series again at 0.
+TEST_F(DriverTest, GaugesRecordTheRawFieldAfterEveryStep) {
+    const std::filesystem::path file = temp_dir() / "gauges.csv";
+    char text[160];
+    snprintf(text, sizeof text, "name,lon,lat\nbuoy,%.6f,%.6f\n", projection_lon_deg_at_col(7),
+             projection_lat_deg_at_row(5));
+    write_text(file, text);
+    add_source_grid(&g_grid, &g_sim, 6, 5, 1.0f, 0);
+    std::string error;
+    ASSERT_TRUE(driver_load_gauges(file, &error)) << error;
+    ASSERT_EQ(g_gauges.gauges.size(), 1u);
+    const size_t at = (size_t)(5 + g_sim.pad) * g_sim.pw + (7 + g_sim.pad);
+    ASSERT_EQ(g_gauges.times_s, std::vector<int>{0});
+    for (int step = 1; step <= 12; step++) {
+        advance_one_step();
+        ASSERT_EQ(g_gauges.times_s.size(), (size_t)step + 1);
+        EXPECT_EQ(g_gauges.times_s.back(), step * MODEL_STEP_S);
+        EXPECT_EQ(g_gauges.eta_m.back(), g_sim.eta[at]) << "step " << step;
+    }
+    EXPECT_NE(g_gauges.eta_m.back(), 0.0f);
+    reset_state_preserve_sources();
+    EXPECT_EQ(g_gauges.times_s, std::vector<int>{0});
+    EXPECT_EQ(g_gauges.eta_m.size(), 1u);
+
+    // A file with a refused line changes nothing.
+    snprintf(text, sizeof text, "name,lat,lon\nshore,%.6f,%.6f\n", projection_lat_deg_at_row(LAND_Y),
+             projection_lon_deg_at_col(LAND_X));
+    write_text(file, text);
+    EXPECT_FALSE(driver_load_gauges(file, &error));
+    EXPECT_NE(error.find("gauges.csv:2: gauge shore lies on land (cell 2,2)"), std::string::npos) << error;
+    EXPECT_EQ(g_gauges.gauges.size(), 1u);
+    g_gauges = GaugeSet{};
 }

@@ -36,7 +36,7 @@ const char *batch_usage_text() {
            "  --width KM             patch width down the dip for --quickff, 1 to 800 (default\n"
            "                         the file's PatchWidthKm, else 20)\n"
            "  --figure FILE.png      write the finite-fault figure (map view and fault plane) of\n"
-           "                         the direct finite-fault patches among the sources"
+           "                         the direct finite-fault patches among the sources\n"
            "  --coast-override FILE  land/water overrides from FILE instead of searching for\n"
            "                         coast_override.csv (current, data file and program directory)\n"
            "  --steps N              advance N model steps of 15 s\n"
@@ -62,6 +62,13 @@ const char *batch_usage_text() {
            "                         and an SVG graph per station (timeseries_station_NNNN.csv,\n"
            "                         timeseries_station_NNNN_graph.svg) and timeseries.nc\n"
            "                         (NetCDF, CF-1.8 time series) into --out, which it needs\n"
+           "  --gauges FILE          record the sea level at the points of a CSV (columns name,\n"
+           "                         lat, lon in any order) through the run and write\n"
+           "                         gauge_NAME.csv per gauge and gauges.nc into --out, which\n"
+           "                         it needs\n"
+           "  --origin-time UTC      the moment model time 0 stands for, e.g.\n"
+           "                         2011-03-11T05:46:24Z: NetCDF times become dates and\n"
+           "                         arrival tables give UTC times too\n"
            "  --raw DIR              write the final state as little-endian raw arrays and\n"
            "                         meta.json into DIR, created when missing\n"
            "  --clock model|wall     the clock that releases peer reports: model time (default;\n"
@@ -276,7 +283,7 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                    name == "--start-delay" || name == "--wave-speed" || name == "--timeseries" ||
                    name == "--preset" || name == "--save-preset" || name == "--map" || name == "--ensemble" ||
                    name == "--quickff" || name == "--at" || name == "--strike" || name == "--length" ||
-                   name == "--width" || name == "--figure") {
+                   name == "--width" || name == "--figure" || name == "--gauges" || name == "--origin-time") {
             const char *value = nullptr;
             if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
             bool ok = true;
@@ -303,6 +310,12 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                 ok = parse_nonempty(name, value, &options->map_file, error);
             } else if (name == "--quickff") {
                 ok = parse_nonempty(name, value, &options->quickff_file, error);
+            } else if (name == "--gauges") {
+                ok = parse_nonempty(name, value, &options->gauges_file, error);
+            } else if (name == "--origin-time") {
+                std::string why;
+                ok = origin_time_parse(value, &options->origin, &why);
+                if (!ok) *error = "option --origin-time: " + why;
             } else if (name == "--figure") {
                 ok = parse_nonempty(name, value, &options->figure_file, error);
             } else if (name == "--at") {
@@ -357,6 +370,10 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
     }
     if ((options->timeseries_all || !options->timeseries_stations.empty()) && options->out_dir.empty()) {
         *error = "option --timeseries needs --out";
+        return BATCH_PARSE_ERROR;
+    }
+    if (!options->gauges_file.empty() && options->out_dir.empty()) {
+        *error = "option --gauges needs --out";
         return BATCH_PARSE_ERROR;
     }
     if (!options->quickff_file.empty() != options->quickff_at_given) {

@@ -7,6 +7,8 @@
  */
 #pragma once
 
+#include "core/origin_time.h"
+
 #include <string>
 #include <vector>
 
@@ -39,6 +41,12 @@ struct BatchOptions {
     // the run and written into --out; all: every enabled station.
     std::vector<int> timeseries_stations;
     bool timeseries_all = false;
+
+    // --gauges FILE: points recorded through the run (core/gauges.h); needs --out, which
+    // gets gauge_NAME.csv and gauges.nc.
+    std::string gauges_file;
+    // --origin-time UTC: the moment model second 0 stands for; times in files become dates.
+    OriginTime origin;
 
     // --ensemble FILE: the scenarios of the list, each into --out/NAME (tools/batch/ensemble.h).
     std::string ensemble_file;

@@ -9,6 +9,7 @@
 #include "tools/batch/scenario.h"
 
 #include "core/atomic_file.h"
+#include "core/gauges.h"
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
@@ -28,6 +29,7 @@
 #include "report/outbox.h"
 #include "report/report_clock.h"
 #include "tools/batch/fields_netcdf.h"
+#include "tools/batch/gauges_netcdf.h"
 #include "tools/batch/map_figure.h"
 #include "tools/batch/progress.h"
 #include "tools/batch/raw_arrays.h"
@@ -230,7 +232,18 @@ bool set_up(const BatchOptions &options) {
         // Refused rows are worth a word even in a quiet run.
         if (report.skipped_lines > 0 || !options.quiet) fprintf(stderr, "tsunami_batch: %s\n", g_status);
     }
-    return options.quickff_file.empty() || place_quick_ff_grid(options);
+    if (!options.quickff_file.empty() && !place_quick_ff_grid(options)) return false;
+    if (!options.gauges_file.empty()) {
+        std::string gauge_error;
+        if (!driver_load_gauges(options.gauges_file, &gauge_error)) {
+            fprintf(stderr, "tsunami_batch: %s\n", gauge_error.c_str());
+            return false;
+        }
+        char text[64];
+        snprintf(text, sizeof text, "%zu gauge(s) from ", g_gauges.gauges.size());
+        note(options, (text + options.gauges_file).c_str());
+    }
+    return true;
 }
 
 // --timeseries: the stations recorded through the run, picked as Shift+T picks them
@@ -253,7 +266,7 @@ bool pick_time_series_stations(const BatchOptions &options) {
 }
 
 // The recorded stations: a CSV and SVG pair each and timeseries.nc.
-bool write_time_series_outputs(const std::filesystem::path &dir) {
+bool write_time_series_outputs(const std::filesystem::path &dir, const OriginTime &origin) {
     std::string errors;
     TimeSeriesExportResult result = time_series_export_set((dir / "timeseries").string(), &errors);
     if (result.failed > 0) {
@@ -262,7 +275,22 @@ bool write_time_series_outputs(const std::filesystem::path &dir) {
         return false;
     }
     std::string error;
-    if (!write_timeseries_netcdf(dir / "timeseries.nc", &error)) {
+    if (!write_timeseries_netcdf(dir / "timeseries.nc", origin, &error)) {
+        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The gauges: gauge_NAME.csv each and gauges.nc.
+bool write_gauge_outputs(const std::filesystem::path &dir, const OriginTime &origin) {
+    std::string errors;
+    if (!gauges_write_csv_files(&g_gauges, (dir / "gauge_").string(), &errors)) {
+        fprintf(stderr, "tsunami_batch: %s", errors.c_str());
+        return false;
+    }
+    std::string error;
+    if (!write_gauges_netcdf(dir / "gauges.nc", &g_gauges, origin, &error)) {
         fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
@@ -353,7 +381,8 @@ bool write_outputs(const BatchOptions &options) {
                     error.empty() ? ("cannot write " + (dir / "max_wave.png").string()).c_str() : error.c_str());
             return false;
         }
-        if (g_ts_rec_count > 0 && !write_time_series_outputs(dir)) return false;
+        if (g_ts_rec_count > 0 && !write_time_series_outputs(dir, options.origin)) return false;
+        if (!g_gauges.gauges.empty() && !write_gauge_outputs(dir, options.origin)) return false;
         if (!write_map(options, dir / "map.png")) return false;
     }
     if (!options.map_file.empty() && !write_map(options, options.map_file)) return false;

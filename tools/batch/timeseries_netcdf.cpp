@@ -26,7 +26,7 @@ constexpr float TS_FILL_FLOAT = NC_FILL_FLOAT;
 
 }  // namespace
 
-bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *error) {
+bool write_timeseries_netcdf(const std::filesystem::path &path, const OriginTime &origin, std::string *error) {
     const size_t n_station = g_ts_rec_count;
 
     // The time axis: every sample time of any recorder, ascending.
@@ -95,8 +95,10 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *err
 
     int var_time = nc.def_var("time", NC_INT, 1, &dim_time);
     nc.text(var_time, "standard_name", "time");
-    nc.text(var_time, "long_name", "model time since the start of the run");
-    nc.text(var_time, "units", "s");
+    nc.text(var_time, "long_name",
+            origin.set ? "time of the sample" : "model time since the start of the run (no calendar date)");
+    nc.text(var_time, "units", origin_time_cf_units(origin).c_str());
+    if (origin.set) nc.text(var_time, "calendar", "standard");
     nc.text(var_time, "axis", "T");
 
     int var_eta = nc.def_var("eta", NC_FLOAT, 2, dims_st);

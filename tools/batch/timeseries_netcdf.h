@@ -5,7 +5,7 @@
  *
  * Layout (orthogonal multidimensional): dimensions station and time; time(time) holds
  * the model seconds since the start of the run (every sample time of any station, in
- * order), eta(station, time) and peak(station, time) the recorded level and peak so far
+ * order; with an origin time its units are "seconds since ORIGIN"), eta(station, time) and peak(station, time) the recorded level and peak so far
  * in metres, the fill value where a station has no sample. Per station: station_no
  * (index + 1, the series id), lat and lon of the station cell (the grid's Mercator
  * mapping inverted), zone_id and zone_name.
@@ -15,8 +15,11 @@
  */
 #pragma once
 
+#include "core/origin_time.h"
+
 #include <filesystem>
 #include <string>
 
 // Writes the recorders of render/time_series.h. False with the reason in *error.
-bool write_timeseries_netcdf(const std::filesystem::path &path, std::string *error);
+// time's units are "seconds since ORIGIN" when origin is set, else "s".
+bool write_timeseries_netcdf(const std::filesystem::path &path, const OriginTime &origin, std::string *error);
