@@ -3,10 +3,16 @@
  */
 #include "app/file_dialogs.h"
 
+#include "core/gauges.h"
+#include "core/status.h"
 #include "driver/driver.h"
 #include "driver/presets.h"
 #include "render/max_wave_image.h"
 #include "render/time_series.h"
+
+#include "core/atomic_file.h"
+
+#include <cstdio>
 
 void load_source_csv_dialog(PlatWindow window) {
     PlatFileDialog dialog;
@@ -48,6 +54,33 @@ static void sound_time_series_beep(TimeSeriesBeep beep) {
     if (beep == TimeSeriesBeep::Error) plat_beep(PlatBeep::Error);
 }
 
+bool save_gauge_csvs_beside(const std::string &station_path) {
+    if (g_gauges.gauges.empty()) return true;
+    // The stations' base name: "dir/run.csv" gives dir/run_gauge_NAME.csv.
+    const size_t separator = station_path.find_last_of("/\\");
+    const size_t dot = station_path.rfind('.');
+    const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
+    const std::string prefix = (has_extension ? station_path.substr(0, dot) : station_path) + "_gauge_";
+    int failed = 0;
+    std::string first_failed;
+    for (size_t g = 0; g < g_gauges.gauges.size(); g++) {
+        const std::string path = prefix + g_gauges.gauges[g].name + ".csv";
+        const std::string text = gauge_csv_text(&g_gauges, g);
+        // A longer name is refused, never cut onto some other file.
+        if (path.size() > TIME_SERIES_PATH_MAX || !write_file_atomically(path, text.data(), text.size())) {
+            if (failed++ == 0) first_failed = path;
+        }
+    }
+    char before[STATUS_CAPACITY];
+    snprintf(before, sizeof before, "%s", g_status);
+    const int saved = (int)g_gauges.gauges.size() - failed;
+    if (failed == 0)
+        set_status("%s Gauges: %d CSV(s) saved as %s*.csv.", before, saved, prefix.c_str());
+    else
+        set_status("%s Gauges: %d CSV(s) saved, %d failed: %s", before, saved, failed, first_failed.c_str());
+    return failed == 0;
+}
+
 void save_time_series_dialog(PlatWindow window) {
     PlatFileDialog dialog;
     TimeSeriesBeep beep = TimeSeriesBeep::None;
@@ -59,7 +92,9 @@ void save_time_series_dialog(PlatWindow window) {
     dialog.overwrite_prompt = true;
     std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
     if (!path) return;
-    sound_time_series_beep(time_series_save_to_path(path->string()));
+    TimeSeriesBeep beep_after = time_series_save_to_path(path->string());
+    if (!save_gauge_csvs_beside(path->string()) && beep_after == TimeSeriesBeep::None) beep_after = TimeSeriesBeep::Warning;
+    sound_time_series_beep(beep_after);
     plat_invalidate(window);
 }
 

@@ -14,7 +14,12 @@ void save_station_csv_dialog(PlatWindow window);
 void save_max_wave_png_dialog(PlatWindow window);
 // Y and "Save graph": "Save selected station time series CSV + SVG graph" for one
 // station, "Save multi-station time series set" for several (render/time_series.h).
+// The gauges (--gauges) are saved beside the stations: "dir/run.csv" gives
+// dir/run_gauge_NAME.csv each.
 void save_time_series_dialog(PlatWindow window);
+// That second half alone, after the stations' files: appends the outcome to the status
+// line. True when every gauge file was written (also when there are no gauges).
+bool save_gauge_csvs_beside(const std::string &station_path);
 // The preset page's "Save current preset" and "Load preset now" (window: the owner,
 // repainted afterwards).
 void save_preset_dialog(PlatWindow window);

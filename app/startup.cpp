@@ -15,6 +15,7 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/status.h"
+#include "driver/driver.h"
 #include "driver/hosts.h"
 #include "driver/presets.h"
 #include "driver/startup.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 
 TextFont g_text_font;
+OriginTime g_app_origin_time;
 
 static const char *const FALLBACK_FONT_FACE = "MS Shell Dlg 2";
 
@@ -150,7 +152,9 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
         // --preset FILE and --save-preset FILE (or =FILE).
         std::string *file = nullptr;
         const char *file_option = nullptr;
-        for (auto [name, target] : {std::pair{"--preset", &args->preset}, std::pair{"--save-preset", &args->save_preset}}) {
+        std::string origin_text;
+        for (auto [name, target] : {std::pair{"--preset", &args->preset}, std::pair{"--save-preset", &args->save_preset},
+                                    std::pair{"--gauges", &args->gauges}, std::pair{"--origin-time", &origin_text}}) {
             size_t n = strlen(name);
             if (strncmp(a, name, n) == 0 && (a[n] == '\0' || a[n] == '=')) {
                 file_option = name;
@@ -163,6 +167,14 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
                 *file = a + n + 1;
             else if (i + 1 < argc)
                 *file = argv[++i];
+            if (file == &origin_text) {
+                std::string why;
+                if (!origin_time_parse(origin_text, &args->origin, &why)) {
+                    *error = "--origin-time: " + why + ".";
+                    return false;
+                }
+                continue;
+            }
             if (file->empty()) {
                 *error = std::string(file_option) + " needs a file name.";
                 return false;
@@ -239,6 +251,19 @@ int tsunami_gui_main(int argc, char **argv) {
         if (!driver_load_preset(args.preset, &report))
             fprintf(stderr, "Tsunami GUI: %s (%s)\n", g_status, report.error.c_str());
     }
+
+    // Gauges named on the command line: a refused file ends the program, since a run
+    // without the gauges asked for would look complete.
+    if (!args.gauges.empty()) {
+        std::string error;
+        if (!driver_load_gauges(args.gauges, &error)) {
+            startup_error_box(error.c_str());
+            scene_free_pixel_buffers();
+            driver_stop();
+            return 1;
+        }
+    }
+    g_app_origin_time = args.origin;
 
     // 8-10. The window class travels with the window description below; the text font.
     create_text_font();

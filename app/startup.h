@@ -16,6 +16,8 @@
  */
 #pragma once
 
+#include "core/origin_time.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ struct TextFont {
 
 // The face name itself is g_text_font_face of the scene, which draws with it.
 extern TextFont g_text_font;
+// --origin-time: the moment model time 0 stands for (not set: model seconds only).
+extern OriginTime g_app_origin_time;
 
 constexpr const char *MAIN_WINDOW_CLASS = "TsunamiGuiWindowClass";
 constexpr const char *MAIN_WINDOW_TITLE = "Tsunami Simulation GUI - Default Coast Mask + Strong Absorber";
@@ -45,13 +49,16 @@ constexpr const char *NO_DATA_FILE_TEXT =
 // specified|physical (also --wave-speed=VALUE) anywhere, --preset FILE (loaded after
 // start-up, as "Load preset now") and --save-preset FILE (the final sources and
 // settings, written when the window has closed), each also as --name=FILE. Any further
-// argument is ignored as before. False with *error for a missing or unknown wave speed
-// or a missing file name.
+// argument is ignored as before. --gauges FILE records the gauges of a gauge file
+// (core/gauges.h) and --origin-time UTC gives the moment model time 0 stands for. False
+// with *error for a missing or unknown wave speed, a missing file name or a bad time.
 struct GuiArguments {
     std::string data_path = "tsunami_data.bin";
     int wave_speed_mode = 0;   // WaveSpeedMode
     std::string preset;
     std::string save_preset;
+    std::string gauges;
+    OriginTime origin;
 };
 bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error);
 

@@ -3,6 +3,8 @@
  */
 #include "driver/hosts.h"
 
+#include "core/gauges.h"
+
 #include "core/sources.h"
 #include "core/status.h"
 #include "driver/driver.h"
@@ -68,6 +70,7 @@ void driver_install_hosts(const ProgramServices &services) {
     g_scene_host.fault_view = fault_view;
     g_scene_host.node_tune_view = node_tune_view;
     g_scene_host.shift_held = services.shift_key_down;
+    g_scene_host.gauges = [] { return (const GaugeSet *)&g_gauges; };
 
     g_qorva_host = QorvaHost{};
     g_qorva_host.model_time_s = &g_time_s;

@@ -138,6 +138,7 @@ void draw_scene_for_client(PlatCanvas *canvas, int client_w, int client_h) {
                                g_view_h);
     }
 
+    draw_gauge_marks(canvas);   // beneath the station markers and the hover popup
     if (!run.transmit_mode) {
         draw_coast_height_markers(canvas);
         draw_time_series_rings(canvas);

@@ -26,6 +26,8 @@
 #include "core/sim.h"
 #include "platform/platform.h"
 
+struct GaugeSet;
+
 // ---------------------------------------------------------------------------
 // Pixel buffers and text font
 // ---------------------------------------------------------------------------
@@ -155,6 +157,7 @@ struct SceneHost {
     void (*node_tune_view)(SceneNodeTuneView *out) = nullptr;
     void (*quick_ff_preview)(SceneQuickFFPreview *out) = nullptr;
     bool (*shift_held)() = nullptr;   // the Shift key is down (the popup's batch mark)
+    const GaugeSet *(*gauges)() = nullptr;   // the run's gauges, drawn as labelled marks
 };
 extern SceneHost g_scene_host;
 
@@ -191,6 +194,8 @@ uint32_t arrival_contour_blend(uint32_t rgb, int level);
 
 void draw_coast_height_markers(PlatCanvas *canvas);
 void draw_time_series_rings(PlatCanvas *canvas);
+// The gauges: a small amber diamond on each gauge's cell with its name beside it.
+void draw_gauge_marks(PlatCanvas *canvas);
 void draw_hover_station_box(PlatCanvas *canvas);
 void draw_hover_station_tooltip(PlatCanvas *canvas, PlatWindow window);
 void draw_hover_station_tooltip_in_client(PlatCanvas *canvas, int client_w, int client_h);

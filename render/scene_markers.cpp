@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/gauges.h"
 #include "core/sources.h"
 #include "core/stations.h"
 #include "core/zones.h"
@@ -109,6 +110,23 @@ void draw_time_series_rings(PlatCanvas *canvas) {
         else
             canvas->set_pen(PlatPenStyle::Solid, 1, 0x3cf0ff);
         canvas->ellipse(cx - h, cy - h, cx + h + 1, cy + h + 1);
+    }
+}
+
+constexpr int GAUGE_LABEL_PX = 12;
+
+void draw_gauge_marks(PlatCanvas *canvas) {
+    const GaugeSet *set = g_scene_host.gauges ? g_scene_host.gauges() : nullptr;
+    if (!set || set->gauges.empty()) return;
+    const int h = marker_half_size(3);
+    if (!g_text_font_face.empty()) canvas->set_font(g_text_font_face, GAUGE_LABEL_PX, 400);
+    for (const Gauge &gauge : set->gauges) {
+        CellScreenRect r = grid_cell_screen_rect(gauge.cell_x, gauge.cell_y);
+        const PlatPoint diamond[4] = {{r.cx, r.cy - h}, {r.cx + h, r.cy}, {r.cx, r.cy + h}, {r.cx - h, r.cy}};
+        canvas->set_pen(PlatPenStyle::Solid, 1, 0x000000);
+        canvas->set_brush(0xffc83c);
+        canvas->polygon(diamond, 4);
+        canvas->text_out(r.cx + h + 3, r.cy - GAUGE_LABEL_PX / 2 - 1, gauge.name, 0xffe6a0);
     }
 }
 
