@@ -65,6 +65,15 @@ print("ok")
 PY
 fi
 
+# The README's five-line plot of 21418, as written there (results/ is our out/).
+if [ -x "$py" ] && "$py" -c "import matplotlib, xarray" 2>/dev/null; then
+    mkdir -p plot && ln -sfn ../out plot/results
+    awk '/^```python$/ {p = 1; next} /^```$/ {if (p) exit} p' "$src/README.md" >plot/plot.py
+    [ "$(wc -l <plot/plot.py)" = 5 ] || fail "README plot is not five lines: $(cat plot/plot.py)"
+    (cd plot && MPLBACKEND=Agg "$py" plot.py) >py.txt 2>&1 || fail "README plot: $(cat py.txt)"
+    [ -s plot/dart_21418.png ] || fail "README plot wrote no dart_21418.png"
+fi
+
 # --- The tide gauges are all on the grid's sea --------------------------------------
 rc=$(run "$batch" "$grid" --steps 1 --quiet --gauges "$src/data/gauges/tide_gauges.csv" --out tide)
 [ "$rc" = 0 ] || fail "tide gauges exited $rc: $(cat err.txt)"

@@ -132,6 +132,9 @@ bool parse_line(const BatchOptions &base, const fs::path &list_dir, const std::v
         if (p.is_relative()) *value = (list_dir / p).lexically_normal().string();
         if (!joined.empty()) args[i] = name + "=" + joined;
     }
+    // Where the scenario writes, so that options needing --out (--timeseries, --gauges) parse.
+    args.push_back("--out");
+    args.push_back((fs::path(base.out_dir) / scenario->name).string());
     std::vector<const char *> argv;
     for (const std::string &a : args) argv.push_back(a.c_str());
     BatchOptions options;
