@@ -218,10 +218,19 @@ int tsunami_gui_main(int argc, char **argv) {
     // 1. Data file.
     const char *data_path = args.data_path.c_str();
     if (!file_exists(data_path)) {
-        // The text names the default file even when another path was given.
-        startup_error_box(NO_DATA_FILE_TEXT);
+        // The text names the default file; a path given on the command line follows it,
+        // so the user sees which file was looked for.
+        std::string text = NO_DATA_FILE_TEXT;
+        if (args.data_path != GuiArguments().data_path) text += "\n\n" + args.data_path + ": " + strerror(errno);
+        startup_error_box(text.c_str());
         return 1;
     }
+    // A grid that cannot be loaded ends the program; the box says which file it was.
+    static std::string s_loading_grid;
+    s_loading_grid = args.data_path;
+    g_tsunami_fatal_hook = [](const char *message) {
+        startup_error_box((s_loading_grid + ": " + message).c_str());
+    };
 
     // 2-5. Grid (fatal on any error inside), coast overrides, virtual coastal stations
     // from the observation catalogue, simulation sized by the final station count.
@@ -230,13 +239,17 @@ int tsunami_gui_main(int argc, char **argv) {
     startup.program_path = plat_program_path();
     startup.wave_speed_mode = args.wave_speed_mode;
     driver_start(startup, nullptr);
+    g_tsunami_fatal_hook = nullptr;
 
     // 6. Pixel buffers (and their bitmap description).
     scene_alloc_pixel_buffers(&g_grid);
 
     // 7. Saved colour settings.
-    if (auto_load_color_settings())
+    std::string color_error;
+    if (auto_load_color_settings(&color_error))
         set_status("Loaded saved color settings. Use Settings > Colors to edit or reset.");
+    else if (!color_error.empty())
+        fprintf(stderr, "Tsunami GUI: %s (the built-in colours are used)\n", color_error.c_str());
 
     // Said only when on: the specified speed is what every run had before.
     if (wave_speed_mode() == WAVE_SPEED_PHYSICAL) {

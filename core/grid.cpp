@@ -9,6 +9,8 @@
  */
 #include "core/grid.h"
 
+#include "core/input_file.h"
+
 #include "core/grid_format.h"
 #include "core/masks.h"
 #include "core/zones.h"
@@ -115,16 +117,11 @@ static void derive_station_flags_and_east_boundary(TsunamiGrid *grid) {
 }
 
 TsunamiGrid load_grid_data(const char *path) {
-    FILE *f = fopen(path, "rb");
-    if (!f) tsunami_fatal_errno("could not open data file");
-    // A directory opens for reading here but is no data file: say so rather than
-    // calling it truncated.
+    // Only a regular file: a FIFO would block and a device would read for ever.
+    std::string reason;
+    FILE *f = input_file_open(path ? path : "", INPUT_GRID, nullptr, &reason);
+    if (!f) tsunami_fatal(("could not open data file: " + reason).c_str());
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        errno = EISDIR;
-        tsunami_fatal_errno("could not open data file");
-    }
 
     char magic[16];
     if (fread(magic, 1, sizeof magic, f) != sizeof magic) tsunami_fatal("data file is truncated");

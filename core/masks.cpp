@@ -14,6 +14,8 @@
  */
 #include "core/masks.h"
 
+#include "core/input_file.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -293,21 +295,6 @@ static bool override_mode_value(const char *word, int8_t *value) {
     return false;
 }
 
-// Reads one line into buf (at most OVERRIDE_LINE_MAX characters kept, line break
-// included when it fits); the rest of an over-long line is dropped rather than read
-// as a line of its own. False at end of file.
-static bool read_override_line(FILE *f, char *buf) {
-    int len = 0, ch;
-    bool any = false;
-    while ((ch = fgetc(f)) != EOF) {
-        any = true;
-        if (len < OVERRIDE_LINE_MAX) buf[len++] = (char)ch;
-        if (ch == '\n') break;
-    }
-    buf[len] = '\0';
-    return any;
-}
-
 struct OverrideEntry {
     uint64_t cell;
     int8_t value;
@@ -333,29 +320,32 @@ static bool parse_override_line(const TsunamiGrid *grid, const char *line, Overr
     return true;
 }
 
-int load_land_override_csv(TsunamiGrid *grid, const char *path) {
+int load_land_override_csv(TsunamiGrid *grid, const char *path, std::string *error) {
     if (!grid || !grid->land_override || !path) return 0;
-    FILE *f = fopen(path, "rb");
-    if (!f) return 0;
-
     // The whole file is read before anything changes, so that a read error (a
     // directory, a failing disk) leaves the overrides as they were.
+    std::string bytes;
+    if (!input_file_read(path, INPUT_COAST_OVERRIDE, &bytes, error)) return 0;
+
     std::vector<OverrideEntry> entries;
-    char line[OVERRIDE_LINE_MAX + 1];
+    std::string line;
     bool first = true;
-    while (read_override_line(f, line)) {
-        const bool header = first && strstr(line, "grid_x") != nullptr;
+    InputLines lines(bytes, OVERRIDE_LINE_MAX);
+    std::string_view piece;
+    bool cut = false;
+    while (lines.next(&piece, &cut)) {
+        // The first OVERRIDE_LINE_MAX bytes of a line count; the rest is dropped.
+        if (cut) lines.skip_rest_of_line();
+        line.assign(piece);
+        const bool header = first && strstr(line.c_str(), "grid_x") != nullptr;
         first = false;
         if (header) continue;
-        const char *p = line;
+        const char *p = line.c_str();
         while (is_blank(*p)) p++;
         if (*p == '\0' || *p == '\n' || *p == '\r' || *p == '#') continue;
         OverrideEntry e;
         if (parse_override_line(grid, p, &e)) entries.push_back(e);
     }
-    const bool failed = ferror(f) != 0;
-    fclose(f);
-    if (failed) return 0;
 
     // A file replaces whatever overrides were there before.
     memset(grid->land_override, 0xff, grid_cell_count(grid));

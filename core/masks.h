@@ -12,6 +12,7 @@
 #include "core/grid.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Recomputes grid->land: enclosed water (lakes, bays closed off by station cells)
@@ -24,8 +25,9 @@ void rebuild_solid_mask(TsunamiGrid *grid, int coast_guard_cells);
 
 // Replaces all overrides with those of the file and rebuilds the land mask (not the
 // solid mask: the caller does that). Returns 1 when the file was read, 0 when the grid
-// has no override array or the file cannot be opened or read (nothing changes then).
-int load_land_override_csv(TsunamiGrid *grid, const char *path);
+// has no override array or the file cannot be read under the input-file rule (nothing
+// changes then; *error names the file and the reason).
+int load_land_override_csv(TsunamiGrid *grid, const char *path, std::string *error = nullptr);
 
 // The flood fill of the open sea from the grid border, for every user of that idea
 // (the land mask, and the grid builder's checks). On entry each cell of state is

@@ -14,6 +14,7 @@
 #include "core/sources.h"
 
 #include "core/grid.h"
+#include "core/input_file.h"
 #include "core/sim.h"
 
 #include <cerrno>
@@ -350,26 +351,22 @@ int parse_source_csv_line(const char *line, int *x, int *y, float *height_m, int
     return 1;
 }
 
-// One physical line without its line feed; false at the end of the file.
-static bool read_line(FILE *f, std::string *line) {
-    line->clear();
-    int c;
-    bool any = false;
-    while ((c = fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n') return true;
-        line->push_back((char)c);
-    }
-    return any;
-}
-
-int load_sources_csv(SourceList *list, const char *path) {
-    FILE *f = fopen(path, "rb");
-    if (!f) return 0;
-    size_t start_count = list->count;
+int load_sources_csv(SourceList *list, const char *path, std::string *error) {
+    std::string bytes;
+    if (!input_file_read(path ? path : "", INPUT_SOURCES, &bytes, error)) return 0;
     std::string line;
     bool first = true;
-    while (read_line(f, &line)) {
+    InputLines lines(bytes, SOURCE_CSV_LINE_MAX);
+    std::string_view piece;
+    bool cut = false;
+    while (lines.next(&piece, &cut)) {
+        // A line longer than any source line can be is no source line.
+        if (cut) {
+            lines.skip_rest_of_line();
+            first = false;
+            continue;
+        }
+        line.assign(piece);
         const char *p = line.c_str();
         if (first) {
             first = false;
@@ -382,13 +379,6 @@ int load_sources_csv(SourceList *list, const char *path) {
         float h;
         if (!parse_source_csv_line(p, &x, &y, &h, &d)) continue;
         source_list_append(list, x, y, h, d);
-    }
-    bool failed = ferror(f) != 0;
-    fclose(f);
-    if (failed) {
-        // Half a file is not a load: leave the list as it was.
-        source_list_truncate(list, start_count);
-        return 0;
     }
     return 1;
 }

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct TsunamiGrid;
 struct TsunamiSim;
@@ -104,9 +105,12 @@ void source_list_normalize_slips(SourceList *list);
 // a height within SOURCE_HEIGHT_LIMIT_M.
 // Returns 1 when the four values were read, else 0.
 int parse_source_csv_line(const char *line, int *x, int *y, float *height_m, int *delay_s);
-// Appends the nodes of a source CSV file to list. Returns 0 (list unchanged) when
-// the file cannot be opened or read, else 1, even when no line was accepted.
-int load_sources_csv(SourceList *list, const char *path);
+// Appends the nodes of a source CSV file to list. Returns 0 (list unchanged, *error
+// naming the file and the reason) when the file cannot be read under the input-file
+// rule (core/input_file.h), else 1, even when no line was accepted. Lines longer than
+// SOURCE_CSV_LINE_MAX bytes are no source lines.
+constexpr size_t SOURCE_CSV_LINE_MAX = 4096;
+int load_sources_csv(SourceList *list, const char *path, std::string *error = nullptr);
 
 // Copies the list into the solver's per-cell source grids; nodes outside the grid
 // or on solid cells are skipped; a cell's sum stays within SOURCE_HEIGHT_LIMIT_M.

@@ -14,12 +14,15 @@
 #include "render/time_series.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 int file_exists(const char *path) {
     if (!path) return 0;
-    FILE *f = fopen(path, "rb");
-    if (!f) return 0;
-    fclose(f);
+    // Without blocking: opening a FIFO for reading would wait for a writer.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return 0;
+    close(fd);
     return 1;
 }
 
@@ -31,7 +34,13 @@ std::string path_join_dir_file(const std::string &path) {
 }
 
 static bool try_coast_override(const std::string &path) {
-    return file_exists(path.c_str()) && load_land_override_csv(&g_grid, path.c_str());
+    if (!file_exists(path.c_str())) return false;
+    // A file of that name that is refused (a directory, a pipe, too large) is said, and
+    // the search goes on.
+    std::string error;
+    if (load_land_override_csv(&g_grid, path.c_str(), &error)) return true;
+    if (!error.empty()) fprintf(stderr, "%s\n", error.c_str());
+    return false;
 }
 
 std::string startup_load_coast_override(const char *data_path, const std::string &program_path) {
@@ -60,8 +69,9 @@ bool driver_start(const StartupOptions &options, std::string *error) {
 
     // Coast overrides: the named file, else the search.
     if (!options.coast_override.empty()) {
-        if (!load_land_override_csv(&g_grid, options.coast_override.c_str())) {
-            if (error) *error = "cannot read coast override file " + options.coast_override;
+        std::string why;
+        if (!load_land_override_csv(&g_grid, options.coast_override.c_str(), &why)) {
+            if (error) *error = why.empty() ? "cannot read coast override file " + options.coast_override : why;
             return false;
         }
         rebuild_solid_mask(&g_grid, g_coast_guard_cells);

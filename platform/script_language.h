@@ -40,6 +40,8 @@ struct ScriptCommand {
 // notches either way; 26 already span the whole zoom range).
 constexpr int SCRIPT_RESIZE_MAX = 4096;
 constexpr int SCRIPT_WHEEL_NOTCHES_MAX = 1000;
+// The longest line a script may hold (a typed text included).
+constexpr int SCRIPT_LINE_MAX = 65536;
 
 // False with a message in *error when the line is malformed.
 bool plat_script_parse_line(const std::string &line, ScriptCommand *out, std::string *error);

@@ -10,6 +10,7 @@
 #include "quickff/csv.h"
 
 #include "core/atomic_file.h"
+#include "core/input_file.h"
 #include "core/status.h"
 #include "quickff/grid.h"
 #include "source/fault.h"
@@ -396,15 +397,12 @@ static bool next_line(FILE *f, std::string *line) {
 QuickFFLoadResult quick_ff_read_csv_file(const std::filesystem::path &path, QuickFFLoadReport *report,
                                          std::string *message) {
     // Only regular files of a sane size: a device or a pipe could be read forever.
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(path, ec);
-    const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
-    FILE *f = regular && !ec && size <= QUICK_FF_CSV_MAX_BYTES ? fopen(path.c_str(), "rb") : nullptr;
+    std::string reason;
+    FILE *f = input_file_open(path, INPUT_QUICK_FF_GRID, nullptr, &reason);
     if (!f) {
         if (message) {
             *message = QUICK_FF_CSV_OPEN_FAILED_MESSAGE;
-            if (std::filesystem::exists(path, ec) && !regular) *message += "\nIt is not a regular file.";
-            if (regular && size > QUICK_FF_CSV_MAX_BYTES) *message += "\nThe file is larger than 64 MB.";
+            if (!input_file_absent(path)) *message += "\n" + reason + ".";
         }
         return QUICK_FF_LOAD_UNREADABLE;
     }

@@ -35,8 +35,6 @@
 
 constexpr int QUICK_FF_CSV_LINE_MAX = 4095;
 constexpr int QUICK_FF_CSV_MAX_FIELDS = 256;
-// A grid of 3600 cells is a few hundred kilobytes; far larger files are not grids.
-constexpr uintmax_t QUICK_FF_CSV_MAX_BYTES = 64ull * 1024 * 1024;
 
 enum QuickFFLoadResult { QUICK_FF_LOAD_OK = 1, QUICK_FF_LOAD_UNREADABLE = 0, QUICK_FF_LOAD_NO_CELLS = 2 };
 

@@ -5,6 +5,7 @@
 #include "report/observation_catalogue.h"
 
 #include "core/grid.h"
+#include "core/input_file.h"
 #include "core/sim.h"
 #include "core/text_field.h"
 #include "core/zone_overrides.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <strings.h>
 
 ObservationPoint g_qorva_observation_points[QORVA_MAX_OBSERVATION_POINTS];
@@ -241,12 +243,19 @@ void qorva_load_observation_points() {
     g_qorva_observation_csv_station_no_col = -1;
     g_qorva_observation_csv_zone_id_col = -1;
 
-    if (FILE *f = fopen("qorva_observation_points.csv", "rb")) {
-        char line[CSV_LINE_BUFFER];
-        while (g_qorva_observation_point_count < QORVA_MAX_OBSERVATION_POINTS &&
-               fgets(line, sizeof line, f))
-            qorva_parse_observation_csv_line(line);
-        fclose(f);
+    // An absent catalogue is the usual case; one that cannot be read is said once
+    // on stderr and the built-in points stand in for it.
+    const char *path = "qorva_observation_points.csv";
+    std::string bytes, error;
+    if (!input_file_absent(path) && !input_file_read(path, INPUT_OBSERVATION_CATALOGUE, &bytes, &error))
+        fprintf(stderr, "%s\n", error.c_str());
+    InputLines lines(bytes, CSV_LINE_BUFFER - 1);
+    std::string_view piece;
+    char line[CSV_LINE_BUFFER];
+    while (g_qorva_observation_point_count < QORVA_MAX_OBSERVATION_POINTS && lines.next(&piece)) {
+        memcpy(line, piece.data(), piece.size());
+        line[piece.size()] = '\0';
+        qorva_parse_observation_csv_line(line);
     }
     if (g_qorva_observation_point_count == 0) qorva_load_builtin_observation_points();
     qorva_map_observation_points_to_stations();

@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::filesystem::path g_qorva_outbox_path_buf;
@@ -136,9 +138,34 @@ static bool outbox_append_failed(int err) {
     return false;
 }
 
+// The outbox opened for writing, created when missing. Only a regular file: a FIFO in
+// its place would block the run until some reader came (O_NONBLOCK makes that open
+// fail at once), and a device is no outbox.
+static FILE *open_outbox(int extra_flags) {
+    int fd = open(g_qorva_outbox_path_buf.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extra_flags,
+                  0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;   // said as "Invalid argument": the name is taken by something else
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, (extra_flags & O_APPEND) ? "ab" : "wb");
+    if (!f) close(fd);
+    return f;
+}
+
 bool qorva_outbox_append_packet(const std::string &packet) {
     qorva_outbox_path();
-    FILE *f = fopen(g_qorva_outbox_path_buf.c_str(), "ab");
+    FILE *f = open_outbox(O_APPEND);
     if (!f) return outbox_append_failed(errno);
     long before = -1;
     if (fseek(f, 0, SEEK_END) == 0) before = ftell(f);
@@ -167,5 +194,5 @@ void qorva_outbox_truncate() {
     g_qorva_outbox_failed_appends = 0;
     g_qorva_outbox_failing_appends = 0;
     g_qorva_outbox_last_errno = 0;
-    if (FILE *f = fopen(g_qorva_outbox_path_buf.c_str(), "wb")) fclose(f);
+    if (FILE *f = open_outbox(O_TRUNC)) fclose(f);
 }

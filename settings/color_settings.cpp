@@ -5,6 +5,7 @@
 #include "settings/color_settings.h"
 
 #include "core/atomic_file.h"
+#include "core/input_file.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 // ---------------------------------------------------------------------------
 // Parser
@@ -237,13 +236,10 @@ int color_settings_apply_file_text(const std::string &file) {
     BlockText *block = nullptr;
 
     // Lines as a fixed-size line reader sees them: a longer line arrives in pieces.
-    size_t pos = 0;
-    while (pos < file.size()) {
-        size_t stop = file.find('\n', pos);
-        size_t len = (stop == std::string::npos ? file.size() : stop + 1) - pos;
-        if (len > (size_t)COLOR_SETTINGS_LINE_MAX) len = COLOR_SETTINGS_LINE_MAX;
-        std::string line = trim_line(file.substr(pos, len));
-        pos += len;
+    InputLines lines(file, COLOR_SETTINGS_LINE_MAX);
+    std::string_view piece;
+    while (lines.next(&piece)) {
+        std::string line = trim_line(std::string(piece));
 
         if (block) {
             if (line == "CELL_END" || line == "COAST_END") {
@@ -297,11 +293,11 @@ int color_settings_apply_file_text(const std::string &file) {
     return 1;
 }
 
-int auto_load_color_settings() {
-    std::ifstream in(color_settings_file_path(), std::ios::binary);
-    if (!in) return 0;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return 0;
+int auto_load_color_settings(std::string *error) {
+    const std::filesystem::path path = color_settings_file_path();
+    if (input_file_absent(path)) return 0;
+    std::string text;
+    if (!input_file_read(path, INPUT_COLOR_SETTINGS, &text, error)) return 0;
     return color_settings_apply_file_text(text);
 }
 

@@ -65,8 +65,10 @@ std::string color_settings_file_text();
 int auto_save_color_settings(std::string *error = nullptr);
 
 // Reads the file and applies it. 1 when read and applied; 0 when it is missing or a block
-// does not parse (see the file comment for what is applied then).
-int auto_load_color_settings();
+// does not parse (see the file comment for what is applied then), and 0 with *error
+// naming the file when it is there but refused by the input-file rule (a directory,
+// a device, too large) or unreadable.
+int auto_load_color_settings(std::string *error = nullptr);
 // The same for a file text already in memory (the loader reads the file into it).
 int color_settings_apply_file_text(const std::string &text);
 

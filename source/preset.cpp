@@ -12,6 +12,7 @@
 
 #include "core/atomic_file.h"
 #include "core/grid.h"
+#include "core/input_file.h"
 #include "core/sources.h"
 #include "core/status.h"
 #include "source/brush.h"
@@ -364,45 +365,18 @@ static bool scan_param_row(const char *p, std::string *key, double *value) {
 // or a read fails; lines longer than PRESET_LINE_MAX are kept empty and flagged.
 static bool read_lines(const std::filesystem::path &path, std::vector<std::string> *lines,
                        std::vector<uint8_t> *too_long, std::string *error) {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) {
-        if (error) *error = "cannot open " + path.string() + ": " + strerror(errno);
+    std::string bytes, why;
+    if (!input_file_read(path, INPUT_PRESET, &bytes, &why)) {
+        if (error) *error = "cannot open " + why;
         return false;
     }
-    std::string line;
-    bool long_line = false;
-    char buf[4096];
-    size_t got;
-    bool any = false;
-    while ((got = fread(buf, 1, sizeof buf, f)) > 0) {
-        for (size_t i = 0; i < got; ++i) {
-            any = true;
-            if (buf[i] == '\n') {
-                lines->push_back(long_line ? std::string() : line);
-                too_long->push_back(long_line ? 1 : 0);
-                line.clear();
-                long_line = false;
-                any = false;
-            } else if (!long_line) {
-                if (line.size() >= PRESET_LINE_MAX) {
-                    long_line = true;
-                    line.clear();
-                } else {
-                    line.push_back(buf[i]);
-                }
-            }
-        }
-    }
-    if (any) {
-        lines->push_back(long_line ? std::string() : line);
-        too_long->push_back(long_line ? 1 : 0);
-    }
-    bool failed = ferror(f) != 0;
-    int saved_errno = errno;
-    fclose(f);
-    if (failed) {
-        if (error) *error = "cannot read " + path.string() + ": " + strerror(saved_errno);
-        return false;
+    InputLines reader(bytes, PRESET_LINE_MAX + 1);
+    std::string_view piece;
+    bool cut = false;
+    while (reader.next(&piece, &cut)) {
+        if (cut) reader.skip_rest_of_line();
+        lines->push_back(cut ? std::string() : std::string(piece));
+        too_long->push_back(cut ? 1 : 0);
     }
     return true;
 }

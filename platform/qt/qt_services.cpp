@@ -10,6 +10,8 @@
  */
 #include "platform/qt/qt_internal.h"
 
+#include "core/input_file.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -20,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include <unistd.h>
 
@@ -136,8 +137,9 @@ bool plat_init(int &argc, char **argv) {
     argc = out;
     argv[argc] = nullptr;
     if (script_given) {
-        if (script.empty() || !std::ifstream(script)) {
-            std::fprintf(stderr, "Tsunami GUI: cannot open script file: %s\n", script.c_str());
+        std::string text, error;
+        if (!input_file_read(script, INPUT_SCRIPT, &text, &error)) {
+            std::fprintf(stderr, "Tsunami GUI: %s\n", error.c_str());
             return false;
         }
         qt_script_set_path(script);

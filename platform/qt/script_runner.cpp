@@ -10,6 +10,8 @@
  * the run with its line number and exit code 1.
  */
 #include "platform/qt/qt_internal.h"
+
+#include "core/input_file.h"
 #include "platform/script_language.h"
 
 #include <QCoreApplication>
@@ -18,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <set>
 
 namespace {
@@ -279,21 +280,29 @@ int64_t qt_script_clock_ns() { return g_clock_ns; }
 bool qt_script_key_down(int virtual_key) { return g_held.count(virtual_key) > 0; }
 
 int qt_script_run() {
-    std::ifstream in(g_script_path);
-    if (!in) {
-        std::fprintf(stderr, "Tsunami GUI: cannot open script file: %s\n", g_script_path.c_str());
+    std::string text, read_error;
+    if (!input_file_read(g_script_path, INPUT_SCRIPT, &text, &read_error)) {
+        std::fprintf(stderr, "Tsunami GUI: %s\n", read_error.c_str());
         return 1;
     }
     int rc = 0;
+    InputLines lines(text, SCRIPT_LINE_MAX + 1);
+    std::string_view piece;
+    bool cut = false;
     std::string line;
     int line_no = 0;
     pump();   // first paint of the windows opened at start-up
-    while (!qt_quit_requested() && std::getline(in, line)) {
+    while (!qt_quit_requested() && lines.next(&piece, &cut)) {
         ++line_no;
+        line.assign(piece);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ScriptCommand c;
         std::string error;
-        bool ok = plat_script_parse_line(line, &c, &error) && run_command(c, &error);
+        bool ok = false;
+        if (cut)
+            error = "line longer than " + std::to_string(SCRIPT_LINE_MAX) + " characters";
+        else
+            ok = plat_script_parse_line(line, &c, &error) && run_command(c, &error);
         if (!ok) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s:%d: %s\n", g_script_path.c_str(), line_no, error.c_str());

@@ -180,7 +180,7 @@ TEST_F(QuickFFCsvTest, BadInputLeavesTheGridAsItWas) {
     EXPECT_EQ(message2, "Failed to open quick finite-fault CSV.");
     EXPECT_EQ(load(dir, nullptr, &message2), QUICK_FF_LOAD_UNREADABLE);
     EXPECT_EQ(load("/dev/zero", nullptr, &message2), QUICK_FF_LOAD_UNREADABLE);   // would never end
-    EXPECT_EQ(message2, "Failed to open quick finite-fault CSV.\nIt is not a regular file.");
+    EXPECT_EQ(message2, "Failed to open quick finite-fault CSV.\nIs a device, not a regular file.");
     EXPECT_EQ(memcmp(before.data(), g_quick_ff_rows, before.size() * sizeof(QuickFFCell)), 0);
 }
 

@@ -2,6 +2,10 @@
 // lives) and the Colors page commands.
 #include "tests/settings/settings_fixture.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
+
 #include <cmath>
 #include <vector>
 
@@ -184,6 +188,48 @@ TEST_F(ColorSettingsFileTest, LoadRules) {
         EXPECT_EQ(g_coast_color_smooth, c.coast_smooth) << c.name;
         EXPECT_EQ(g_coast_color_step, c.coast_step) << c.name;
     }
+}
+
+TEST_F(ColorSettingsFileTest, ASpecialFileInItsPlaceIsRefusedWithItsNameAndTheBuiltInScalesStay) {
+    // A directory once threw out of the loader and ended the program at start-up; a
+    // link to /dev/zero read until memory ran out; a FIFO blocked it for ever.
+    const std::filesystem::path path = settings_file();
+    const struct {
+        const char *name;
+        void (*make)(const std::filesystem::path &);
+        const char *reason;
+    } cases[] = {
+        {"directory", [](const std::filesystem::path &p) { std::filesystem::create_directory(p); }, "Is a directory"},
+        {"link to a device", [](const std::filesystem::path &p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "Is a device, not a regular file"},
+        {"fifo", [](const std::filesystem::path &p) { mkfifo(p.c_str(), 0600); },
+         "Is a pipe (FIFO), not a regular file"},
+        {"sparse gigabyte",
+         [](const std::filesystem::path &p) {
+             write_file(p, "x");
+             std::filesystem::resize_file(p, 1024ull * 1024 * 1024);
+         },
+         "Larger than 1 MB, too large for a colour settings file"},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove_all(path);
+        c.make(path);
+        std::string error;
+        EXPECT_EQ(auto_load_color_settings(&error), 0) << c.name;
+        EXPECT_EQ(error, path.string() + ": " + c.reason) << c.name;
+        EXPECT_EQ(g_cell_color_custom_enabled, 0) << c.name;
+    }
+    std::filesystem::remove_all(path);
+}
+
+TEST_F(ColorSettingsFileTest, TextWithoutLineFeedsIsReadInPiecesInLinearTime) {
+    // 64 MB in one line: pieces of 511 bytes, each once (a scan to the end of the text
+    // from every piece took over a minute for 1 GB). The deadline only catches that.
+    std::string text = "CELL_BEGIN\n0,#000000\n1,#ffffff\nCELL_END\n" + std::string(64u << 20, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(color_settings_apply_file_text(text), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(g_cell_color_key_count, 2);
 }
 
 TEST_F(ColorSettingsFileTest, AnOverlongBlockKeepsTheLinesThatFitAndDropsTheRest) {

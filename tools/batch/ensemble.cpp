@@ -10,6 +10,7 @@
 #include "tools/batch/ensemble.h"
 
 #include "core/atomic_file.h"
+#include "core/input_file.h"
 #include "core/zones.h"
 #include "driver/driver.h"
 #include "render/time_series.h"
@@ -249,23 +250,25 @@ std::string format(const char *fmt, ...) {
 
 bool read_ensemble_file(const BatchOptions &base, std::vector<EnsembleScenario> *scenarios, std::string *error) {
     const std::string &file = base.ensemble_file;
-    std::ifstream in(file, std::ios::binary);
-    std::error_code ec;
-    if (!in || fs::is_directory(file, ec)) {
-        *error = file + ": cannot read the scenario list: " + std::strerror(errno ? errno : ENOENT);
-        return false;
-    }
+    std::string bytes;
+    if (!input_file_read(file, INPUT_ENSEMBLE_LIST, &bytes, error)) return false;
     const fs::path list_dir = fs::path(file).parent_path();
     std::set<std::string> names;
+    InputLines lines(bytes, ENSEMBLE_LINE_MAX + 1);
+    std::string_view piece;
+    bool cut = false;
     std::string line;
     int line_no = 0;
-    while (std::getline(in, line)) {
+    while (lines.next(&piece, &cut)) {
         ++line_no;
         auto fail = [&](const std::string &why) {
             *error = file + ":" + std::to_string(line_no) + ": " + why;
             return false;
         };
-        if (line.size() > ENSEMBLE_LINE_MAX) return fail("line longer than 100000 characters");
+        if (cut) return fail("line longer than 100000 characters");
+        line.assign(piece);
+        // A byte-order mark some editors put first is no part of the first word.
+        if (line_no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         if (line.find('\0') != std::string::npos) return fail("not a text line");
         std::vector<std::string> words;
         std::string why;
@@ -276,10 +279,6 @@ bool read_ensemble_file(const BatchOptions &base, std::vector<EnsembleScenario> 
         if (!parse_line(base, list_dir, words, &scenario, &why)) return fail(why);
         if (!names.insert(scenario.name).second) return fail("scenario name '" + scenario.name + "' is used twice");
         scenarios->push_back(scenario);
-    }
-    if (in.bad()) {
-        *error = file + ": read error";
-        return false;
     }
     if (scenarios->empty()) {
         *error = file + ": no scenarios (expected lines of NAME [--sources FILE] [--hours H] ...)";

@@ -11,6 +11,7 @@
 #include "core/atomic_file.h"
 #include "core/gauges.h"
 #include "core/grid.h"
+#include "core/input_file.h"
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/stations.h"
@@ -140,14 +141,13 @@ void install_hosts(const BatchOptions &options) {
 bool check_source_files(const BatchOptions &options) {
     for (const std::string &path : options.sources) {
         SourceList scratch;
-        errno = 0;
-        const bool read = load_sources_csv(&scratch, path.c_str()) != 0;
-        const int err = errno;
+        std::string error;
+        const bool read = load_sources_csv(&scratch, path.c_str(), &error) != 0;
         const size_t nodes = scratch.count;
         source_list_free(&scratch);
         if (!read) {
             fprintf(stderr, "Failed to load source CSV.\n");
-            fprintf(stderr, "tsunami_batch: %s: %s\n", path.c_str(), std::strerror(err ? err : EIO));
+            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
         if (nodes == 0) {
@@ -193,6 +193,12 @@ bool set_up(const BatchOptions &options) {
     if (!check_source_files(options)) return false;
     // The outbox lives in --out and is emptied by the first reset, so the directory comes first.
     if (!options.out_dir.empty() && !make_writable_directory(options.out_dir)) return false;
+    std::string target_error;
+    if (!options.out_dir.empty() &&
+        !output_target_check(std::filesystem::path(options.out_dir) / "qorva_ws_outbox.jsonl", &target_error)) {
+        fprintf(stderr, "tsunami_batch: %s\n", target_error.c_str());
+        return false;
+    }
     if (!options.raw_dir.empty() && !make_writable_directory(options.raw_dir)) return false;
     install_hosts(options);
 
