@@ -22,17 +22,20 @@ void set_error(std::string *error, const std::filesystem::path &target, int err)
 
 }  // namespace
 
+bool atomic_file_target_ok(const std::filesystem::path &target, std::string *error) {
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    if (S_ISDIR(st.st_mode)) set_error(error, target, EISDIR);
+    else if (error) *error = "cannot write " + target.string() + ": not a regular file";
+    return false;
+}
+
 bool atomic_file_open(AtomicFile *out, const std::filesystem::path &target, std::string *error) {
     out->target = target;
     out->file = nullptr;
     // The rename would replace a directory's or a device's name with a file (as root
     // even /dev/full): only regular files are ever replaced.
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) set_error(error, target, EISDIR);
-        else if (error) *error = "cannot write " + target.string() + ": not a regular file";
-        return false;
-    }
+    if (!atomic_file_target_ok(target, error)) return false;
     std::string suffix = ".tmp-" + std::to_string((long)getpid()) + "-" + std::to_string(g_temp_counter++);
     out->temp = target;
     out->temp += suffix;

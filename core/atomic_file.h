@@ -25,6 +25,12 @@ struct AtomicFile {
     std::filesystem::path temp;
 };
 
+// True when target may be written: nothing of that name, or a regular file. A
+// directory, a pipe or a device in its place is refused with *error ("cannot write
+// TARGET: REASON"): a rename would replace its name, and a writer appending in place
+// (the outbox) would block on a pipe or pour into a device.
+bool atomic_file_target_ok(const std::filesystem::path &target, std::string *error = nullptr);
+
 // Opens a new temporary file beside target for binary writing. On failure *error
 // (when given) says "cannot write TARGET: REASON".
 bool atomic_file_open(AtomicFile *out, const std::filesystem::path &target, std::string *error = nullptr);

@@ -123,18 +123,6 @@ bool input_file_absent(const std::filesystem::path &path) {
     return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-bool output_target_check(const std::filesystem::path &path, std::string *error) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT && input_file_absent(path)) return true;
-        if (error) *error = "cannot write " + path.string() + ": " + strerror(errno);
-        return errno == ENOENT;   // a dangling symlink: writing creates its target
-    }
-    if (S_ISREG(st.st_mode)) return true;
-    if (error) *error = "cannot write " + path.string() + ": " + not_regular_reason(st.st_mode);
-    return false;
-}
-
 bool InputLines::next(std::string_view *line, bool *cut) {
     if (rest.empty() || max_line == 0) return false;
     const size_t look = rest.size() < max_line ? rest.size() : max_line;

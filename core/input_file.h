@@ -70,12 +70,6 @@ bool input_file_read(const std::filesystem::path &path, const InputKind &kind, s
 // optional files such as the coast override or the colour settings are simply absent.
 bool input_file_absent(const std::filesystem::path &path);
 
-// A file the program will write in place (the outbox is appended to, not replaced):
-// true when nothing of that name exists or it is a regular file; false with *error
-// ("cannot write PATH: REASON") when a pipe, a device or a directory took its name,
-// which would block the writer or swallow what it writes.
-bool output_target_check(const std::filesystem::path &path, std::string *error);
-
 // Lines of a file read whole, the way fgets with a buffer of max_line + 1 bytes reads
 // them: next() gives each line without its line feed; a piece holds at most max_line
 // bytes counting its line feed, so a longer line arrives in pieces, and *cut says that

@@ -3,7 +3,8 @@
 # files (found before the run), a disk that fills up (older result files stay as they
 # were, no temporary file is left), and an outbox that refuses every report, with the
 # model clock and with the real one (the run ends with exit 1 and says how many reports
-# were not sent instead of waiting for ever).
+# were not sent instead of waiting for ever; a directory in the outbox's place is
+# refused before the run).
 # Usage: batch_faults_test.sh TSUNAMI_BATCH SOURCE_DIR WORK_DIR
 set -u
 batch="$1"
@@ -46,17 +47,19 @@ grep -q "cannot write .*eta.f32: File too large" err.txt || fail "full disk --ra
 leftovers=$(find full -name '*.tmp-*')
 [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
 
-# --- An outbox that refuses every report --------------------------------------------
+# --- An outbox that cannot be written: refused before the run -----------------------
+# A directory in its place was once found only after the whole run, by the clock
+# that waited for its reports.
 mkdir -p outbox_model/qorva_ws_outbox.jsonl outbox_wall/qorva_ws_outbox.jsonl
 rc=$(run "$batch" "$grid" --sources "$scenario" --hours 2 --quiet --out outbox_model)
 [ "$rc" = 1 ] || fail "model clock, outbox a directory: exited $rc"
-grep -q "cannot write the outbox .*qorva_ws_outbox.jsonl: Is a directory; [0-9]* queued reports\? not sent" err.txt ||
+grep -q "cannot write outbox_model/qorva_ws_outbox.jsonl: Is a directory" err.txt ||
     fail "model clock outbox message: $(cat err.txt)"
-# The real clock with the sync time a week ahead: every report is due at once.
+grep -q '^Done' out.txt && fail "model clock, outbox a directory: the run went ahead"
 rc=$(run timeout 120 "$batch" "$grid" --sources "$scenario" --hours 2 --quiet --clock wall --start-delay 604800 \
      --out outbox_wall)
 [ "$rc" = 1 ] || fail "wall clock, outbox a directory: exited $rc (124 is the test's time limit)"
-grep -q "cannot write the outbox .*: Is a directory; [1-9][0-9]* queued reports\? not sent" err.txt ||
+grep -q "cannot write outbox_wall/qorva_ws_outbox.jsonl: Is a directory" err.txt ||
     fail "wall clock outbox message: $(cat err.txt)"
 
 [ "$failures" = 0 ] || exit 1

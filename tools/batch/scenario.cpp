@@ -11,7 +11,6 @@
 #include "core/atomic_file.h"
 #include "core/gauges.h"
 #include "core/grid.h"
-#include "core/input_file.h"
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/stations.h"
@@ -195,7 +194,7 @@ bool set_up(const BatchOptions &options) {
     if (!options.out_dir.empty() && !make_writable_directory(options.out_dir)) return false;
     std::string target_error;
     if (!options.out_dir.empty() &&
-        !output_target_check(std::filesystem::path(options.out_dir) / "qorva_ws_outbox.jsonl", &target_error)) {
+        !atomic_file_target_ok(std::filesystem::path(options.out_dir) / "qorva_ws_outbox.jsonl", &target_error)) {
         fprintf(stderr, "tsunami_batch: %s\n", target_error.c_str());
         return false;
     }
