@@ -209,8 +209,7 @@ static AfterKey key_b(const KeyPress &) {
         g_debug_key_armed = 0;
         set_status("Bathymetry debug base map: %s.", shown_hidden(g_show_bathymetry));
     } else {
-        g_show_time_series_markers = !g_show_time_series_markers;
-        set_status("Selected time-series station rings: %s.", shown_hidden(g_show_time_series_markers));
+        set_status("Selected time-series station rings: %s.", shown_hidden(scene_toggle_time_series_markers()));
     }
     return AfterKey::RefreshAndRepaint;
 }
@@ -253,8 +252,8 @@ static AfterKey key_strike_slip_sense(const KeyPress &) {
 }
 
 static AfterKey key_marker_mode(const KeyPress &) {
-    g_coast_marker_use_peak = !g_coast_marker_use_peak;
-    set_status("Coastal height marker mode: %s.", g_coast_marker_use_peak ? "peak so far" : "live current height");
+    set_status("Coastal height marker mode: %s.",
+               scene_toggle_coast_marker_use_peak() ? "peak so far" : "live current height");
     return AfterKey::RefreshAndRepaint;
 }
 
@@ -271,8 +270,7 @@ static AfterKey key_l(const KeyPress &k) {
 }
 
 static AfterKey key_source_markers(const KeyPress &) {
-    g_show_source_markers = !g_show_source_markers;
-    set_status("Source markers: %s. Source data is still active.", shown_hidden(g_show_source_markers));
+    set_status("Source markers: %s. Source data is still active.", shown_hidden(scene_toggle_source_markers()));
     return AfterKey::RefreshAndRepaint;
 }
 
@@ -287,8 +285,7 @@ static AfterKey key_max_wave_png(const KeyPress &k) {
 }
 
 static AfterKey key_coast_markers(const KeyPress &) {
-    g_show_coast_height_markers = !g_show_coast_height_markers;
-    set_status("Coastal height markers: %s.", shown_hidden(g_show_coast_height_markers));
+    set_status("Coastal height markers: %s.", shown_hidden(scene_toggle_coast_height_markers()));
     return AfterKey::RefreshAndRepaint;
 }
 

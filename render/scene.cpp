@@ -90,6 +90,11 @@ void set_wave_overlay_alpha(float alpha) {
     g_wave_overlay_alpha = alpha;
 }
 
+int scene_toggle_source_markers() { return g_show_source_markers = !g_show_source_markers; }
+int scene_toggle_coast_height_markers() { return g_show_coast_height_markers = !g_show_coast_height_markers; }
+int scene_toggle_coast_marker_use_peak() { return g_coast_marker_use_peak = !g_coast_marker_use_peak; }
+int scene_toggle_time_series_markers() { return g_show_time_series_markers = !g_show_time_series_markers; }
+
 const char *wave_layer_mode_name(int mode) {
     if (mode == 1) return "max positive wave";
     if (mode == 2) return "max wave + 1m-eq arrival";

@@ -74,6 +74,14 @@ void scene_display_reset();
 void scene_invalidate_base_cache();
 // Stores the opacity clamped to [0, 1].
 void set_wave_overlay_alpha(float alpha);
+// The display toggles that the main window's keys and the settings window share: each
+// flips its setting and returns the new state, which each caller reports in its own
+// words. Peak / live leaves the zone-max view as it is (the settings button leaves
+// that view first, the K key does not).
+int scene_toggle_source_markers();
+int scene_toggle_coast_height_markers();
+int scene_toggle_coast_marker_use_peak();
+int scene_toggle_time_series_markers();
 // "live waves", "max positive wave", "max wave + 1m-eq arrival".
 const char *wave_layer_mode_name(int mode);
 // Transmit-only render switched on: no wave opacity, coastal markers or station rings,

@@ -111,9 +111,8 @@ void toggle_profile() {
 
 
 void toggle_peak_live() {
-    g_coast_marker_use_zone_max = 0;
-    g_coast_marker_use_peak = !g_coast_marker_use_peak;
-    toggle_status("Coast marker mode: %s.", g_coast_marker_use_peak ? "peak" : "live");
+    g_coast_marker_use_zone_max = 0;   // the button leaves the zone-max view; the K key keeps it
+    toggle_status("Coast marker mode: %s.", scene_toggle_coast_marker_use_peak() ? "peak" : "live");
 }
 
 void toggle_coast_absorb() {
@@ -133,18 +132,15 @@ void toggle_reset_delay() {
 }
 
 void toggle_source_markers() {
-    g_show_source_markers = !g_show_source_markers;
-    toggle_status("Source markers: %s.", shown_hidden(g_show_source_markers));
+    toggle_status("Source markers: %s.", shown_hidden(scene_toggle_source_markers()));
 }
 
 void toggle_coast_markers() {
-    g_show_coast_height_markers = !g_show_coast_height_markers;
-    toggle_status("Coast markers: %s.", shown_hidden(g_show_coast_height_markers));
+    toggle_status("Coast markers: %s.", shown_hidden(scene_toggle_coast_height_markers()));
 }
 
 void toggle_station_rings() {
-    g_show_time_series_markers = !g_show_time_series_markers;
-    toggle_status("Selected station rings: %s.", shown_hidden(g_show_time_series_markers));
+    toggle_status("Selected station rings: %s.", shown_hidden(scene_toggle_time_series_markers()));
 }
 
 

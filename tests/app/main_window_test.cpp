@@ -330,6 +330,19 @@ TEST_F(MainWindowTest, GeneralKeysChangeTheirSettingAndReport) {
     program_settings_reset();
 }
 
+// K flips peak / live only: the zone-max view stays on (the settings window's Peak /
+// live button leaves it; see the settings window's tests).
+TEST_F(MainWindowTest, MarkerModeKeyKeepsTheZoneMaxView) {
+    open(1280, 760);
+    program_settings_reset();
+    g_coast_marker_use_zone_max = 1;
+    fake_key(window, 'K');
+    EXPECT_EQ(g_coast_marker_use_zone_max, 1);
+    EXPECT_EQ(g_coast_marker_use_peak, 0);
+    EXPECT_STREQ(g_status, "Coastal height marker mode: live current height.");
+    program_settings_reset();
+}
+
 TEST_F(MainWindowTest, SubsidenceSideNamesTheCompassPoint) {
     struct Case {
         float strike;
