@@ -38,6 +38,13 @@ double projection_cell_km_at_row(double y) {
     return PROJECTION_CELL_KM_EQUATOR * std::cos(projection_lat_deg_at_row(y) * PROJECTION_PI / 180.0);
 }
 
+float projection_cell_km_at_row_f(float y) {
+    float arg = (y - 270.0f) * 5.72096f / 6371.009f + 0.6724051f;
+    double e = std::exp((double)arg);
+    float lat = 2.0f * std::atan((float)e) - 1.5707964f;
+    return 5.72096f * std::cos(lat);
+}
+
 ProjectionPoint projection_point_from_lat_lon(float lat_deg, float lon_deg) {
     ProjectionPoint p;
     float dlon = lon_deg - 135.79684f;

@@ -10,7 +10,8 @@
  *
  * The inverse form (row/column to degrees) is double precision; it serves the grid
  * builder. The forward form is evaluated in 32-bit floats in a fixed order, because
- * the observation-point mapping and the reports place points with exactly that rule.
+ * the observation-point mapping and the reports place points with exactly that rule;
+ * so is the cell size the source builders and editors measure kilometres with.
  */
 #pragma once
 
@@ -35,6 +36,9 @@ double projection_row_at_lat_deg(double lat_deg);
 double projection_col_at_lon_deg(double lon_deg);
 // East-west (and, Mercator being conformal, north-south) size of a cell in km at row y.
 double projection_cell_km_at_row(double y);
+// The same in 32-bit floats, one operation at a time (only the exponential of the
+// Mercator ordinate is taken in double): 5.72096 * cos(latitude of row y).
+float projection_cell_km_at_row_f(float y);
 
 // Forward mapping in 32-bit floats: unrounded column and row of a point. Latitudes
 // above 84 use the tangent at 84, latitudes below -84 are clamped to -84.

@@ -8,6 +8,7 @@
  */
 #include "quickff/placement.h"
 
+#include "core/float_math.h"
 #include "core/grid.h"
 #include "core/sources.h"
 #include "core/status.h"
@@ -21,8 +22,6 @@
 
 int g_quick_ff_place_mode = 0;
 int g_next_quick_ff_fault_id = QUICK_FF_FIRST_FAULT_ID;
-
-static constexpr float DEG_TO_RAD = 0.017453292f;
 
 void quick_ff_placement_reset() {
     g_quick_ff_place_mode = 0;
@@ -151,7 +150,7 @@ QuickFFPlacement quick_ff_place_grid_at(int x, int y) {
                 const float q = across + b;
                 float z = k * q * tan_dip + g_source_depth_km;
                 z = z < 0.0f ? 0.0f : (z > 700.0f ? 700.0f : z);
-                const float h = preset_recompute_height_from_slip_depth(cell.slip_m, cell.dip_deg, z);
+                const float h = preset_recompute_height_from_slip_depth(cell.slip_m, cell.dip_deg, z, g_strike_slip_mix);
                 if (!set_source_cell_height_force(xx, yy, h, cell.delay_s)) continue;
                 out.source_cells++;
                 ptrdiff_t ni = source_list_find_cell(&g_sources, xx, yy);

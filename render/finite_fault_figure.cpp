@@ -12,6 +12,7 @@
  */
 #include "render/finite_fault_figure.h"
 
+#include "core/float_math.h"
 #include "platform/platform.h"
 #include "render/png.h"
 #include "render/scene.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int W = FINITE_FAULT_FIGURE_W;
 constexpr int H = FINITE_FAULT_FIGURE_H;
-constexpr float DEG_TO_RAD = 0.017453292f;
 
 // ---------------------------------------------------------------------------
 // Canvas primitives

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/float_math.h"
 #include "core/gauges.h"
 #include "core/sources.h"
 #include "core/stations.h"
@@ -234,7 +235,7 @@ void draw_quick_ff_preview(PlatCanvas *canvas) {
     float theta = std::isfinite(pv.strike_deg) ? pv.strike_deg : 0.0f;
     theta = std::fmod(theta, 360.0f);
     if (theta < 0.0f) theta += 360.0f;
-    const float rad = theta * 0.017453292f;
+    const float rad = theta * DEG_TO_RAD;
     const float s = std::sin(rad), c = std::cos(rad);
 
     const float k = pv.km_per_cell_at_y ? pv.km_per_cell_at_y((float)g_mouse_grid_y) : 1.0f;
@@ -247,7 +248,7 @@ void draw_quick_ff_preview(PlatCanvas *canvas) {
         if (!cell.active || !(cell.slip_m > 0.0f)) continue;
         float dip = std::clamp(cell.dip_deg, 5.0f, 60.0f);
         float w = pv.width_km;
-        float D = std::max(1.0f, std::max(0.25f, std::cos(dip * 0.017453292f)) * w / k);
+        float D = std::max(1.0f, std::max(0.25f, std::cos(dip * DEG_TO_RAD)) * w / k);
         float a = (float)(cell.rel_s - pv.epicenter_s) * L;
         float b = (float)(cell.rel_d - pv.epicenter_d) * wl;
         float X = mx + s * a + c * b;

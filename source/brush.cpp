@@ -9,6 +9,7 @@
  */
 #include "source/brush.h"
 
+#include "core/float_math.h"
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/status.h"
@@ -42,15 +43,8 @@ void brush_reset() {
     g_strike_accum_east = g_strike_accum_north = 0.0f;
 }
 
-static constexpr float DEG_TO_RAD = 0.017453292f;
 static constexpr float RAD_TO_DEG = 57.29578f;
 static constexpr float PI_F = 3.14159265f;
-
-static float clampf(float v, float lo, float hi) {
-    if (!(v >= lo)) return lo;
-    if (v > hi) return hi;
-    return v;
-}
 
 static int clampi(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);

@@ -3,12 +3,14 @@
  * writers with their merge rules, and the seismic moment of the source list.
  *
  * Arithmetic is single precision one operation at a time, except where a double is
- * stated (the exponential of the row latitude, the moment sum). The per-row cell
- * size is cached for whole rows; a cached value is the formula's value, bit for bit.
+ * stated (the moment sum). The cell size of a row is the grid projection's float form,
+ * cached for whole rows; a cached value is the formula's value, bit for bit.
  */
 #include "source/fault.h"
 
+#include "core/float_math.h"
 #include "core/grid.h"
+#include "core/projection.h"
 #include "core/sim.h"
 
 #include <algorithm>
@@ -143,16 +145,8 @@ float fault_width_km_valid() {
     return w;
 }
 
-static constexpr float DEG_TO_RAD = 0.017453292f;
 static constexpr float COS_5_DEG = 0.9961947f;
 static constexpr float SIN_5_DEG = 0.0871557f;
-
-// Clamp that maps NaN to the lower bound, so a broken setting cannot leak through.
-static float clampf(float v, float lo, float hi) {
-    if (!(v >= lo)) return lo;
-    if (v > hi) return hi;
-    return v;
-}
 
 int source_round_to_int(float v) {
     if (!(v == v)) return 0;
@@ -199,10 +193,7 @@ float source_node_area_factor(const SourcePoint *node) {
 }
 
 static float km_per_cell_formula(float y) {
-    float arg = (y - 270.0f) * 5.72096f / 6371.009f + 0.6724051f;
-    double e = exp((double)arg);
-    float lat = 2.0f * atanf((float)e) - 1.5707964f;
-    float km = 5.72096f * cosf(lat);
+    float km = projection_cell_km_at_row_f(y);
     return km < 0.01f ? 0.01f : km;
 }
 
@@ -283,12 +274,12 @@ float strike_slip_depth_factor_at_km(float d) {
     return g < 1.0f ? g : 1.0f;
 }
 
-float preset_recompute_height_from_slip_depth(float slip_m, float dip_deg, float depth_km) {
+float preset_recompute_height_from_slip_depth(float slip_m, float dip_deg, float depth_km, float strike_slip_mix) {
     float a = fabsf(slip_m);
     if (!(a > 0.0005f)) return 0.0f;
     float dip = clampf(dip_deg, 5.0f, 60.0f);
     float d = clampf(depth_km, 0.0f, 700.0f);
-    float mix = g_strike_slip_mix;
+    float mix = strike_slip_mix;
     float h = a * sin_dip(dip) * clampf(1.0f - mix, 0.0f, 1.0f) * thrust_tsunami_depth_factor_at_km(d) +
               0.18f * a * clampf(mix, 0.0f, 1.0f) * strike_slip_depth_factor_at_km(d);
     if (fabsf(h) < 0.0005f) return 0.0f;
@@ -574,7 +565,7 @@ float fault_surface_peak_estimate_m() {
     const float m = g_strike_slip_mix;
     const float z = g_source_depth_km;
     float sigma = g_fault_dip_deg < 5.0f ? 0.087155744f
-                                          : std::sin(std::min(g_fault_dip_deg, 60.0f) * 0.017453292f);
+                                          : std::sin(std::min(g_fault_dip_deg, 60.0f) * DEG_TO_RAD);
     float thrust = thrust_tsunami_depth_factor_at_km(z) * std::clamp(1.0f - m, 0.0f, 1.0f);
     thrust = thrust * sigma;
     thrust = thrust * s;

@@ -104,7 +104,11 @@ float fault_plane_depth_km(const FaultPlane *plane, int cx, int cy, int x, int y
                            float offset);
 float thrust_tsunami_depth_factor_at_km(float depth_km);
 float strike_slip_depth_factor_at_km(float depth_km);
-float preset_recompute_height_from_slip_depth(float slip_m, float dip_deg, float depth_km);
+// Initial sea-surface height (m, never negative) of a slip: the rule every editor and
+// the preset loader turn a fault slip into uplift with. The dip is used clamped to
+// 5..60, the depth to 0..700; strike_slip_mix (the setting g_strike_slip_mix where the
+// editors paint) shares the slip between dip-slip and strike-slip motion.
+float preset_recompute_height_from_slip_depth(float slip_m, float dip_deg, float depth_km, float strike_slip_mix);
 
 // How strongly strike-slip motion lifts the sea at cell (x, y): the sea-floor slope
 // along (ax, ay) counts fully, along (bx, by) at 0.6; 0.35 on the grid border and

@@ -15,6 +15,7 @@
  */
 #include "source/node_tune.h"
 
+#include "core/float_math.h"
 #include "core/grid.h"
 #include "core/sources.h"
 #include "core/status.h"
@@ -37,12 +38,6 @@ int g_selected_source_i = -1;
 int g_node_tune_box_select_active = 0;
 int g_node_tune_box_start_x = 0, g_node_tune_box_start_y = 0;
 int g_node_tune_box_cur_x = 0, g_node_tune_box_cur_y = 0;
-
-static float clampf(float v, float lo, float hi) {
-    if (!(v >= lo)) return lo;
-    if (v > hi) return hi;
-    return v;
-}
 
 static bool primary_valid() {
     return g_selected_source_i >= 0 && (size_t)g_selected_source_i < g_sources.count;

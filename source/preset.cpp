@@ -11,6 +11,7 @@
 #include "source/preset.h"
 
 #include "core/atomic_file.h"
+#include "core/float_math.h"
 #include "core/grid.h"
 #include "core/input_file.h"
 #include "core/sources.h"
@@ -31,12 +32,6 @@
 #include <vector>
 
 int g_last_preset_recalculated_from_slip = 0;
-
-static float clampf(float v, float lo, float hi) {
-    if (v < lo) return lo;
-    if (v > hi) return hi;
-    return v;
-}
 
 // Round half away from zero, saturating at the int range (the value is finite).
 static int round_to_int(double v) {
@@ -424,7 +419,7 @@ static bool take_source_row(const SourceRow &r, SourceList *tmp, int *rebuilt) {
         const float dip = row_dip_valid ? r.dip_deg : fault_effective_dip_deg();
         float depth = 0.0f;
         if (r.values >= 11) depth = std::isfinite(r.depth_km) ? n->depth_km : g_source_depth_km;
-        n->height_m = preset_recompute_height_from_slip_depth(r.slip_m, dip, depth);
+        n->height_m = preset_recompute_height_from_slip_depth(r.slip_m, dip, depth, g_strike_slip_mix);
         const float s = std::fabs(r.slip_m);
         n->slip_m = s < 0.0005f ? 0.0f : s;
         ++*rebuilt;

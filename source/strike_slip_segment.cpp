@@ -7,6 +7,7 @@
  */
 #include "source/strike_slip_segment.h"
 
+#include "core/float_math.h"
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
@@ -15,12 +16,6 @@
 #include <cmath>
 
 static constexpr float PI_F = 3.14159265f;
-
-static float clampf(float v, float lo, float hi) {
-    if (!(v >= lo)) return lo;
-    if (v > hi) return hi;
-    return v;
-}
 
 static float bump(float rho) {
     if (rho <= 0.0f) return 1.0f;
@@ -62,7 +57,7 @@ int repaint_strike_slip_long_segment(int x0, int y0, int x1, int y1, float start
 
     float km = grid_km_per_cell_at_y(((float)y0 + (float)y1) / 2.0f);
     float w = sanitize_fault_width_km();
-    float cd = cosf(fault_effective_dip_deg() * 0.017453292f);
+    float cd = cosf(fault_effective_dip_deg() * DEG_TO_RAD);
     if (fault_effective_dip_deg() <= 5.0f) cd = 0.9961947f;
     int r = source_round_to_int(clampf(w * (cd > 0.25f ? cd : 0.25f) * 0.5f / km, 2.0f, 120.0f));
     if (r < 2) r = 2;

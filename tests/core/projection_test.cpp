@@ -60,3 +60,11 @@ TEST(Projection, OutsideAndPolarPoints) {
     EXPECT_EQ(projection_point_from_lat_lon(89.0f, 135.0f).fy, projection_point_from_lat_lon(85.0f, 135.0f).fy);
     EXPECT_EQ(projection_point_from_lat_lon(-89.0f, 135.0f).fy, projection_point_from_lat_lon(-84.0f, 135.0f).fy);
 }
+
+// The float cell size that the source builders use follows the double form to float
+// precision over the whole grid and beyond it.
+TEST(Projection, FloatCellSizeFollowsTheDoubleForm) {
+    for (float y = -200.0f; y <= 1400.0f; y += 12.5f)
+        EXPECT_NEAR(projection_cell_km_at_row_f(y), projection_cell_km_at_row(y), 2e-6 * 5.72096) << y;
+    EXPECT_EQ(projection_cell_km_at_row_f(270.0f), 4.63344f) << "the reference row's calibrated scale";
+}

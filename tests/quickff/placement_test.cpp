@@ -91,7 +91,7 @@ TEST_F(QuickFFPlacementTest, DefaultGridIsOnePatchAroundTheClickedCell) {
             EXPECT_EQ(n.length_km, 40.0f);
             float z = std::max(0.0f, k * (float)(xx - x) * tan15 + 20.0f);
             EXPECT_NEAR(n.depth_km, z, 1e-4f);
-            EXPECT_EQ(n.height_m, preset_recompute_height_from_slip_depth(1.0f, 15.0f, n.depth_km));
+            EXPECT_EQ(n.height_m, preset_recompute_height_from_slip_depth(1.0f, 15.0f, n.depth_km, g_strike_slip_mix));
         }
     EXPECT_EQ(expected, p.source_cells);
     EXPECT_EQ(g_active_stamp_fault_id, -1);   // restored

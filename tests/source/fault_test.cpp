@@ -72,13 +72,12 @@ TEST_F(FaultTest, SlopeFactorWeighsTheCrossSlopeAtSixTenths) {
 
 TEST_F(FaultTest, SlipToHeight) {
     float s15 = sinf(15.0f * 3.14159265f / 180.0f);
-    EXPECT_NEAR(preset_recompute_height_from_slip_depth(1.0f, 15.0f, 20.0f), 0.85f * s15, 1e-6f);
-    EXPECT_NEAR(preset_recompute_height_from_slip_depth(-2.0f, 15.0f, 0.0f), 2.0f * s15, 1e-6f);
-    EXPECT_EQ(preset_recompute_height_from_slip_depth(0.0004f, 15.0f, 0.0f), 0.0f);
-    EXPECT_EQ(preset_recompute_height_from_slip_depth(1.0f, 15.0f, 300.0f), 0.0f);
-    EXPECT_NEAR(preset_recompute_height_from_slip_depth(1.0f, 1.0f, 0.0f), 0.0871557f, 1e-6f);  // dip 5
-    g_strike_slip_mix = 1.0f;
-    EXPECT_NEAR(preset_recompute_height_from_slip_depth(1.0f, 15.0f, 5.0f), 0.18f, 1e-6f);
+    EXPECT_NEAR(preset_recompute_height_from_slip_depth(1.0f, 15.0f, 20.0f, 0.0f), 0.85f * s15, 1e-6f);
+    EXPECT_NEAR(preset_recompute_height_from_slip_depth(-2.0f, 15.0f, 0.0f, 0.0f), 2.0f * s15, 1e-6f);
+    EXPECT_EQ(preset_recompute_height_from_slip_depth(0.0004f, 15.0f, 0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(preset_recompute_height_from_slip_depth(1.0f, 15.0f, 300.0f, 0.0f), 0.0f);
+    EXPECT_NEAR(preset_recompute_height_from_slip_depth(1.0f, 1.0f, 0.0f, 0.0f), 0.0871557f, 1e-6f);  // dip 5
+    EXPECT_NEAR(preset_recompute_height_from_slip_depth(1.0f, 15.0f, 5.0f, 1.0f), 0.18f, 1e-6f);
 }
 
 TEST_F(FaultTest, MergeRulesOfTheCellWriters) {
