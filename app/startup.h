@@ -5,9 +5,10 @@
  * overrides, observation stations and simulation through the shared start-up of
  * driver/startup.h; pixel buffers, colour settings, window class, text font, main
  * window), runs the message loop until the main window is gone
- * and frees everything again in reverse order. It owns the process-wide objects no
- * other module creates: the grid, the simulation, the pixel buffers (through the
- * scene) and the text font choice.
+ * and frees everything again in reverse order. The grid and the simulation are the
+ * driver's (driver_start and driver_stop create and free them); what the program
+ * itself brings up is the window side: the pixel buffers (through the scene), the
+ * colour settings, the text font choice and the main window.
  *
  * Start-up failures that are the window system's (a bad --wave-speed, no data file, no
  * window) show a box

@@ -11,7 +11,7 @@
  * Nothing here touches a window: the desktop program's buttons and keys and the
  * headless batch runner drive the same functions. The file dialogs that lead to
  * load_source_csv_file and save_station_csv_files are the main window's
- * (app/driver_dialogs.h). The driver sits above the editors, the renderer and the
+ * (app/file_dialogs.h). The driver sits above the editors, the renderer and the
  * report link and calls them directly; what it needs from the program around it
  * arrives through the host structs it installs (driver/hosts.h).
  */

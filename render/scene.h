@@ -205,7 +205,6 @@ void draw_time_series_rings(PlatCanvas *canvas);
 // The gauges: a small amber diamond on each gauge's cell with its name beside it.
 void draw_gauge_marks(PlatCanvas *canvas);
 void draw_hover_station_box(PlatCanvas *canvas);
-void draw_hover_station_tooltip(PlatCanvas *canvas, PlatWindow window);
 void draw_hover_station_tooltip_in_client(PlatCanvas *canvas, int client_w, int client_h);
 // Top-left corner of the 315 x 150 popup for a mouse position.
 void hover_popup_origin(int client_w, int client_h, int mouse_x, int mouse_y, int *x, int *y);

@@ -18,12 +18,6 @@ void draw_scene_to_hdc(PlatCanvas *canvas, PlatWindow window) {
     draw_scene_for_client(canvas, w, h);
 }
 
-void draw_hover_station_tooltip(PlatCanvas *canvas, PlatWindow window) {
-    int w = 0, h = 0;
-    plat_client_size(window, &w, &h);
-    draw_hover_station_tooltip_in_client(canvas, w, h);
-}
-
 void compute_viewport(PlatWindow window) {
     int w = 0, h = 0;
     plat_client_size(window, &w, &h);

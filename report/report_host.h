@@ -4,10 +4,11 @@
  * The report link sits beside the renderer and the editors, above the core: it may not
  * reach up into the driver or the window code. The few things it needs from there (the
  * model clock, the land/sea display inversion, the clocks that pace the releases, the
- * executable's path) are handed to it here. The desktop
- * program fills g_qorva_host at start-up; the batch runner and the tests fill it their way.
- * Every member may be left empty: the defaults are model time 0, no inversion, the
- * standard steady clock and no executable path.
+ * executable's path) are handed to it here. driver_install_hosts (driver/hosts.h)
+ * installs g_qorva_host for both programs, from the driver's clock, the scene's
+ * inversion toggle and the clocks and path the program passes in; a test may set the
+ * members it needs itself. Every member may be left empty: the defaults are model
+ * time 0, no inversion, the standard steady clock and no executable path.
  */
 #pragma once
 

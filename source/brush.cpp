@@ -446,9 +446,3 @@ void brush_stroke_end(int time_s) {
     set_status("Finished source stroke. Affected %d cell(s). Auto strike %.0f deg. Delay cursor %.1fs. Total sources: %zu.",
                g_drag_affected_cells, g_fault_strike_deg, g_rupture_delay_cursor_s, g_sources.count);
 }
-
-void brush_reset_delay_state() {
-    g_rupture_delay_cursor_s = 0.0f;
-    g_drag_start_delay_cursor_s = 0.0f;
-    g_active_paint_delay_override_s = -1;
-}

@@ -54,8 +54,5 @@ SourceBeep brush_stroke_move(int on_grid, int x, int y, int time_s);
 // repaints afterwards.
 void brush_stroke_end(int time_s);
 
-// Forgets the rupture timing (after all sources were cleared).
-void brush_reset_delay_state();
-
 // Strike normalised into [0, 360); non-finite strikes become 0.
 float brush_normalize_strike_deg(float deg);

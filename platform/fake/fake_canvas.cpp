@@ -81,7 +81,3 @@ void FakeCanvas::copy_from(const PlatCanvas &src, int x, int y) {
     if (const auto *fake_src = dynamic_cast<const FakeCanvas *>(&src))
         g_fake.last_offscreen_copy = std::make_unique<FakeCanvas>(*fake_src);
 }
-
-int fake_text_width(const std::string &utf8, int pixel_height) {
-    return pixel_canvas_text_width(utf8, pixel_height);
-}

@@ -437,16 +437,6 @@ void plat_set_capture(PlatWindow window) {
 
 void plat_release_capture() { g_fake.capture = PLAT_NO_WINDOW; }
 
-void fake_lose_capture() {
-    PlatWindow had = g_fake.capture;
-    g_fake.capture = PLAT_NO_WINDOW;
-    if (had) {
-        PlatMsg m;
-        m.type = PlatMsgType::CaptureLost;
-        deliver(had, m);
-    }
-}
-
 PlatWindow plat_capture_window() { return g_fake.capture; }
 
 void plat_set_timer(PlatWindow window, int id, int period_ms) {

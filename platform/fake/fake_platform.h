@@ -118,10 +118,6 @@ private:
     bool offscreen_;
 };
 
-// Text metrics of the fake canvases: every code point
-// is pixel_height / 2 wide (at least 1), CJK and other wide ranges pixel_height.
-int fake_text_width(const std::string &utf8, int pixel_height);
-
 struct FakePlatform {
     std::deque<FakeWindow> windows;           // handle = index + 1; destroyed ones stay (alive = false)
     std::map<std::pair<PlatWindow, int>, FakeTimer> timers;   // (window, id) -> timer
@@ -179,7 +175,6 @@ void fake_focus(PlatWindow window, int control_id);             // kill/set focu
 void fake_close(PlatWindow window);                             // the close box
 void fake_resize(PlatWindow window, int client_w, int client_h);
 void fake_set_next_client_size(int client_w, int client_h);     // for the next created window
-void fake_lose_capture();                                       // capture taken away: CaptureLost
 
 // Paint: EraseBackground then Paint on a fresh canvas of the client size (kept in
 // g_fake.last_paint, also returned), then EditColor for each visible edit.
