@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fault_settings.h"
 #include "core/grid.h"
 #include "core/sim.h"
 #include "platform/platform.h"
@@ -111,22 +112,23 @@ struct SceneRunState {
     int transmit_mode = 1;     // transmit-only render: no wave layer, no station markers
 };
 
-// The fault and source settings the panel reports, as the editors hold them.
+// The fault and source settings the panel reports, as the editors hold them; without
+// the editors, their start values and no sources.
 struct SceneFaultView {
-    float slip_m = 1.0f;                // slip of new sources
+    float slip_m = FAULT_START_SETTINGS.new_source_height_m;   // slip of new sources
     double moment_nm = 0.0;             // seismic moment of the current sources
     float area_km2 = 0.0f;              // their horizontal fault area
-    float depth_km = 0.0f;              // top of the fault plane
-    float peak_estimate_m = 0.0f;       // surface peak the slip would give
-    float strike_deg = 0.0f;
-    float strike_smoothing = 0.0f;
-    float dip_deg = 0.0f;
-    float rupture_velocity_km_s = 0.0f;
-    float rupture_cursor_s = 0.0f;
-    int bilateral_rupture = 0;
-    float subsidence_ratio = 0.0f;
-    float strike_slip_mix = 0.0f;
-    int strike_slip_sense = 1;
+    float depth_km = FAULT_START_SETTINGS.source_depth_km;    // top of the fault plane
+    float peak_estimate_m = 0.0f;       // surface peak the slip would give (the editors' estimate)
+    float strike_deg = FAULT_START_SETTINGS.fault_strike_deg;
+    float strike_smoothing = FAULT_START_SETTINGS.strike_smoothing_strength;
+    float dip_deg = FAULT_START_SETTINGS.fault_dip_deg;
+    float rupture_velocity_km_s = FAULT_START_SETTINGS.rupture_velocity_km_s;
+    float rupture_cursor_s = FAULT_START_SETTINGS.rupture_delay_cursor_s;
+    int bilateral_rupture = FAULT_START_SETTINGS.bilateral_rupture;
+    float subsidence_ratio = FAULT_START_SETTINGS.subsidence_ratio;
+    float strike_slip_mix = FAULT_START_SETTINGS.strike_slip_mix;
+    int strike_slip_sense = FAULT_START_SETTINGS.strike_slip_sense;
 };
 
 struct SceneNodeTuneView {

@@ -8,6 +8,7 @@
  */
 #include "source/fault.h"
 
+#include "core/fault_settings.h"
 #include "core/float_math.h"
 #include "core/grid.h"
 #include "core/projection.h"
@@ -19,45 +20,45 @@
 #include <cstdio>
 #include <cstring>
 
-float g_new_source_height_m = 1.0f;
-int g_new_source_delay_s = 15;
-float g_fault_width_km = 20.0f;
-float g_fault_dip_deg = 15.0f;
-float g_source_depth_km = 20.0f;
-float g_fault_strike_deg = 0.0f;
-float g_fault_stamp_length_km = 40.0f;
-int g_source_profile_mode = 1;
-float g_strike_slip_mix = 0.0f;
-float g_subsidence_ratio = 0.45f;
-int g_subsidence_side = 1;
-int g_strike_slip_sense = 1;
-float g_rupture_velocity_km_s = 2.5f;
-int g_bilateral_rupture = 0;
-float g_rupture_delay_cursor_s = 0.0f;
-float g_strike_smoothing_strength = 2.0f;
-int g_active_stamp_fault_id = -1;
-int g_active_stamp_patch_id = 0;
+float g_new_source_height_m = FAULT_START_SETTINGS.new_source_height_m;
+int g_new_source_delay_s = FAULT_START_SETTINGS.new_source_delay_s;
+float g_fault_width_km = FAULT_START_SETTINGS.fault_width_km;
+float g_fault_dip_deg = FAULT_START_SETTINGS.fault_dip_deg;
+float g_source_depth_km = FAULT_START_SETTINGS.source_depth_km;
+float g_fault_strike_deg = FAULT_START_SETTINGS.fault_strike_deg;
+float g_fault_stamp_length_km = FAULT_START_SETTINGS.fault_stamp_length_km;
+int g_source_profile_mode = FAULT_START_SETTINGS.source_profile_mode;
+float g_strike_slip_mix = FAULT_START_SETTINGS.strike_slip_mix;
+float g_subsidence_ratio = FAULT_START_SETTINGS.subsidence_ratio;
+int g_subsidence_side = FAULT_START_SETTINGS.subsidence_side;
+int g_strike_slip_sense = FAULT_START_SETTINGS.strike_slip_sense;
+float g_rupture_velocity_km_s = FAULT_START_SETTINGS.rupture_velocity_km_s;
+int g_bilateral_rupture = FAULT_START_SETTINGS.bilateral_rupture;
+float g_rupture_delay_cursor_s = FAULT_START_SETTINGS.rupture_delay_cursor_s;
+float g_strike_smoothing_strength = FAULT_START_SETTINGS.strike_smoothing_strength;
+int g_active_stamp_fault_id = FAULT_START_SETTINGS.active_stamp_fault_id;
+int g_active_stamp_patch_id = FAULT_START_SETTINGS.active_stamp_patch_id;
 int g_source_paint_time_s = 0;
 
 void fault_settings_reset() {
-    g_new_source_height_m = 1.0f;
-    g_new_source_delay_s = 15;
-    g_fault_width_km = 20.0f;
-    g_fault_dip_deg = 15.0f;
-    g_source_depth_km = 20.0f;
-    g_fault_strike_deg = 0.0f;
-    g_fault_stamp_length_km = 40.0f;
-    g_source_profile_mode = 1;
-    g_strike_slip_mix = 0.0f;
-    g_subsidence_ratio = 0.45f;
-    g_subsidence_side = 1;
-    g_strike_slip_sense = 1;
-    g_rupture_velocity_km_s = 2.5f;
-    g_bilateral_rupture = 0;
-    g_rupture_delay_cursor_s = 0.0f;
-    g_strike_smoothing_strength = 2.0f;
-    g_active_stamp_fault_id = -1;
-    g_active_stamp_patch_id = 0;
+    g_new_source_height_m = FAULT_START_SETTINGS.new_source_height_m;
+    g_new_source_delay_s = FAULT_START_SETTINGS.new_source_delay_s;
+    g_fault_width_km = FAULT_START_SETTINGS.fault_width_km;
+    g_fault_dip_deg = FAULT_START_SETTINGS.fault_dip_deg;
+    g_source_depth_km = FAULT_START_SETTINGS.source_depth_km;
+    g_fault_strike_deg = FAULT_START_SETTINGS.fault_strike_deg;
+    g_fault_stamp_length_km = FAULT_START_SETTINGS.fault_stamp_length_km;
+    g_source_profile_mode = FAULT_START_SETTINGS.source_profile_mode;
+    g_strike_slip_mix = FAULT_START_SETTINGS.strike_slip_mix;
+    g_subsidence_ratio = FAULT_START_SETTINGS.subsidence_ratio;
+    g_subsidence_side = FAULT_START_SETTINGS.subsidence_side;
+    g_strike_slip_sense = FAULT_START_SETTINGS.strike_slip_sense;
+    g_rupture_velocity_km_s = FAULT_START_SETTINGS.rupture_velocity_km_s;
+    g_bilateral_rupture = FAULT_START_SETTINGS.bilateral_rupture;
+    g_rupture_delay_cursor_s = FAULT_START_SETTINGS.rupture_delay_cursor_s;
+    g_strike_smoothing_strength = FAULT_START_SETTINGS.strike_smoothing_strength;
+    g_active_stamp_fault_id = FAULT_START_SETTINGS.active_stamp_fault_id;
+    g_active_stamp_patch_id = FAULT_START_SETTINGS.active_stamp_patch_id;
     g_source_paint_time_s = 0;
 }
 
@@ -566,10 +567,10 @@ float fault_surface_peak_estimate_m() {
     const float z = g_source_depth_km;
     float sigma = g_fault_dip_deg < 5.0f ? 0.087155744f
                                           : std::sin(std::min(g_fault_dip_deg, 60.0f) * DEG_TO_RAD);
-    float thrust = thrust_tsunami_depth_factor_at_km(z) * std::clamp(1.0f - m, 0.0f, 1.0f);
+    float thrust = thrust_tsunami_depth_factor_at_km(z) * clampf(1.0f - m, 0.0f, 1.0f);
     thrust = thrust * sigma;
     thrust = thrust * s;
-    float ss = std::clamp(m, 0.0f, 1.0f) * s;
+    float ss = clampf(m, 0.0f, 1.0f) * s;
     ss = ss * 0.18f;
     if (z >= 0.0f) {
         float zc = std::min(z, 700.0f);

@@ -39,9 +39,9 @@ extern float g_strike_smoothing_strength;
 extern int g_active_stamp_fault_id;      // fault group of new nodes, -1 none
 extern int g_active_stamp_patch_id;
 
-// Every setting above back to its start value (slip 1 m, delay 15 s, width 20 km, dip
-// 15, depth 0, strike 0, ...); presets, the settings window, ensembles and the tests
-// share it.
+// Every setting above back to its start value (FAULT_START_SETTINGS of
+// core/fault_settings.h: slip 1 m, delay 15 s, width 20 km, dip 15, depth 20, strike
+// 0, ...); presets, the settings window, ensembles and the tests share it.
 void fault_settings_reset();
 
 // Setters that own the clamps of the settings, used by the key map, the settings

@@ -115,3 +115,25 @@ TEST(InfoPanel, TransmitOnlyLinesAndNoMaxLineInLiveMode) {
     EXPECT_EQ(lines[3].text, "Transmit-only sim cap: 60 h");
     for (const Line &l : lines) EXPECT_NE(l.text.rfind("Max ocean cell", 0), 0u);
 }
+
+// Without the editors' host the panel's fault lines read as the start settings, the
+// same lines the editors give right after a reset.
+TEST(InfoPanel, WithoutTheEditorsTheFaultLinesShowTheStartSettings) {
+    RenderWorld w(10, 5);
+    w.install();
+    fault_settings_reset();
+    auto line_starting = [](const std::vector<Line> &lines, const std::string &prefix) {
+        for (const Line &l : lines)
+            if (l.text.rfind(prefix, 0) == 0) return l.text;
+        return std::string("(no line \"" + prefix + "\")");
+    };
+    const std::vector<Line> with_editors = panel_lines(1280, 760);
+    g_scene_host.fault_view = nullptr;
+    const std::vector<Line> without = panel_lines(1280, 760);
+    EXPECT_EQ(line_starting(without, "Slip input"), "Slip input 1.00m -> Mw 0.00, M0 0.00e+00");
+    EXPECT_NE(line_starting(without, "Fault area").find(", shallow 20km "), std::string::npos);
+    for (const char *prefix : {"Fault:", "Rupture:", "Sub "})
+        EXPECT_EQ(line_starting(without, prefix), line_starting(with_editors, prefix));
+    EXPECT_EQ(line_starting(without, "Fault:"), "Fault: strike 0 auto, smooth 2.0, dip 15");
+    EXPECT_EQ(line_starting(without, "Sub "), "Sub 45% | strike-slip 0% right-lateral");
+}
