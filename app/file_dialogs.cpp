@@ -10,7 +10,11 @@
 #include "render/max_wave_image.h"
 #include "render/time_series.h"
 
+#include "app/startup.h"
 #include "core/atomic_file.h"
+#include "core/grid.h"
+#include "core/sim.h"
+#include "products/products.h"
 
 #include <cstdio>
 
@@ -95,6 +99,30 @@ void save_time_series_dialog(PlatWindow window) {
     TimeSeriesBeep beep_after = time_series_save_to_path(path->string());
     if (!save_gauge_csvs_beside(path->string()) && beep_after == TimeSeriesBeep::None) beep_after = TimeSeriesBeep::Warning;
     sound_time_series_beep(beep_after);
+    plat_invalidate(window);
+}
+
+void export_forecast_products_dialog(PlatWindow window) {
+    PlatFileDialog dialog;
+    dialog.title = "Export forecast products (into the folder of this file)";
+    dialog.filters = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
+    dialog.initial_name = "forecast.csv";
+    dialog.overwrite_prompt = true;
+    std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
+    if (!path) return;
+    std::filesystem::path dir = path->parent_path();
+    if (dir.empty()) dir = ".";
+    ProductOptions options;
+    options.levels = g_app_forecast_levels;
+    options.origin = g_app_origin_time;
+    std::string error;
+    if (write_forecast_products(dir, &g_grid, &g_sim, g_time_s, options, &error)) {
+        set_status("Exported forecast products (forecast.csv, .geojson, .kml, max_height.tif, arrival.tif) to %s",
+                   dir.string().c_str());
+    } else {
+        set_status("Failed to export forecast products: %s", error.c_str());
+        plat_beep(PlatBeep::Error);
+    }
     plat_invalidate(window);
 }
 

@@ -20,6 +20,9 @@ void save_time_series_dialog(PlatWindow window);
 // That second half alone, after the stations' files: appends the outcome to the status
 // line. True when every gauge file was written (also when there are no gauges).
 bool save_gauge_csvs_beside(const std::string &station_path);
+// Ctrl+E: the forecast products (products/products.h) of the run as it stands, into the
+// folder of the chosen file, with --levels and --origin-time of the command line.
+void export_forecast_products_dialog(PlatWindow window);
 // The preset page's "Save current preset" and "Load preset now" (window: the owner,
 // repainted afterwards).
 void save_preset_dialog(PlatWindow window);

@@ -435,6 +435,11 @@ static AfterKey dispatch_key(PlatWindow window, int key, bool shift, bool ctrl) 
         save_finite_fault_figure(window);
         return AfterKey::Nothing;
     }
+    // The forecast products.
+    if (ctrl && key == 'E') {
+        export_forecast_products_dialog(window);
+        return AfterKey::Nothing;
+    }
     // 3. Quick finite-fault placement.
     if (g_quick_ff_place_mode) {
         if (placement_mode_key(window, key, shift, ctrl)) return AfterKey::RefreshAndRepaint;

@@ -29,6 +29,7 @@
 
 TextFont g_text_font;
 OriginTime g_app_origin_time;
+ForecastLevels g_app_forecast_levels;
 
 static const char *const FALLBACK_FONT_FACE = "MS Shell Dlg 2";
 
@@ -152,9 +153,10 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
         // --preset FILE and --save-preset FILE (or =FILE).
         std::string *file = nullptr;
         const char *file_option = nullptr;
-        std::string origin_text;
+        std::string origin_text, levels_text;
         for (auto [name, target] : {std::pair{"--preset", &args->preset}, std::pair{"--save-preset", &args->save_preset},
-                                    std::pair{"--gauges", &args->gauges}, std::pair{"--origin-time", &origin_text}}) {
+                                    std::pair{"--gauges", &args->gauges}, std::pair{"--origin-time", &origin_text},
+                                    std::pair{"--levels", &levels_text}}) {
             size_t n = strlen(name);
             if (strncmp(a, name, n) == 0 && (a[n] == '\0' || a[n] == '=')) {
                 file_option = name;
@@ -167,6 +169,14 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
                 *file = a + n + 1;
             else if (i + 1 < argc)
                 *file = argv[++i];
+            if (file == &levels_text) {
+                std::string why;
+                if (!forecast_levels_parse(levels_text, &args->levels, &why)) {
+                    *error = "--levels: " + why + ".";
+                    return false;
+                }
+                continue;
+            }
             if (file == &origin_text) {
                 std::string why;
                 if (!origin_time_parse(origin_text, &args->origin, &why)) {
@@ -277,6 +287,7 @@ int tsunami_gui_main(int argc, char **argv) {
         }
     }
     g_app_origin_time = args.origin;
+    g_app_forecast_levels = args.levels;
 
     // 8-10. The window class travels with the window description below; the text font.
     create_text_font();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/origin_time.h"
+#include "products/forecast.h"
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,8 @@ struct TextFont {
 extern TextFont g_text_font;
 // --origin-time: the moment model time 0 stands for (not set: model seconds only).
 extern OriginTime g_app_origin_time;
+// --levels: the thresholds of the forecast levels the export (Ctrl+E) uses.
+extern ForecastLevels g_app_forecast_levels;
 
 constexpr const char *MAIN_WINDOW_CLASS = "TsunamiGuiWindowClass";
 constexpr const char *MAIN_WINDOW_TITLE = "Tsunami Simulation GUI - Default Coast Mask + Strong Absorber";
@@ -51,7 +54,8 @@ constexpr const char *NO_DATA_FILE_TEXT =
 // start-up, as "Load preset now") and --save-preset FILE (the final sources and
 // settings, written when the window has closed), each also as --name=FILE. Any further
 // argument is ignored as before. --gauges FILE records the gauges of a gauge file
-// (core/gauges.h) and --origin-time UTC gives the moment model time 0 stands for. False
+// (core/gauges.h), --origin-time UTC gives the moment model time 0 stands for and
+// --levels A,W,M the forecast level thresholds of the Ctrl+E export. False
 // with *error for a missing or unknown wave speed, a missing file name or a bad time.
 struct GuiArguments {
     std::string data_path = "tsunami_data.bin";
@@ -60,6 +64,7 @@ struct GuiArguments {
     std::string save_preset;
     std::string gauges;
     OriginTime origin;
+    ForecastLevels levels;
 };
 bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error);
 

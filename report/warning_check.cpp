@@ -4,6 +4,8 @@
  */
 #include "report/warning_check.h"
 
+#include "core/height_rank.h"
+
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/zone_overrides.h"
@@ -149,17 +151,15 @@ std::string arrival_time_text(int five_min_s) {
 QorvaHeightClass qorva_height_class(float h) {
     if (h < 0.05f) return {0, "0m", false};
     if (h == 0.05f) return {1, "0.05m", false};
-    if (h <= 0.2f) return {1, "0.2m", true};
-    float step;
-    int rank;
-    if (h <= 1.0f) { step = 1.0f; rank = 2; }
-    else if (h <= 3.0f) { step = 3.0f; rank = 3; }
-    else if (h <= 5.0f) { step = 5.0f; rank = 4; }
-    else if (h <= 10.0f) { step = 10.0f; rank = 5; }
-    else return {6, "10m+", true};
+    // Above 0.05 m the classes are bounded above by these heights (the forecast levels
+    // rank with the same rule, products/forecast.h).
+    static const float bounds[] = {0.2f, 1.0f, 3.0f, 5.0f, 10.0f};
+    const int above = height_rank_above(h, bounds, 5);
+    if (above == 0) return {1, "0.2m", true};
+    if (above == 5) return {6, "10m+", true};
     char buf[16];
-    snprintf(buf, sizeof buf, "%.0fm", (double)step);
-    return {rank, buf, true};
+    snprintf(buf, sizeof buf, "%.0fm", (double)bounds[above]);
+    return {above + 1, buf, true};
 }
 
 int qorva_arrival_5min_s(int a) {

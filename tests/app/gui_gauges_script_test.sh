@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The desktop program with --gauges: the 2011 DART buoys recorded through a run and
-# saved beside the picked station by Y; a refused gauge file ends the start-up.
+# saved beside the picked station by Y, the forecast products by Ctrl+E; a refused gauge
+# file ends the start-up.
 # Usage: gui_gauges_script_test.sh TSUNAMI_GUI SOURCE_DIR WORK_DIR
 set -u
 gui="$1"
@@ -22,9 +23,12 @@ key Space
 screenshot gauges.png
 answer run.csv
 key Y
+answer products/forecast.csv
+key E +ctrl
 SCRIPT
+mkdir -p products
 QT_QPA_PLATFORM=offscreen "$gui" "$src/data/tsunami_data.bin" --gauges "$src/data/gauges/dart_2011.csv" \
-    --script script.txt >out.txt 2>err.txt
+    --origin-time 2011-03-11T05:46:24Z --script script.txt >out.txt 2>err.txt
 rc=$?
 [ "$rc" = 0 ] || fail "script exited $rc: $(cat err.txt)"
 grep -qF "Gauges: 4 CSV(s) saved as run_gauge_*.csv." out.txt || fail "no gauge status: $(grep status: out.txt | tail -n 2)"
@@ -37,6 +41,12 @@ for g in 21401 21413 21418 21419; do
     [ "$(tail -n 1 "$f" | cut -d, -f1)" = 6000 ] || fail "$f last time"
 done
 [ -s run.csv ] || fail "the station's own file is missing"
+grep -qxF "dialog: Export forecast products (into the folder of this file)" out.txt || fail "no export dialog"
+grep -qF "status: Exported forecast products" out.txt || fail "no export status: $(grep status: out.txt | tail -n 1)"
+for f in forecast.csv forecast.geojson arrival.geojson max_height.tif arrival.tif forecast.kml forecast_overlay.png; do
+    [ -s "products/$f" ] || fail "Ctrl+E wrote no products/$f"
+done
+grep -q '^10,"[^"]*",major,.*,2011-03-11T' products/forecast.csv || fail "Iwate not major with a UTC arrival"
 [ -s gauges.png ] || fail "no screenshot"
 
 printf 'name,lat,lon\nshore,39.7,140.5\n' >bad.csv

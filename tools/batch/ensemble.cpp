@@ -45,7 +45,7 @@ constexpr size_t ENSEMBLE_LINE_MAX = 100000;
 const char *const k_scenario_options[] = {
     "--sources", "--preset", "--quickff", "--at",    "--strike",      "--length",          "--width",
     "--hours",   "--steps",  "--clock",   "--start-delay", "--wave-speed", "--no-transmit-cap", "--timeseries",
-    "--gauges",  "--origin-time",
+    "--gauges",  "--origin-time", "--levels", "--isochrone-min",
 };
 // Of those, the ones whose value is a file read by the run.
 const char *const k_file_options[] = {"--sources", "--preset", "--quickff", "--gauges"};

@@ -22,12 +22,12 @@ bool write_gauges_netcdf(const std::filesystem::path &path, const GaugeSet *set,
         *error = "cannot write " + path.string() + ": no gauges recorded";
         return false;
     }
-    std::vector<const char *> names(n_gauge);
+    std::vector<std::string> names(n_gauge);
     std::vector<double> lat(n_gauge), lon(n_gauge), cell_lat(n_gauge), cell_lon(n_gauge);
     std::vector<int> cell_x(n_gauge), cell_y(n_gauge);
     for (size_t g = 0; g < n_gauge; g++) {
         const Gauge &gauge = set->gauges[g];
-        names[g] = gauge.name.c_str();
+        names[g] = gauge.name;
         lat[g] = gauge.lat_deg;
         lon[g] = gauge.lon_deg;
         cell_lat[g] = projection_lat_deg_at_row(gauge.cell_y);
@@ -97,7 +97,7 @@ bool write_gauges_netcdf(const std::filesystem::path &path, const GaugeSet *set,
     nc.text(var_eta, "coordinates", "time lat lon gauge");
     if (nc.ok()) nc.check(nc_enddef(nc.ncid), "enddef");
 
-    if (nc.ok()) nc.check(nc_put_var_string(nc.ncid, var_name, names.data()), "gauge values");
+    nc.put_strings(var_name, names, "gauge values");
     for (int i = 0; i < 4; i++)
         if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_pos[i], positions[i].values->data()), positions[i].name);
     if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_cx, cell_x.data()), "cell_x values");

@@ -3,6 +3,8 @@
  */
 #include "tools/batch/options.h"
 
+#include "products/products.h"
+
 #include "core/sim.h"
 
 #include <algorithm>
@@ -53,6 +55,13 @@ const char *batch_usage_text() {
            "                         (NetCDF, CF-1.8), max_wave.png, map.png and the peer\n"
            "                         outbox qorva_ws_outbox.jsonl into DIR, created when\n"
            "                         missing (without --out the outbox goes beside the program)\n"
+           "                         and the forecast products: forecast.csv (levels per\n"
+           "                         forecast zone), forecast.geojson, arrival.geojson\n"
+           "                         (isochrones), max_height.tif, arrival.tif (GeoTIFF) and\n"
+           "                         forecast.kml with forecast_overlay.png\n"
+           "  --levels A,W,M         forecast level thresholds in metres: above A advisory,\n"
+           "                         above W warning, above M major (default 0.2,1,3)\n"
+           "  --isochrone-min N      minutes between arrival-time lines (default 10)\n"
            "  --map FILE.png         draw the maximum height on a Mercator map with GMT:\n"
            "                         coastlines, arrival-time contours in minutes and the\n"
            "                         stations coloured by their peak\n"
@@ -283,7 +292,8 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                    name == "--start-delay" || name == "--wave-speed" || name == "--timeseries" ||
                    name == "--preset" || name == "--save-preset" || name == "--map" || name == "--ensemble" ||
                    name == "--quickff" || name == "--at" || name == "--strike" || name == "--length" ||
-                   name == "--width" || name == "--figure" || name == "--gauges" || name == "--origin-time") {
+                   name == "--width" || name == "--figure" || name == "--gauges" || name == "--origin-time" ||
+                   name == "--levels" || name == "--isochrone-min") {
             const char *value = nullptr;
             if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
             bool ok = true;
@@ -316,6 +326,14 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                 std::string why;
                 ok = origin_time_parse(value, &options->origin, &why);
                 if (!ok) *error = "option --origin-time: " + why;
+            } else if (name == "--levels") {
+                std::string why;
+                ok = forecast_levels_parse(value, &options->levels, &why);
+                if (!ok) *error = "option --levels: " + why;
+            } else if (name == "--isochrone-min") {
+                long long n = 0;
+                ok = parse_integer(name, value, 1, ISOCHRONE_MIN_MAX, &n, error);
+                options->isochrone_min = (int)n;
             } else if (name == "--figure") {
                 ok = parse_nonempty(name, value, &options->figure_file, error);
             } else if (name == "--at") {

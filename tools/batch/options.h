@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/origin_time.h"
+#include "products/forecast.h"
 
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ struct BatchOptions {
     std::string gauges_file;
     // --origin-time UTC: the moment model second 0 stands for; times in files become dates.
     OriginTime origin;
+    // The forecast products in --out (products/products.h).
+    ForecastLevels levels;              // --levels A,W,M: thresholds of advisory, warning, major (m)
+    int isochrone_min = 10;             // --isochrone-min N: minutes between arrival lines
 
     // --ensemble FILE: the scenarios of the list, each into --out/NAME (tools/batch/ensemble.h).
     std::string ensemble_file;

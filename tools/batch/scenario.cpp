@@ -28,6 +28,7 @@
 #include "report/observation_reports.h"
 #include "report/outbox.h"
 #include "report/report_clock.h"
+#include "products/products.h"
 #include "tools/batch/fields_netcdf.h"
 #include "tools/batch/gauges_netcdf.h"
 #include "tools/batch/map_figure.h"
@@ -389,6 +390,15 @@ bool write_outputs(const BatchOptions &options) {
         if (g_ts_rec_count > 0 && !write_time_series_outputs(dir, options.origin)) return false;
         if (!g_gauges.gauges.empty() && !write_gauge_outputs(dir, options.origin)) return false;
         if (!write_map(options, dir / "map.png")) return false;
+        ProductOptions products;
+        products.levels = options.levels;
+        products.isochrone_min = options.isochrone_min;
+        products.origin = options.origin;
+        products.title = "Tsunami forecast: " + source_names(options);
+        if (!write_forecast_products(dir, &g_grid, &g_sim, g_time_s, products, &error)) {
+            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            return false;
+        }
     }
     if (!options.map_file.empty() && !write_map(options, options.map_file)) return false;
     if (!options.figure_file.empty()) {
