@@ -8,6 +8,7 @@
 #include "core/gauges.h"
 
 #include "core/atomic_file.h"
+#include "core/input_file.h"
 #include "core/projection.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -193,18 +193,12 @@ bool gauges_parse_text(const std::string &text, const std::string &source, const
 
 bool gauges_load_file(const std::filesystem::path &path, const TsunamiGrid *grid, std::vector<Gauge> *out,
                       std::string *error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        if (error) *error = "cannot read " + path.string() + ": " + std::strerror(errno ? errno : ENOENT);
+    std::string text, why;
+    if (!input_file_read(path, INPUT_GAUGES, &text, &why)) {
+        if (error) *error = "cannot read " + why;
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        if (error) *error = "cannot read " + path.string() + ": " + std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    return gauges_parse_text(text.str(), path.string(), grid, out, error);
+    return gauges_parse_text(text, path.string(), grid, out, error);
 }
 
 float gauge_level_at(const TsunamiSim *sim, const Gauge &gauge) {

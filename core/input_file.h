@@ -53,6 +53,7 @@ constexpr InputKind INPUT_ENSEMBLE_LIST{"an ensemble list", 16 * INPUT_MIB};
 constexpr InputKind INPUT_SCRIPT{"a script file", 64 * INPUT_MIB};
 // A finite-fault grid of 3600 cells is a few hundred kilobytes.
 constexpr InputKind INPUT_QUICK_FF_GRID{"a finite-fault grid file", 64 * INPUT_MIB};
+constexpr InputKind INPUT_GAUGES{"a gauge file", 16 * INPUT_MIB};
 
 // Opens path for reading when it is a regular file within kind's cap; nullptr and
 // *error ("PATH: REASON") otherwise, *reason (when given) holding REASON

@@ -50,7 +50,7 @@ int days_in_month(int y, int m) {
 
 }  // namespace
 
-bool origin_time_parse(const std::string &text, OriginTime *out, std::string *error) {
+bool origin_time_parse(const std::string &text, OriginTime *out, std::string *error, bool zone_optional) {
     const char *s = text.c_str();
     int y, mo, d, h, mi, sec, ms = 0;
     const bool shape = text.size() >= 19 && digits(s, 4, &y) && s[4] == '-' && digits(s + 5, 2, &mo) && s[7] == '-' &&
@@ -68,7 +68,7 @@ bool origin_time_parse(const std::string &text, OriginTime *out, std::string *er
         ok = i > start;
     }
     const std::string zone = ok ? text.substr(i) : "";
-    ok = ok && (zone == "Z" || zone == "+00:00");
+    ok = ok && (zone == "Z" || zone == "+00:00" || (zone_optional && zone.empty()));
     ok = ok && y >= 1900 && y <= 2199 && mo >= 1 && mo <= 12 && d >= 1 && d <= days_in_month(y, mo) && h <= 23 &&
          mi <= 59 && sec <= 59;
     if (!ok) {

@@ -17,8 +17,10 @@ struct OriginTime {
     int64_t epoch_ms = 0;   // milliseconds since 1970-01-01T00:00:00Z
 };
 
-// False, with the reason in *error, for text that is not such a time.
-bool origin_time_parse(const std::string &text, OriginTime *out, std::string *error);
+// False, with the reason in *error, for text that is not such a time. zone_optional
+// takes a time without Z as UTC too: QuakeML's times are UTC by definition and some
+// catalogues leave the Z out; the command line always asks for it.
+bool origin_time_parse(const std::string &text, OriginTime *out, std::string *error, bool zone_optional = false);
 
 // "2011-03-11T05:46:24Z" (".120" before the Z when there are milliseconds) of the origin
 // plus model_s seconds; empty when no origin is set.

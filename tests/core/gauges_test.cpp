@@ -129,6 +129,8 @@ TEST(OriginTime, ParsesUtcAndRefusesTheRest) {
     EXPECT_EQ(origin_time_utc_text(t), "2011-03-11T05:46:24.120Z");
     ASSERT_TRUE(origin_time_parse("2000-02-29T23:59:59Z", &t, &error));
     EXPECT_EQ(origin_time_utc_text(t, 1), "2000-03-01T00:00:00Z");
+    ASSERT_TRUE(origin_time_parse("2011-03-11T05:46:24.120000", &t, &error, true));   // QuakeML without Z
+    EXPECT_EQ(origin_time_utc_text(t), "2011-03-11T05:46:24.120Z");
     EXPECT_EQ(origin_time_cf_units(OriginTime{}), "s");
     EXPECT_EQ(origin_time_utc_text(OriginTime{}), "");
     for (const char *bad : {"2011-03-11T05:46:24", "2011-03-11T05:46:24+09:00", "2011-02-29T00:00:00Z",
