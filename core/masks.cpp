@@ -14,6 +14,7 @@
  */
 #include "core/masks.h"
 
+#include "core/float_math.h"
 #include "core/input_file.h"
 
 #include <cstdio>
@@ -143,11 +144,6 @@ void rebuild_land_mask_from_coast_stations(TsunamiGrid *grid) {
 
 // ---- Solid mask -----------------------------------------------------------------------
 
-static float clamp_depth(float d, float lo, float hi) {
-    if (!(d >= lo)) return lo;   // NaN as well
-    return d > hi ? hi : d;
-}
-
 // Depth for a forced-water cell: the mean of the nearest open-sea depths, so that a
 // channel cut by hand through land carries waves at a plausible speed.
 static float forced_water_depth(const TsunamiGrid *grid, int64_t x, int64_t y) {
@@ -161,7 +157,7 @@ static float forced_water_depth(const TsunamiGrid *grid, int64_t x, int64_t y) {
             if (grid->land[i] || grid->solid[i] || override_at(grid, i) == 0) return true;
             if (grid->east_open && grid->east_open[i]) return true;
             if (!(grid->depth_m[i] > 0.0f)) return true;
-            sum = sum + clamp_depth(grid->depth_m[i], FORCED_WATER_MIN_DEPTH_M, SOLVER_MAX_DEPTH_M);
+            sum = sum + clampf(grid->depth_m[i], FORCED_WATER_MIN_DEPTH_M, SOLVER_MAX_DEPTH_M);
             count++;
             return count < FORCED_WATER_MAX_SAMPLES;
         });
@@ -169,7 +165,7 @@ static float forced_water_depth(const TsunamiGrid *grid, int64_t x, int64_t y) {
     }
     if (count == 0) return FORCED_WATER_MIN_DEPTH_M;
     const float mean = sum / (float)count;
-    return clamp_depth(mean, FORCED_WATER_MIN_DEPTH_M, SOLVER_MAX_DEPTH_M);
+    return clampf(mean, FORCED_WATER_MIN_DEPTH_M, SOLVER_MAX_DEPTH_M);
 }
 
 // The open cell nearest to a station whose own cell is a wall, so that it still sees
@@ -230,7 +226,7 @@ void rebuild_solid_mask(TsunamiGrid *grid, int coast_guard_cells) {
 
     if (grid->depth_m && grid->solver_depth_m) {
         for (uint64_t i = 0; i < n; i++)
-            grid->solver_depth_m[i] = clamp_depth(grid->depth_m[i], SOLVER_MIN_DEPTH_M, SOLVER_MAX_DEPTH_M);
+            grid->solver_depth_m[i] = clampf(grid->depth_m[i], SOLVER_MIN_DEPTH_M, SOLVER_MAX_DEPTH_M);
     }
 
     if (grid->land_override && grid->solver_depth_m) {

@@ -52,10 +52,6 @@ static void warn(PlatWindow window, const char *text, PlatBoxIcon icon = PlatBox
     plat_message_box(window, text, BOX_TITLE, PlatBoxButtons::Ok, icon);
 }
 
-static float clamp_dip(float dip) {
-    return !(dip >= 5.0f) ? 5.0f : (dip > 60.0f ? 60.0f : dip);
-}
-
 static int view_cell_id(int r, int c) {
     return QUICK_FF_ID_CELL + 5 * r + c;
 }
@@ -159,7 +155,7 @@ PlatWindow open_quick_finite_fault_editor(PlatWindow owner) {
     }
     if (g_quick_ff_count < 1) quick_ff_init_empty_grid(g_quick_ff_grid_rows, g_quick_ff_grid_cols, 1);
     if (!(std::isfinite(g_quick_ff_bulk_dip_deg) && g_quick_ff_bulk_dip_deg >= 5.0f && g_quick_ff_bulk_dip_deg <= 60.0f))
-        g_quick_ff_bulk_dip_deg = clamp_dip(g_fault_dip_deg);
+        g_quick_ff_bulk_dip_deg = fault_effective_dip_deg();
     quick_ff_clamp_view();
     g_quick_ff_owner = owner;
     g_last_focused_cell = -1;
@@ -223,7 +219,7 @@ void quick_ff_write_edits(PlatWindow window) {
         plat_set_control_text(window, QUICK_FF_ID_SLIP_PERCENT, fmt("%.3g", g_quick_ff_slip_percent));
     if (focus != QUICK_FF_ID_BULK_DIP) {
         if (!(std::isfinite(g_quick_ff_bulk_dip_deg) && g_quick_ff_bulk_dip_deg >= 5.0f && g_quick_ff_bulk_dip_deg <= 60.0f))
-            g_quick_ff_bulk_dip_deg = clamp_dip(g_fault_dip_deg);
+            g_quick_ff_bulk_dip_deg = fault_effective_dip_deg();
         plat_set_control_text(window, QUICK_FF_ID_BULK_DIP, fmt("%.1f", g_quick_ff_bulk_dip_deg));
     }
     plat_set_control_text(window, QUICK_FF_ID_ORIENTATION, g_quick_ff_row1_is_shallow ? "Row1: shallow" : "Row1: deep");
@@ -279,7 +275,7 @@ int quick_ff_read_bulk_dip_control(PlatWindow window, int show_errors) {
     float v = 0.0f;
     int r = read_entry_number(window, QUICK_FF_ID_BULK_DIP, &v);
     if (r == 0) {
-        g_quick_ff_bulk_dip_deg = clamp_dip(g_fault_dip_deg);
+        g_quick_ff_bulk_dip_deg = fault_effective_dip_deg();
         return 1;
     }
     if (r < 0 || !(v >= 5.0f && v <= 60.0f)) {

@@ -28,10 +28,6 @@ void quick_ff_placement_reset() {
     g_next_quick_ff_fault_id = QUICK_FF_FIRST_FAULT_ID;
 }
 
-static float clamp_dip(float dip) {
-    return !(dip >= 5.0f) ? 5.0f : (dip > 60.0f ? 60.0f : dip);
-}
-
 void quick_ff_find_epicenter_cell(int *row, int *col, float *e_s, float *e_d) {
     const int rows = g_quick_ff_grid_rows, cols = g_quick_ff_grid_cols;
     const int n = g_quick_ff_count < rows * cols ? g_quick_ff_count : rows * cols;
@@ -77,7 +73,7 @@ void quick_ff_find_epicenter_cell(int *row, int *col, float *e_s, float *e_d) {
 
 // Horizontal projection of a patch width W at dip (degrees), in cells of k km, at least one.
 static float projected_width_cells(float dip, float width_km, float k) {
-    float c = cosf(clamp_dip(dip) * DEG_TO_RAD);
+    float c = cosf(clampf(dip, 5.0f, 60.0f) * DEG_TO_RAD);
     float f = c > 0.25f ? c : 0.25f;
     float v = f * width_km / k;
     return v > 1.0f ? v : 1.0f;
@@ -124,7 +120,7 @@ QuickFFPlacement quick_ff_place_grid_at(int x, int y) {
         const QuickFFCell cell = g_quick_ff_rows[i];
         if (!quick_ff_cell_is_patch(cell)) continue;
         out.patch_cells++;
-        const float dip = clamp_dip(cell.dip_deg);
+        const float dip = clampf(cell.dip_deg, 5.0f, 60.0f);
         const float w = sanitize_fault_width_km();
         const float D = projected_width_cells(dip, w, k);
         const float a = (cell.rel_s - e_s) * L;
