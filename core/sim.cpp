@@ -23,12 +23,14 @@ int g_coast_reflection_absorb_enabled = 1;
 float g_coast_reflection_energy_loss = 0.55f;
 float g_source_ramp_seconds = 120.0f;
 int g_wave_speed_mode = WAVE_SPEED_SPECIFIED;
+int g_height_decay_enabled = 1;
 
 void simulation_settings_reset() {
     g_coast_reflection_absorb_enabled = 1;
     g_coast_reflection_energy_loss = 0.55f;
     g_source_ramp_seconds = 120.0f;
     g_wave_speed_mode = WAVE_SPEED_SPECIFIED;
+    g_height_decay_enabled = 1;
 }
 
 template <typename T>
@@ -150,7 +152,11 @@ void set_source_ramp_seconds(float s) {
 
 float source_ramp_seconds() { return g_source_ramp_seconds; }
 
-float global_height_decay_per_step() { return SIM_HEIGHT_DECAY_PER_STEP; }
+void set_height_decay_enabled(int enabled) { g_height_decay_enabled = enabled != 0; }
+
+int height_decay_enabled() { return g_height_decay_enabled; }
+
+float global_height_decay_per_step() { return g_height_decay_enabled ? SIM_HEIGHT_DECAY_PER_STEP : 1.0f; }
 
 void set_wave_speed_mode(int mode) {
     g_wave_speed_mode = mode == WAVE_SPEED_PHYSICAL ? WAVE_SPEED_PHYSICAL : WAVE_SPEED_SPECIFIED;

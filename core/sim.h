@@ -81,7 +81,8 @@ void set_wave_step_threads(int n);
 int wave_step_threads();
 
 // Core settings; simulation_settings_reset puts them back to their start values
-// (absorption on at 55 % loss, 120 s source ramp, the specified wave speed).
+// (absorption on at 55 % loss, 120 s source ramp, the specified wave speed, the height
+// decay on).
 void simulation_settings_reset();
 extern int g_coast_reflection_absorb_enabled;    // 1: coasts absorb part of each reflection
 extern float g_coast_reflection_energy_loss;     // 0 .. 0.95
@@ -92,24 +93,32 @@ float coastal_reflection_absorption_energy_loss();
 float coastal_reflection_keep_per_step();        // amplitude kept per reflection
 void set_source_ramp_seconds(float s);
 float source_ramp_seconds();
+// The height decay of every step (SIM_HEIGHT_DECAY_PER_STEP), or 1 when it is switched
+// off; the border sponge comes on top of it either way. Like the wave speed, the choice
+// takes effect at the next reset (the step tables carry the sponge factors).
+extern int g_height_decay_enabled;
+void set_height_decay_enabled(int enabled);
+int height_decay_enabled();
 float global_height_decay_per_step();
 
 // Wave speed. The specified step couples every edge with H / 18000 whatever the cell
 // size, so its long waves run at about 1.41 * cos(latitude) * sqrt(g * H): right near
-// 45 N, too fast further south. The physical choice divides by a per-row value worked
-// out from the row's true cell size on the sphere, so that long waves run at
-// sqrt(g * H) at every latitude. The choice takes effect at the next reset (the step
-// tables carry it); the plain step reads it directly.
+// 45 N, too fast further south. The physical choice keeps the edge coefficients of the
+// specified step, which are the same seen from both cells, and multiplies each cell's
+// sum of flux terms by its row's factor 18000 * g * dt^2 / ((1 + 2 w) * dx^2), dx the
+// row's true cell size on the sphere: long waves then run at sqrt(g * H) at every
+// latitude, and since a cell's area is dx^2, what leaves one cell through an edge is
+// exactly what the other gains, so the water volume is kept. The choice takes effect
+// at the next reset (the step tables carry it); the plain step reads it directly.
 enum WaveSpeedMode { WAVE_SPEED_SPECIFIED = 0, WAVE_SPEED_PHYSICAL = 1 };
 extern int g_wave_speed_mode;
 void set_wave_speed_mode(int mode);              // anything else than physical is specified
 int wave_speed_mode();
 const char *wave_speed_mode_name(int mode);      // "specified" or "physical"
 bool wave_speed_mode_from_name(const char *name, int *mode);   // false for an unknown name
-// Divisor of the coupling coefficient H / divisor of an edge (or a cell) at padded row
-// py2 / 2: py2 is twice the padded row, odd for an edge between two rows. 18000 in the
+// Factor on the summed flux terms of a cell of padded row py: exactly 1 in the
 // specified mode.
-float wave_coupling_divisor(const TsunamiSim *sim, int py2);
+float wave_row_flux_factor(const TsunamiSim *sim, int py);
 
 // Building blocks of the step, in padded coordinates.
 // Solid for the solver: outside the padded area, grid walls, and border cells beside
@@ -125,8 +134,9 @@ bool wave_neighbor_open(const TsunamiGrid *grid, const TsunamiSim *sim, int px, 
 // centre's ghost value. *blocked (when given) tells which.
 float neighbor_or_self_blocked(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py, int dx, int dy,
                                bool *blocked);
-// The centre's flux term from neighbour (dx, dy): ((v - eta_c) * w) * (H / divisor),
-// the divisor 18000 unless the physical wave speed is on.
+// The centre's flux term from neighbour (dx, dy): ((v - eta_c) * w) * coefficient, the
+// coefficient H / 18000 (kept below the stability limit of the rows it joins when the
+// physical wave speed is on). The row's flux factor multiplies the sum of the eight.
 float wave_flux_term_to_neighbor(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py, int dx, int dy);
 // What a blocked neighbour reflects: the centre's own eta_prev, reduced at coasts when
 // coastal absorption is on.

@@ -116,25 +116,27 @@ float wave_flux_term_to_neighbor(const TsunamiGrid *grid, const TsunamiSim *sim,
     const float w = (dx != 0 && dy != 0) ? WAVE_DIAGONAL_WEIGHT : 1.0f;
     const float h = blocked ? wave_blocked_coupling_depth(dc)
                             : wave_open_coupling_depth(solver_depth_m(grid, sim, px + dx, py + dy), dc);
-    // A blocked neighbour couples with the centre's own row, an open one through the edge.
-    const float divisor = wave_coupling_divisor(sim, blocked ? 2 * py : 2 * py + dy);
-    return ((v - e) * w) * wave_coupling_coefficient(h, divisor);
+    // A blocked neighbour couples within the centre's own row, an open one across the edge.
+    const float r_c = wave_row_flux_factor(sim, py);
+    const float r_n = blocked ? r_c : wave_row_flux_factor(sim, py + dy);
+    return ((v - e) * w) * wave_coupling_coefficient(h, r_c, r_n);
 }
 
-float wave_coupling_divisor(const TsunamiSim *sim, int py2) {
-    if (g_wave_speed_mode != WAVE_SPEED_PHYSICAL) return WAVE_COUPLING_DIVISOR;
+float wave_row_flux_factor(const TsunamiSim *sim, int py) {
+    if (g_wave_speed_mode != WAVE_SPEED_PHYSICAL) return 1.0f;
     // The step's update is a second difference in time of a weighted sum over the eight
     // neighbours; for long waves that sum is (1 + 2 * w) * dx^2 times the Laplacian, so
-    // the divisor giving sqrt(g * H) is (1 + 2 * w) * dx^2 / (g * dt^2), with dx the
-    // cell size at the row's latitude (Mercator cells are square).
-    const double grid_row = 0.5 * (double)py2 - (double)sim->pad;
-    const double dx_m = projection_cell_km_at_row(grid_row) * 1000.0;
+    // the coefficient giving sqrt(g * H) is g * H * dt^2 / ((1 + 2 * w) * dx^2), with dx
+    // the cell size at the row's latitude (Mercator cells are square). The edges carry
+    // H / 18000; the rest is the row's factor.
+    const double dx_m = projection_cell_km_at_row((double)py - (double)sim->pad) * 1000.0;
     const double weights = 1.0 + 2.0 * (double)WAVE_DIAGONAL_WEIGHT;
-    return (float)(weights * dx_m * dx_m / (WAVE_GRAVITY_M_S2 * WAVE_STEP_SECONDS * WAVE_STEP_SECONDS));
+    return (float)((double)WAVE_COUPLING_DIVISOR * WAVE_GRAVITY_M_S2 * WAVE_STEP_SECONDS * WAVE_STEP_SECONDS /
+                   (weights * dx_m * dx_m));
 }
 
 float wave_damping_factor(const TsunamiSim *sim, int px, int py) {
-    return wave_border_damping((int)wave_border_distance(sim, px, py));
+    return wave_border_damping((int)wave_border_distance(sim, px, py), global_height_decay_per_step());
 }
 
 void simulate_one_step(const TsunamiGrid *grid, TsunamiSim *sim, int t) {

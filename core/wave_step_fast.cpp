@@ -76,7 +76,7 @@ bool cpu_has_vector_kernel() {
 }
 
 // New eta and vel of padded cell c from the old state, sources and statistics aside.
-inline void flux_cell(const StepJob &j, size_t c, float damping) {
+inline void flux_cell(const StepJob &j, size_t c, float damping, float row_factor) {
     const WaveStepTables *tb = j.tb;
     TsunamiSim *sim = j.sim;
     const uint16_t f = tb->flags[c];
@@ -113,6 +113,7 @@ inline void flux_cell(const StepJob &j, size_t c, float damping) {
         if (k == 0 || k == 2 || k == 5 || k == 7) d = d * WAVE_DIAGONAL_WEIGHT;
         sum += d * coef;
     }
+    sum = sum * row_factor;
     const float vn = (sim->vel[c] + sum) * damping;
     j.out[c] = (e + vn) * damping;
     sim->vel[c] = vn;
@@ -153,7 +154,7 @@ __attribute__((target("avx2"))) inline __m256 flag_mask(__m256i flags, uint32_t 
 // them have their eight neighbours inside the padded area); returns the first column it
 // did not do. damping holds the row's factors by column.
 __attribute__((target("avx2"))) size_t flux_span_avx2(const StepJob &j, size_t row, size_t px, size_t px_end,
-                                                      const float *damping) {
+                                                      const float *damping, float row_factor) {
     const WaveStepTables *tb = j.tb;
     const float *in = j.in;
     float *out = j.out;
@@ -164,6 +165,7 @@ __attribute__((target("avx2"))) size_t flux_span_avx2(const StepJob &j, size_t r
     const __m256 zero = _mm256_setzero_ps();
     const __m256 weight = _mm256_set1_ps(WAVE_DIAGONAL_WEIGHT);
     const __m256 keep = _mm256_set1_ps(j.keep);
+    const __m256 factor = _mm256_set1_ps(row_factor);
     const uint32_t coast_bit = j.absorb ? WAVE_FLAG_COAST : 0;
 
     for (; px + 8 <= px_end; px += 8) {
@@ -199,6 +201,7 @@ __attribute__((target("avx2"))) size_t flux_span_avx2(const StepJob &j, size_t r
         WAVE_TERM(6, pw, tb->coef_north + c, false)
         WAVE_TERM(7, pw + 1, tb->coef_ne + c, true)
 #undef WAVE_TERM
+        sum = _mm256_mul_ps(sum, factor);
 
         const __m256 k = _mm256_loadu_ps(damping + px);
         const __m256 vn = _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(vel + c), sum), k);
@@ -298,7 +301,8 @@ WAVE_AVX512 inline __mmask16 flag_mask16(__m512i flags, uint32_t bit) {
     return _mm512_test_epi32_mask(flags, _mm512_set1_epi32((int)bit));
 }
 
-WAVE_AVX512 size_t flux_span_avx512(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping) {
+WAVE_AVX512 size_t flux_span_avx512(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping,
+                                    float row_factor) {
     const WaveStepTables *tb = j.tb;
     const float *in = j.in;
     float *out = j.out;
@@ -309,6 +313,7 @@ WAVE_AVX512 size_t flux_span_avx512(const StepJob &j, size_t row, size_t px, siz
     const __m512 zero = _mm512_setzero_ps();
     const __m512 weight = _mm512_set1_ps(WAVE_DIAGONAL_WEIGHT);
     const __m512 keep = _mm512_set1_ps(j.keep);
+    const __m512 factor = _mm512_set1_ps(row_factor);
     const uint32_t coast_bit = j.absorb ? WAVE_FLAG_COAST : 0;
 
     for (; px + 16 <= px_end; px += 16) {
@@ -344,6 +349,7 @@ WAVE_AVX512 size_t flux_span_avx512(const StepJob &j, size_t row, size_t px, siz
         WAVE_TERM16(6, pw, tb->coef_north + c, false)
         WAVE_TERM16(7, pw + 1, tb->coef_ne + c, true)
 #undef WAVE_TERM16
+        sum = _mm512_mul_ps(sum, factor);
 
         const __m512 k = _mm512_loadu_ps(damping + px);
         const __m512 vn = _mm512_mul_ps(_mm512_add_ps(_mm512_loadu_ps(vel + c), sum), k);
@@ -436,18 +442,19 @@ void step_row(const StepJob &j, uint32_t py) {
     const bool grid_row = gy >= 0 && gy < (int)sim->ny;
     const uint32_t dy = wave_border_distance(sim, (int)pad, (int)py);
     const float *damping = j.tb->damping + (size_t)dy * pw;   // indexed by px
+    const float factor = j.tb->row_factor[py];
 
     size_t px = 0;
     if (py == 0 || py + 1 == sim->ph) {
-        for (; px < pw; px++) flux_cell(j, row + px, damping[px]);
+        for (; px < pw; px++) flux_cell(j, row + px, damping[px], factor);
     } else {
-        flux_cell(j, row, damping[0]);
+        flux_cell(j, row, damping[0], factor);
         px = 1;
 #ifdef WAVE_HAVE_AVX2_KERNEL
-        if (j.wide) px = flux_span_avx512(j, row, px, pw - 1, damping);
-        if (j.vector) px = flux_span_avx2(j, row, px, pw - 1, damping);
+        if (j.wide) px = flux_span_avx512(j, row, px, pw - 1, damping, factor);
+        if (j.vector) px = flux_span_avx2(j, row, px, pw - 1, damping, factor);
 #endif
-        for (; px < pw; px++) flux_cell(j, row + px, damping[px]);
+        for (; px < pw; px++) flux_cell(j, row + px, damping[px], factor);
     }
     if (!grid_row) return;
 

@@ -75,11 +75,16 @@ inline float wave_blocked_coupling_depth(float d_centre) {
     return wave_clamp_coupling_depth(wave_min_depth(d_centre));
 }
 
-// Coupling coefficient of an edge of coupling depth h: h / divisor, never above the
-// specified step's largest (so the specified step's own coefficients pass unchanged).
-inline float wave_coupling_coefficient(float h, float divisor) {
-    const float c = h / divisor;
-    return c < WAVE_MAX_COUPLING_COEFFICIENT ? c : WAVE_MAX_COUPLING_COEFFICIENT;
+// Coupling coefficient of an edge of coupling depth h between cells whose rows have the
+// flux factors r_a and r_b (1 in the specified mode): h / 18000, never so large that a
+// cell's factor times it passes the specified step's largest coefficient. The limit
+// uses the larger factor, so both cells see the same coefficient and the edge moves
+// as much water out of one as into the other. With factors of 1 the limit is the
+// specified step's largest coefficient, which h / 18000 never passes.
+inline float wave_coupling_coefficient(float h, float r_a, float r_b) {
+    const float c = h / WAVE_COUPLING_DIVISOR;
+    const float limit = WAVE_MAX_COUPLING_COEFFICIENT / (r_a > r_b ? r_a : r_b);
+    return c < limit ? c : limit;
 }
 
 // Distance of a padded cell outside the grid in cells (0 inside, pad at the frame).
@@ -91,11 +96,11 @@ inline uint32_t wave_border_distance(const TsunamiSim *sim, int px, int py) {
 }
 
 // Sponge factor: almost 1 next to the grid, 0.54 at the outermost border cells, times
-// the global decay everywhere.
-inline float wave_border_damping(int d) {
-    if (d <= 0) return SIM_HEIGHT_DECAY_PER_STEP;
+// the global decay (global_height_decay_per_step) everywhere.
+inline float wave_border_damping(int d, float decay) {
+    if (d <= 0) return decay;
     const float f = (float)d / (float)SIM_BORDER_CELLS;
-    return (1.0f - 0.46f * f * f) * SIM_HEIGHT_DECAY_PER_STEP;
+    return (1.0f - 0.46f * f * f) * decay;
 }
 
 // Brings the due part of a cell's source into eta_new: the source rises smoothly from

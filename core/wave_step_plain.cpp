@@ -20,6 +20,7 @@ void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     const int pad = (int)sim->pad;
 
     for (int py = 0; py < (int)sim->ph; py++) {
+        const float row_factor = wave_row_flux_factor(sim, py);
         for (int px = 0; px < (int)sim->pw; px++) {
             const size_t c = (size_t)py * sim->pw + px;
             const int gx = px - pad, gy = py - pad;
@@ -41,6 +42,7 @@ void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
 
             float sum = 0.0f;
             for (const auto &o : offsets) sum += wave_flux_term_to_neighbor(grid, sim, px, py, o[0], o[1]);
+            sum = sum * row_factor;   // exactly the sum in the specified mode (a factor of 1)
 
             const float k = wave_damping_factor(sim, px, py);
             float v = (sim->vel[c] + sum) * k;

@@ -29,8 +29,8 @@ struct BuildJob {
 
 const int k_offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
-float edge_coefficient(const float *depth, size_t a, size_t b, float divisor) {
-    return wave_coupling_coefficient(wave_open_coupling_depth(depth[b], depth[a]), divisor);
+float edge_coefficient(const float *depth, size_t a, size_t b, float r_a, float r_b) {
+    return wave_coupling_coefficient(wave_open_coupling_depth(depth[b], depth[a]), r_a, r_b);
 }
 
 void build_rows(void *context, int worker, int workers) {
@@ -45,9 +45,9 @@ void build_rows(void *context, int worker, int workers) {
     float *depth = tb->coef_blocked;
 
     for (int py = row_begin; py < row_end; py++) {
-        // Divisors of the row's own edges and cells, and of the edges to the next row.
-        const float divisor_row = wave_coupling_divisor(sim, 2 * py);
-        const float divisor_up = wave_coupling_divisor(sim, 2 * py + 1);
+        // Flux factors of the row and of the next one.
+        const float r_row = tb->row_factor[py];
+        const float r_up = py + 1 < ph ? tb->row_factor[py + 1] : r_row;
         for (int px = 0; px < pw; px++) {
             const size_t c = (size_t)py * pw + px;
             if (job.pass == 0) {
@@ -57,7 +57,7 @@ void build_rows(void *context, int worker, int workers) {
                 continue;
             }
             if (job.pass == 2) {
-                depth[c] = wave_coupling_coefficient(wave_blocked_coupling_depth(depth[c]), divisor_row);
+                depth[c] = wave_coupling_coefficient(wave_blocked_coupling_depth(depth[c]), r_row, r_row);
                 const int gx = px - pad, gy = py - pad;
                 if (gx >= 0 && gy >= 0 && gx < (int)grid->nx && gy < (int)grid->ny) {
                     const size_t gi = (size_t)gy * grid->nx + gx;
@@ -70,11 +70,11 @@ void build_rows(void *context, int worker, int workers) {
             auto wall = [&](int x, int y) {
                 return x < 0 || y < 0 || x >= pw || y >= ph || job.walls[(size_t)y * pw + x];
             };
-            if (px + 1 < pw) tb->coef_east[c] = edge_coefficient(depth, c, c + 1, divisor_row);
+            if (px + 1 < pw) tb->coef_east[c] = edge_coefficient(depth, c, c + 1, r_row, r_row);
             if (py + 1 < ph) {
-                tb->coef_north[c] = edge_coefficient(depth, c, c + pw, divisor_up);
-                if (px + 1 < pw) tb->coef_ne[c] = edge_coefficient(depth, c, c + pw + 1, divisor_up);
-                if (px > 0) tb->coef_nw[c] = edge_coefficient(depth, c, c + pw - 1, divisor_up);
+                tb->coef_north[c] = edge_coefficient(depth, c, c + pw, r_row, r_up);
+                if (px + 1 < pw) tb->coef_ne[c] = edge_coefficient(depth, c, c + pw + 1, r_row, r_up);
+                if (px > 0) tb->coef_nw[c] = edge_coefficient(depth, c, c + pw - 1, r_row, r_up);
             }
             uint16_t f = 0;
             if (job.walls[c]) {
@@ -115,6 +115,7 @@ void wave_step_free_tables(TsunamiSim *sim) {
     free(tb->coef_blocked);
     free(tb->shore_factor);
     free(tb->damping);
+    free(tb->row_factor);
     delete tb;
     sim->step_tables = nullptr;
 }
@@ -124,7 +125,7 @@ bool wave_step_tables_match(const WaveStepTables *tb, const TsunamiGrid *grid, c
            sim->ny == grid->ny && tb->pw == sim->pw && tb->ph == sim->ph && tb->pad == sim->pad &&
            tb->solid == grid->solid && tb->east_open == grid->east_open && tb->land_override == grid->land_override &&
            tb->depth_m == grid->depth_m && tb->solver_depth_m == grid->solver_depth_m &&
-           tb->wave_speed_mode == wave_speed_mode() &&
+           tb->wave_speed_mode == wave_speed_mode() && tb->height_decay == height_decay_enabled() &&
            sim->pw == sim->nx + 2 * sim->pad && sim->ph == sim->ny + 2 * sim->pad &&
            sim->padded_cells == (uint64_t)sim->pw * sim->ph && sim->cur && sim->max && sim->arrival &&
            sim->src_height_m && sim->src_delay_s && sim->src_injected_m;
@@ -159,6 +160,7 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
         tb->coef_blocked = table_alloc<float>(sim->padded_cells);
         tb->shore_factor = table_alloc<float>((uint64_t)grid->nx * grid->ny);
         tb->damping = table_alloc<float>((uint64_t)(sim->pad + 1) * sim->pw);
+        tb->row_factor = table_alloc<float>(sim->ph);
         sim->step_tables = tb;
     }
     tb->grid = grid;
@@ -168,12 +170,15 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
     tb->depth_m = grid->depth_m;
     tb->solver_depth_m = grid->solver_depth_m;
     tb->wave_speed_mode = wave_speed_mode();
+    tb->height_decay = height_decay_enabled();
 
+    const float decay = global_height_decay_per_step();
     for (uint32_t d = 0; d <= sim->pad; d++)
         for (uint32_t px = 0; px < sim->pw; px++) {
             uint32_t dx = wave_border_distance(sim, (int)px, (int)sim->pad);
-            tb->damping[(size_t)d * sim->pw + px] = wave_border_damping((int)(dx > d ? dx : d));
+            tb->damping[(size_t)d * sim->pw + px] = wave_border_damping((int)(dx > d ? dx : d), decay);
         }
+    for (uint32_t py = 0; py < sim->ph; py++) tb->row_factor[py] = wave_row_flux_factor(sim, (int)py);
 
     uint8_t *walls = table_alloc<uint8_t>(sim->padded_cells);
     wave_pool_ensure();

@@ -4,7 +4,8 @@
  * Everything that depends only on the masks and depths is worked out once per reset:
  * which of the eight neighbours of a cell are open (walls, the corner rule and its
  * strait exception), whether the cell is a coast cell for the absorbing ghost value,
- * the coupling coefficients H / divisor (18000, or per row for the physical wave speed), the sponge factors and the shoreline factor of
+ * the coupling coefficients H / 18000 of the edges, the flux factor of every row (1, or
+ * per row for the physical wave speed), the sponge factors and the shoreline factor of
  * the arrival test. What changes during a run is still decided at every step: a
  * neighbour or centre whose eta_prev has reached 50 m is a wall from then on, which
  * changes both the value it contributes and its coupling coefficient.
@@ -33,6 +34,7 @@ struct WaveStepTables {
     const int8_t *land_override;
     const float *depth_m, *solver_depth_m;
     int wave_speed_mode;    // WaveSpeedMode the coefficients were built for
+    int height_decay;       // whether the sponge factors include the height decay
 
     uint16_t *flags;        // per padded cell
     float *coef_east;       // per padded cell: edge to (px + 1, py)
@@ -42,6 +44,7 @@ struct WaveStepTables {
     float *coef_blocked;    // per padded cell: coefficient towards a blocked neighbour
     float *shore_factor;    // per grid cell: offshore to shoreline-equivalent height
     float *damping;         // (pad + 1) rows of pw factors; row d for padded rows d cells outside the grid
+    float *row_factor;      // per padded row: wave_row_flux_factor
 };
 
 // Rebuilds sim->step_tables from the grid's current masks (allocating them the first

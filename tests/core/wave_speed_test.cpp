@@ -21,6 +21,7 @@ protected:
         set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
         set_coastal_reflection_absorption(1, 0.55f);
         set_source_ramp_seconds(120.0f);
+        set_height_decay_enabled(1);
     }
 };
 
@@ -156,19 +157,111 @@ TEST_F(WaveSpeed, NamesAndDivisors) {
 
     WaveTestGrid g(4, 4);
     WaveTestSim s(&g.grid);
-    EXPECT_EQ(wave_coupling_divisor(&s.sim, 2 * 80), 18000.0f);
+    EXPECT_EQ(wave_row_flux_factor(&s.sim, 80), 1.0f);
     set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
-    // Near 45 N the fixed divisor is about right; south of it cells are larger and the
-    // divisor grows with their square; an edge between rows lies between the two.
+    // Near 45 N the specified coupling is about right; south of it cells are larger and
+    // the factor falls with the inverse of their area.
     const int pad = (int)s.sim.pad;
-    const float at45 = wave_coupling_divisor(&s.sim, 2 * (503 + pad));
-    EXPECT_NEAR(at45, 18000.0f, 250.0f);
-    const float at0 = wave_coupling_divisor(&s.sim, 2 * pad), at1 = wave_coupling_divisor(&s.sim, 2 * (pad + 1));
-    const float between = wave_coupling_divisor(&s.sim, 2 * pad + 1);
-    EXPECT_GT(at0, between);
-    EXPECT_GT(between, at1);
-    const double ratio = projection_cell_km_at_row(0) / projection_cell_km_at_row(503);
+    const float at45 = wave_row_flux_factor(&s.sim, 503 + pad);
+    EXPECT_NEAR(at45, 1.0f, 0.014f);
+    const float at0 = wave_row_flux_factor(&s.sim, pad), at1 = wave_row_flux_factor(&s.sim, pad + 1);
+    EXPECT_LT(at0, at1);
+    const double ratio = projection_cell_km_at_row(503) / projection_cell_km_at_row(0);
     EXPECT_NEAR(at0 / at45, ratio * ratio, 1e-4);
+}
+
+// Water volume of the grid cells: level times the cell's area on the sphere (between
+// its row's edges, over its column's width).
+double grid_volume(const WaveTestSim &s) {
+    const double r = k_pi / 180.0, radius_m = PROJECTION_EARTH_RADIUS_KM * 1000.0;
+    const double width_rad = (projection_lon_deg_at_col(1.0) - projection_lon_deg_at_col(0.0)) * r;
+    double volume = 0.0;
+    for (int y = 0; y < (int)s.sim.ny; y++) {
+        const double area = radius_m * radius_m * width_rad *
+                            (std::sin(projection_lat_deg_at_row(y + 0.5) * r) - std::sin(projection_lat_deg_at_row(y - 0.5) * r));
+        double row = 0.0;
+        for (int x = 0; x < (int)s.sim.nx; x++) {
+            const float e = s.sim.eta[s.pidx(x, y)];
+            if (e < 50.0f) row += e;
+        }
+        volume += row * area;
+    }
+    return volume;
+}
+
+// A closed basin of flat sea reaching from 25 N to 46 N, with a hump off centre so
+// that the water moves north and south: with the decay and coastal absorption off the
+// physical coupling keeps the water volume over 12 hours; the specified one keeps the
+// sum of the levels instead, which is not the volume.
+TEST_F(WaveSpeed, ClosedBasinKeepsItsVolume) {
+    set_height_decay_enabled(0);
+    set_coastal_reflection_absorption(0, 0.0f);
+    const int nx = 48, ny = 540;
+    WaveTestGrid g(nx, ny, 3000.0f);
+    g.set_land_rect(0, 0, nx - 1, 0);
+    g.set_land_rect(0, ny - 1, nx - 1, ny - 1);
+    g.set_land_rect(0, 0, 0, ny - 1);
+    g.set_land_rect(nx - 1, 0, nx - 1, ny - 1);
+    for (int y = 1; y < ny - 1; y++)
+        for (int x = 1; x < nx - 1; x++) g.set_depth(x, y, 3000.0f + 1500.0f * (float)((x * 5 + y * 3) % 7) / 7.0f);
+    for (int mode : {WAVE_SPEED_PHYSICAL, WAVE_SPEED_SPECIFIED}) {
+        SCOPED_TRACE(wave_speed_mode_name(mode));
+        set_wave_speed_mode(mode);
+        WaveTestSim s(&g.grid);
+        for (int y = 60; y < 140; y++)
+            for (int x = 4; x < 44; x++) {
+                const double r2 = (double)((x - 24) * (x - 24) + (y - 100) * (y - 100));
+                s.sim.eta[s.pidx(x, y)] = (float)(0.5 * std::exp(-r2 / 200.0));
+            }
+        const double v0 = grid_volume(s);
+        double worst = 0.0;
+        for (int step = 1; step <= 4 * 60 * 12; step++) {
+            simulate_one_step(&g.grid, &s.sim, 15 * step);
+            if (step % 240 == 0) worst = std::fmax(worst, std::fabs(grid_volume(s) - v0) / v0);
+        }
+        printf("%s wave speed: largest relative volume change over 12 h %.2e\n", wave_speed_mode_name(mode), worst);
+        if (mode == WAVE_SPEED_PHYSICAL)
+            EXPECT_LT(worst, 1e-5);
+        else
+            EXPECT_GT(worst, 1e-2);   // what the physical coupling mends
+    }
+}
+
+// The first crest's height along the meridian of a hump, interpolated to points the same
+// great-circle distance north and south of it: with the physical coupling the two agree
+// (without the per-cell weighting they differ by the ratio of the cell sizes, 7 % at 3
+// degrees and 16 % at 7).
+TEST_F(WaveSpeed, PhysicalCrestsAlikeNorthAndSouth) {
+    set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
+    set_coastal_reflection_absorption(0, 0.0f);
+    const int nx = 361, ny = 540, cx = 180, cy = 270;
+    WaveTestGrid g(nx, ny, 4000.0f);
+    WaveTestSim s(&g.grid);
+    const double sigma = 10.0;   // cells: wide enough that the crest keeps its shape
+    for (int y = cy - 40; y <= cy + 40; y++)
+        for (int x = cx - 40; x <= cx + 40; x++) {
+            const double r2 = (double)((x - cx) * (x - cx) + (y - cy) * (y - cy));
+            s.sim.eta[s.pidx(x, y)] = (float)std::exp(-r2 / (2.0 * sigma * sigma));
+        }
+    std::vector<float> peak(ny, 0.0f);
+    const double lat0 = projection_lat_deg_at_row(cy);
+    const int steps = (int)(8.0 * 111.2e3 / std::sqrt(9.81 * 4000.0) / 15.0);
+    for (int step = 1; step <= steps; step++) {
+        simulate_one_step(&g.grid, &s.sim, 15 * step);
+        for (int y = 0; y < ny; y++) peak[y] = std::fmax(peak[y], s.sim.eta[s.pidx(cx, y)]);
+    }
+    // Peak height at great-circle distance d_deg north (+1) or south (-1) of the hump.
+    auto peak_at = [&](double d_deg, int side) {
+        const double row = projection_row_at_lat_deg(lat0 + side * d_deg);
+        const int y0 = (int)std::floor(row);
+        const double f = row - y0;
+        return (1.0 - f) * peak[y0] + f * peak[y0 + 1];
+    };
+    for (double d : {3.0, 5.0, 7.0}) {
+        const double ratio = peak_at(d, 1) / peak_at(d, -1);
+        printf("%.0f degrees apart: north/south crest ratio %.4f\n", d, ratio);
+        EXPECT_NEAR(ratio, 1.0, 0.01) << d << " degrees";
+    }
 }
 
 }  // namespace

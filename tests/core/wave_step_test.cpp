@@ -29,6 +29,7 @@ protected:
         wave_step_use_vector_kernel(true);
         wave_step_skip_quiet_rows(true);
         set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
+        set_height_decay_enabled(1);
     }
 };
 
@@ -47,6 +48,9 @@ TEST_F(WaveStep, SettingsAreClamped) {
     set_source_ramp_seconds(5000.0f);
     EXPECT_EQ(source_ramp_seconds(), 3600.0f);
     EXPECT_EQ(global_height_decay_per_step(), 0.99982303f);
+    set_height_decay_enabled(0);
+    EXPECT_EQ(global_height_decay_per_step(), 1.0f);
+    set_height_decay_enabled(1);
     set_wave_step_threads(3);
     EXPECT_EQ(wave_step_threads(), 3);
     set_wave_step_threads(-1);
@@ -382,11 +386,17 @@ bool run_side_by_side(const WaveTestGrid &g, const TestSource *sources, size_t c
 TEST_F(WaveStep, ProductionMatchesPlainBitForBit) {
     WaveTestGrid g(40, 30);
     build_coast_scene(g);
-    for (int mode : {WAVE_SPEED_SPECIFIED, WAVE_SPEED_PHYSICAL})
-        for (int absorb = 0; absorb <= 1; absorb++) {
-            SCOPED_TRACE(std::string(wave_speed_mode_name(mode)) + " wave speed, absorption " + std::to_string(absorb));
-            set_wave_speed_mode(mode);
-            set_coastal_reflection_absorption(absorb, 0.55f);
+    struct Settings {
+        int mode, absorb, decay;
+    };
+    for (const Settings &k : {Settings{WAVE_SPEED_SPECIFIED, 0, 1}, Settings{WAVE_SPEED_SPECIFIED, 1, 1},
+                              Settings{WAVE_SPEED_PHYSICAL, 0, 1}, Settings{WAVE_SPEED_PHYSICAL, 1, 1},
+                              Settings{WAVE_SPEED_PHYSICAL, 0, 0}}) {
+            SCOPED_TRACE(std::string(wave_speed_mode_name(k.mode)) + " wave speed, absorption " +
+                         std::to_string(k.absorb) + ", decay " + std::to_string(k.decay));
+            set_wave_speed_mode(k.mode);
+            set_coastal_reflection_absorption(k.absorb, 0.55f);
+            set_height_decay_enabled(k.decay);
             if (!run_side_by_side(g, k_coast_sources, std::size(k_coast_sources), 220, 40,
                                   {{1, true}, {2, true}, {7, true}, {1, false}, {7, false}, {7, true, false}, {1, true, true, false},
                                {7, true, false, false}}))
