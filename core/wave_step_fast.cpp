@@ -2,7 +2,8 @@
  * The production wave step: the same scheme as the plain step, driven by the tables of
  * core/wave_step_tables.h, with rows handed out in small blocks to the thread pool and
  * a vector kernel for the bulk of every row: sixteen lanes (AVX-512) where the
- * processor has them, eight (AVX2) for what is left and on older processors.
+ * processor has them, eight (AVX2) for what is left and on older processors. Both
+ * widths are one kernel, core/wave_step_lanes.h, over the lane types defined below.
  *
  * Bit identity with the plain step rests on three things: each cell reads only
  * eta_prev and its own vel, so the split of rows over threads cannot matter; every
@@ -145,292 +146,142 @@ inline void finish_grid_cell(const StepJob &j, size_t c, size_t gi) {
 
 #ifdef WAVE_HAVE_AVX2_KERNEL
 
-__attribute__((target("avx2"))) inline __m256 flag_mask(__m256i flags, uint32_t bit) {
-    const __m256i b = _mm256_set1_epi32((int)bit);
-    return _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(flags, b), b));
-}
+// Target regions: every function defined between a begin and its end is compiled for
+// that instruction set.
+#if defined(__clang__)
+#define WAVE_TARGET_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define WAVE_TARGET_AVX512_BEGIN \
+    _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512bw,avx512vl,avx2\"))), apply_to = function)")
+#define WAVE_TARGET_END _Pragma("clang attribute pop")
+#else
+#define WAVE_TARGET_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define WAVE_TARGET_AVX512_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512bw,avx512vl,avx2\")")
+#define WAVE_TARGET_END _Pragma("GCC pop_options")
+#endif
 
-// Flux update of columns [px, px_end) of the row starting at padded cell row (all of
-// them have their eight neighbours inside the padded area); returns the first column it
-// did not do. damping holds the row's factors by column.
-__attribute__((target("avx2"))) size_t flux_span_avx2(const StepJob &j, size_t row, size_t px, size_t px_end,
-                                                      const float *damping, float row_factor) {
-    const WaveStepTables *tb = j.tb;
-    const float *in = j.in;
-    float *out = j.out;
-    float *vel = j.sim->vel;
-    const ptrdiff_t pw = (ptrdiff_t)j.sim->pw;
-    const __m256 fifty = _mm256_set1_ps(SIM_WALL_THRESHOLD_M);
-    const __m256 hundred = _mm256_set1_ps(SIM_WALL_ETA_M);
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 weight = _mm256_set1_ps(WAVE_DIAGONAL_WEIGHT);
-    const __m256 keep = _mm256_set1_ps(j.keep);
-    const __m256 factor = _mm256_set1_ps(row_factor);
-    const uint32_t coast_bit = j.absorb ? WAVE_FLAG_COAST : 0;
+WAVE_TARGET_AVX2_BEGIN
+namespace lanes8 {
 
-    for (; px + 8 <= px_end; px += 8) {
-        const size_t c = row + px;
-        const __m256 e = _mm256_loadu_ps(in + c);
-        const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)(tb->flags + c)));
-        if (_mm256_movemask_ps(flag_mask(f, WAVE_FLAG_WALL)) == 0xff) {   // land: the wall marker whatever the neighbours do
-            _mm256_storeu_ps(out + c, hundred);
-            _mm256_storeu_ps(vel + c, zero);
-            continue;
-        }
-        const __m256 coast = coast_bit ? flag_mask(f, coast_bit) : zero;
-        const __m256 ghost = _mm256_blendv_ps(e, _mm256_mul_ps(e, keep), coast);
-        const __m256 cb = _mm256_loadu_ps(tb->coef_blocked + c);
-        __m256 sum = zero;
-
-#define WAVE_TERM(k, offset, coef_ptr, diagonal)                                              \
-    {                                                                                         \
-        const __m256 ek = _mm256_loadu_ps(in + c + (offset));                                 \
-        const __m256 open = _mm256_and_ps(flag_mask(f, 1u << (k)), _mm256_cmp_ps(ek, fifty, _CMP_LT_OQ)); \
-        const __m256 v = _mm256_blendv_ps(ghost, ek, open);                                   \
-        const __m256 coef = _mm256_blendv_ps(cb, _mm256_loadu_ps(coef_ptr), open);            \
-        __m256 d = _mm256_sub_ps(v, e);                                                       \
-        if (diagonal) d = _mm256_mul_ps(d, weight);                                           \
-        sum = _mm256_add_ps(sum, _mm256_mul_ps(d, coef));                                     \
+// Eight lanes of AVX2; a lane mask is a float vector of all-ones or all-zeros lanes.
+struct Lanes {
+    static constexpr int N = 8;
+    using F = __m256;
+    using I = __m256i;
+    using M = __m256;
+    static F load(const float *p) { return _mm256_loadu_ps(p); }
+    static void store(float *p, F v) { _mm256_storeu_ps(p, v); }
+    static F set1(float x) { return _mm256_set1_ps(x); }
+    static F zero() { return _mm256_setzero_ps(); }
+    static F add(F a, F b) { return _mm256_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F div(F a, F b) { return _mm256_div_ps(a, b); }
+    static F max(F a, F b) { return _mm256_max_ps(a, b); }   // b where either is not a number
+    static F abs(F a) { return _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))); }
+    static M lt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static M gt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+    static M ge(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
+    static M le(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+    static M neq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ); }
+    static M m_and(M a, M b) { return _mm256_and_ps(a, b); }
+    static M m_or(M a, M b) { return _mm256_or_ps(a, b); }
+    static M m_andnot(M a, M b) { return _mm256_andnot_ps(a, b); }   // b and not a
+    static M none() { return _mm256_setzero_ps(); }
+    static bool any(M m) { return _mm256_movemask_ps(m) != 0; }
+    static bool all(M m) { return _mm256_movemask_ps(m) == 0xff; }
+    static F select(M m, F no, F yes) { return _mm256_blendv_ps(no, yes, m); }
+    static F select_load(M m, F no, const float *p) { return _mm256_blendv_ps(no, _mm256_loadu_ps(p), m); }
+    static F masked_add(F a, M m, F b) { return _mm256_blendv_ps(a, _mm256_add_ps(a, b), m); }
+    static void store_selected(float *p, M m, F old, F v) { _mm256_storeu_ps(p, _mm256_blendv_ps(old, v, m)); }
+    static void store_changed(float *p, F old, F v) {
+        const __m256i same = _mm256_cmpeq_epi32(_mm256_castps_si256(v), _mm256_castps_si256(old));
+        if (_mm256_movemask_epi8(same) != -1) _mm256_storeu_ps(p, v);
     }
-        WAVE_TERM(0, -pw - 1, tb->coef_ne + c - pw - 1, true)
-        WAVE_TERM(1, -pw, tb->coef_north + c - pw, false)
-        WAVE_TERM(2, -pw + 1, tb->coef_nw + c - pw + 1, true)
-        WAVE_TERM(3, -1, tb->coef_east + c - 1, false)
-        WAVE_TERM(4, 1, tb->coef_east + c, false)
-        WAVE_TERM(5, pw - 1, tb->coef_nw + c, true)
-        WAVE_TERM(6, pw, tb->coef_north + c, false)
-        WAVE_TERM(7, pw + 1, tb->coef_ne + c, true)
-#undef WAVE_TERM
-        sum = _mm256_mul_ps(sum, factor);
-
-        const __m256 k = _mm256_loadu_ps(damping + px);
-        const __m256 vn = _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(vel + c), sum), k);
-        const __m256 en = _mm256_mul_ps(_mm256_add_ps(e, vn), k);
-        const __m256 wall = _mm256_or_ps(flag_mask(f, WAVE_FLAG_WALL), _mm256_cmp_ps(e, fifty, _CMP_GE_OQ));
-        _mm256_storeu_ps(out + c, _mm256_blendv_ps(en, hundred, wall));
-        _mm256_storeu_ps(vel + c, _mm256_blendv_ps(vn, zero, wall));
+    static I load_flags(const uint16_t *p) { return _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)p)); }
+    static M flag(I f, uint32_t bit) {
+        const __m256i b = _mm256_set1_epi32((int)bit);
+        return _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(f, b), b));
     }
-    return px;
-}
-
-// Statistics of the grid cells of one row, padded cells [c, c + count) with grid
-// indices from gi. Sources are brought in lane by lane with the same operations as
-// wave_inject_source, so a source costs the same whether it is rising, done or waiting
-// for its delay; only the block holding the damping point goes cell by cell.
-__attribute__((target("avx2"))) void finish_span_avx2(const StepJob &j, size_t c, size_t gi, size_t count) {
-    TsunamiSim *sim = j.sim;
-    const WaveStepTables *tb = j.tb;
-    const __m256 fifty = _mm256_set1_ps(SIM_WALL_THRESHOLD_M);
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256i zero_i = _mm256_setzero_si256();
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 three = _mm256_set1_ps(3.0f);
-    const __m256 min_delta = _mm256_set1_ps(WAVE_SOURCE_MIN_DELTA_M);
-    const __m256 abs_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256 threshold = _mm256_set1_ps(SIM_ARRIVAL_THRESHOLD_M);
-    const __m256 t_f = _mm256_set1_ps((float)j.t);
-    const __m256 ramp = _mm256_set1_ps(j.ramp_s);
-    const __m256i t_i = _mm256_set1_epi32(j.t);
-    const bool sources = j.t != 0;
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8, c += 8, gi += 8) {
-        const size_t si = sim->nx + gi;
-        if (j.damping_cell >= (int64_t)gi && j.damping_cell < (int64_t)(gi + 8)) {
-            for (int l = 0; l < 8; l++) finish_grid_cell(j, c + l, gi + l);
-            continue;
-        }
-        const __m256 e = _mm256_loadu_ps(j.in + c);
-        const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)(tb->flags + c)));
-        const __m256 wall = _mm256_or_ps(flag_mask(f, WAVE_FLAG_WALL), _mm256_cmp_ps(e, fifty, _CMP_GE_OQ));
-        __m256 en = _mm256_loadu_ps(j.out + c);
-
-        if (sources) {
-            const __m256 height = _mm256_loadu_ps(sim->src_height_m + gi);
-            const __m256 has = _mm256_andnot_ps(wall, _mm256_cmp_ps(height, zero, _CMP_NEQ_UQ));
-            if (_mm256_movemask_ps(has)) {
-                const __m256 delay = _mm256_cvtepi32_ps(_mm256_loadu_si256((const __m256i *)(sim->src_delay_s + gi)));
-                const __m256 frac = _mm256_div_ps(_mm256_sub_ps(t_f, delay), ramp);
-                __m256 target = _mm256_mul_ps(
-                    height, _mm256_mul_ps(_mm256_mul_ps(frac, frac), _mm256_sub_ps(three, _mm256_add_ps(frac, frac))));
-                target = _mm256_blendv_ps(target, height, _mm256_cmp_ps(frac, one, _CMP_GE_OQ));
-                target = _mm256_blendv_ps(target, zero, _mm256_cmp_ps(frac, zero, _CMP_LE_OQ));
-                const __m256 injected = _mm256_loadu_ps(sim->src_injected_m + gi);
-                const __m256 delta = _mm256_sub_ps(target, injected);
-                const __m256 due =
-                    _mm256_and_ps(has, _mm256_cmp_ps(_mm256_and_ps(delta, abs_mask), min_delta, _CMP_GT_OQ));
-                if (_mm256_movemask_ps(due)) {
-                    en = _mm256_blendv_ps(en, _mm256_add_ps(en, delta), due);
-                    _mm256_storeu_ps(j.out + c, en);
-                    _mm256_storeu_ps(sim->src_injected_m + gi, _mm256_blendv_ps(injected, target, due));
-                }
-            }
-        }
-        _mm256_storeu_ps(sim->cur + si, _mm256_blendv_ps(en, zero, wall));
-
-        const __m256 pos = _mm256_max_ps(en, zero);   // 0 for a negative height or NaN
-        const __m256 mx = _mm256_loadu_ps(sim->max + si);
-        const __m256 higher = _mm256_cmp_ps(pos, mx, _CMP_GT_OQ);
-        const __m256 new_max = _mm256_blendv_ps(_mm256_blendv_ps(mx, pos, higher), zero, wall);
-        const __m256i same_max = _mm256_cmpeq_epi32(_mm256_castps_si256(new_max), _mm256_castps_si256(mx));
-        if (_mm256_movemask_epi8(same_max) != -1) _mm256_storeu_ps(sim->max + si, new_max);
-
-        const __m256i arr = _mm256_loadu_si256((const __m256i *)(sim->arrival + si));
-        const __m256i wall_i = _mm256_castps_si256(wall);
-        const __m256 waiting = _mm256_andnot_ps(
-            wall, _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(arr, zero_i)), _mm256_cmp_ps(pos, zero, _CMP_GT_OQ)));
-        __m256i new_arr = _mm256_andnot_si256(wall_i, arr);
-        if (_mm256_movemask_ps(waiting)) {
-            const __m256 shore = _mm256_loadu_ps(tb->shore_factor + gi);
-            const __m256 arrived =
-                _mm256_and_ps(waiting, _mm256_cmp_ps(_mm256_mul_ps(pos, shore), threshold, _CMP_GE_OQ));
-            new_arr = _mm256_blendv_epi8(new_arr, t_i, _mm256_castps_si256(arrived));
-        }
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(new_arr, arr)) != -1)
-            _mm256_storeu_si256((__m256i *)(sim->arrival + si), new_arr);
+    static I load_i(const int32_t *p) { return _mm256_loadu_si256((const __m256i *)p); }
+    static I set1_i(int32_t x) { return _mm256_set1_epi32(x); }
+    static F to_float(I a) { return _mm256_cvtepi32_ps(a); }
+    static M eq_i(I a, I b) { return _mm256_castsi256_ps(_mm256_cmpeq_epi32(a, b)); }
+    static I select_i(M m, I no, I yes) { return _mm256_blendv_epi8(no, yes, _mm256_castps_si256(m)); }
+    static void store_changed_i(int32_t *p, I old, I v) {
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(v, old)) != -1) _mm256_storeu_si256((__m256i *)p, v);
     }
-    for (; i < count; i++, c++, gi++) finish_grid_cell(j, c, gi);
+};
+
+#include "core/wave_step_lanes.h"
+
+size_t flux(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping, float row_factor) {
+    return flux_span<Lanes>(j, row, px, px_end, damping, row_factor);
 }
+size_t finish(const StepJob &j, size_t c, size_t gi, size_t count) { return finish_span<Lanes>(j, c, gi, count); }
 
+}  // namespace lanes8
+WAVE_TARGET_END
 
-// The same two passes sixteen lanes wide, with the per-lane choices made by mask
-// registers; the operations on every lane are those of the eight-lane kernels. They
-// stop where fewer than sixteen cells are left and the eight-lane kernels go on.
-#define WAVE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
+WAVE_TARGET_AVX512_BEGIN
+namespace lanes16 {
 
-WAVE_AVX512 inline __mmask16 flag_mask16(__m512i flags, uint32_t bit) {
-    return _mm512_test_epi32_mask(flags, _mm512_set1_epi32((int)bit));
-}
-
-WAVE_AVX512 size_t flux_span_avx512(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping,
-                                    float row_factor) {
-    const WaveStepTables *tb = j.tb;
-    const float *in = j.in;
-    float *out = j.out;
-    float *vel = j.sim->vel;
-    const ptrdiff_t pw = (ptrdiff_t)j.sim->pw;
-    const __m512 fifty = _mm512_set1_ps(SIM_WALL_THRESHOLD_M);
-    const __m512 hundred = _mm512_set1_ps(SIM_WALL_ETA_M);
-    const __m512 zero = _mm512_setzero_ps();
-    const __m512 weight = _mm512_set1_ps(WAVE_DIAGONAL_WEIGHT);
-    const __m512 keep = _mm512_set1_ps(j.keep);
-    const __m512 factor = _mm512_set1_ps(row_factor);
-    const uint32_t coast_bit = j.absorb ? WAVE_FLAG_COAST : 0;
-
-    for (; px + 16 <= px_end; px += 16) {
-        const size_t c = row + px;
-        const __m512 e = _mm512_loadu_ps(in + c);
-        const __m512i f = _mm512_cvtepu16_epi32(_mm256_loadu_si256((const __m256i *)(tb->flags + c)));
-        if (flag_mask16(f, WAVE_FLAG_WALL) == 0xffff) {   // land: the wall marker whatever the neighbours do
-            _mm512_storeu_ps(out + c, hundred);
-            _mm512_storeu_ps(vel + c, zero);
-            continue;
-        }
-        const __mmask16 coast = coast_bit ? flag_mask16(f, coast_bit) : (__mmask16)0;
-        const __m512 ghost = _mm512_mask_mul_ps(e, coast, e, keep);
-        const __m512 cb = _mm512_loadu_ps(tb->coef_blocked + c);
-        __m512 sum = zero;
-
-#define WAVE_TERM16(k, offset, coef_ptr, diagonal)                                            \
-    {                                                                                         \
-        const __m512 ek = _mm512_loadu_ps(in + c + (offset));                                 \
-        const __mmask16 open = _mm512_mask_cmp_ps_mask(flag_mask16(f, 1u << (k)), ek, fifty, _CMP_LT_OQ); \
-        const __m512 v = _mm512_mask_blend_ps(open, ghost, ek);                               \
-        const __m512 coef = _mm512_mask_loadu_ps(cb, open, coef_ptr);                         \
-        __m512 d = _mm512_sub_ps(v, e);                                                       \
-        if (diagonal) d = _mm512_mul_ps(d, weight);                                           \
-        sum = _mm512_add_ps(sum, _mm512_mul_ps(d, coef));                                     \
+// Sixteen lanes of AVX-512; a lane mask is a mask register.
+struct Lanes {
+    static constexpr int N = 16;
+    using F = __m512;
+    using I = __m512i;
+    using M = __mmask16;
+    static F load(const float *p) { return _mm512_loadu_ps(p); }
+    static void store(float *p, F v) { _mm512_storeu_ps(p, v); }
+    static F set1(float x) { return _mm512_set1_ps(x); }
+    static F zero() { return _mm512_setzero_ps(); }
+    static F add(F a, F b) { return _mm512_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm512_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm512_mul_ps(a, b); }
+    static F div(F a, F b) { return _mm512_div_ps(a, b); }
+    static F max(F a, F b) { return _mm512_max_ps(a, b); }   // b where either is not a number
+    static F abs(F a) { return _mm512_abs_ps(a); }
+    static M lt(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ); }
+    static M gt(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
+    static M ge(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GE_OQ); }
+    static M le(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_LE_OQ); }
+    static M neq(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_NEQ_UQ); }
+    static M m_and(M a, M b) { return (M)(a & b); }
+    static M m_or(M a, M b) { return (M)(a | b); }
+    static M m_andnot(M a, M b) { return (M)(~a & b); }   // b and not a
+    static M none() { return 0; }
+    static bool any(M m) { return m != 0; }
+    static bool all(M m) { return m == 0xffff; }
+    static F select(M m, F no, F yes) { return _mm512_mask_blend_ps(m, no, yes); }
+    static F select_load(M m, F no, const float *p) { return _mm512_mask_loadu_ps(no, m, p); }
+    static F masked_add(F a, M m, F b) { return _mm512_mask_add_ps(a, m, a, b); }
+    static void store_selected(float *p, M m, F, F v) { _mm512_mask_storeu_ps(p, m, v); }
+    static void store_changed(float *p, F old, F v) {
+        const M changed = _mm512_cmpneq_epi32_mask(_mm512_castps_si512(v), _mm512_castps_si512(old));
+        if (changed) _mm512_mask_storeu_ps(p, changed, v);
     }
-        WAVE_TERM16(0, -pw - 1, tb->coef_ne + c - pw - 1, true)
-        WAVE_TERM16(1, -pw, tb->coef_north + c - pw, false)
-        WAVE_TERM16(2, -pw + 1, tb->coef_nw + c - pw + 1, true)
-        WAVE_TERM16(3, -1, tb->coef_east + c - 1, false)
-        WAVE_TERM16(4, 1, tb->coef_east + c, false)
-        WAVE_TERM16(5, pw - 1, tb->coef_nw + c, true)
-        WAVE_TERM16(6, pw, tb->coef_north + c, false)
-        WAVE_TERM16(7, pw + 1, tb->coef_ne + c, true)
-#undef WAVE_TERM16
-        sum = _mm512_mul_ps(sum, factor);
-
-        const __m512 k = _mm512_loadu_ps(damping + px);
-        const __m512 vn = _mm512_mul_ps(_mm512_add_ps(_mm512_loadu_ps(vel + c), sum), k);
-        const __m512 en = _mm512_mul_ps(_mm512_add_ps(e, vn), k);
-        const __mmask16 wall = flag_mask16(f, WAVE_FLAG_WALL) | _mm512_cmp_ps_mask(e, fifty, _CMP_GE_OQ);
-        _mm512_storeu_ps(out + c, _mm512_mask_blend_ps(wall, en, hundred));
-        _mm512_storeu_ps(vel + c, _mm512_mask_blend_ps(wall, vn, zero));
+    static I load_flags(const uint16_t *p) { return _mm512_cvtepu16_epi32(_mm256_loadu_si256((const __m256i *)p)); }
+    static M flag(I f, uint32_t bit) { return _mm512_test_epi32_mask(f, _mm512_set1_epi32((int)bit)); }
+    static I load_i(const int32_t *p) { return _mm512_loadu_si512(p); }
+    static I set1_i(int32_t x) { return _mm512_set1_epi32(x); }
+    static F to_float(I a) { return _mm512_cvtepi32_ps(a); }
+    static M eq_i(I a, I b) { return _mm512_cmpeq_epi32_mask(a, b); }
+    static I select_i(M m, I no, I yes) { return _mm512_mask_blend_epi32(m, no, yes); }
+    static void store_changed_i(int32_t *p, I old, I v) {
+        const M changed = _mm512_cmpneq_epi32_mask(v, old);
+        if (changed) _mm512_mask_storeu_epi32(p, changed, v);
     }
-    return px;
+};
+
+#include "core/wave_step_lanes.h"
+
+size_t flux(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping, float row_factor) {
+    return flux_span<Lanes>(j, row, px, px_end, damping, row_factor);
 }
+size_t finish(const StepJob &j, size_t c, size_t gi, size_t count) { return finish_span<Lanes>(j, c, gi, count); }
 
-// Returns how many of the count cells it did.
-WAVE_AVX512 size_t finish_span_avx512(const StepJob &j, size_t c, size_t gi, size_t count) {
-    TsunamiSim *sim = j.sim;
-    const WaveStepTables *tb = j.tb;
-    const __m512 fifty = _mm512_set1_ps(SIM_WALL_THRESHOLD_M);
-    const __m512 zero = _mm512_setzero_ps();
-    const __m512 one = _mm512_set1_ps(1.0f);
-    const __m512 three = _mm512_set1_ps(3.0f);
-    const __m512 min_delta = _mm512_set1_ps(WAVE_SOURCE_MIN_DELTA_M);
-    const __m512 threshold = _mm512_set1_ps(SIM_ARRIVAL_THRESHOLD_M);
-    const __m512 t_f = _mm512_set1_ps((float)j.t);
-    const __m512 ramp = _mm512_set1_ps(j.ramp_s);
-    const __m512i t_i = _mm512_set1_epi32(j.t);
-    const bool sources = j.t != 0;
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16, c += 16, gi += 16) {
-        const size_t si = sim->nx + gi;
-        if (j.damping_cell >= (int64_t)gi && j.damping_cell < (int64_t)(gi + 16)) {
-            for (int l = 0; l < 16; l++) finish_grid_cell(j, c + l, gi + l);
-            continue;
-        }
-        const __m512 e = _mm512_loadu_ps(j.in + c);
-        const __m512i f = _mm512_cvtepu16_epi32(_mm256_loadu_si256((const __m256i *)(tb->flags + c)));
-        const __mmask16 wall = flag_mask16(f, WAVE_FLAG_WALL) | _mm512_cmp_ps_mask(e, fifty, _CMP_GE_OQ);
-        __m512 en = _mm512_loadu_ps(j.out + c);
-
-        if (sources) {
-            const __m512 height = _mm512_loadu_ps(sim->src_height_m + gi);
-            const __mmask16 has = _mm512_mask_cmp_ps_mask((__mmask16)~wall, height, zero, _CMP_NEQ_UQ);
-            if (has) {
-                const __m512 delay = _mm512_cvtepi32_ps(_mm512_loadu_si512(sim->src_delay_s + gi));
-                const __m512 frac = _mm512_div_ps(_mm512_sub_ps(t_f, delay), ramp);
-                __m512 target = _mm512_mul_ps(
-                    height, _mm512_mul_ps(_mm512_mul_ps(frac, frac), _mm512_sub_ps(three, _mm512_add_ps(frac, frac))));
-                target = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(frac, one, _CMP_GE_OQ), target, height);
-                target = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(frac, zero, _CMP_LE_OQ), target, zero);
-                const __m512 injected = _mm512_loadu_ps(sim->src_injected_m + gi);
-                const __m512 delta = _mm512_sub_ps(target, injected);
-                const __mmask16 due = _mm512_mask_cmp_ps_mask(has, _mm512_abs_ps(delta), min_delta, _CMP_GT_OQ);
-                if (due) {
-                    en = _mm512_mask_add_ps(en, due, en, delta);
-                    _mm512_storeu_ps(j.out + c, en);
-                    _mm512_mask_storeu_ps(sim->src_injected_m + gi, due, target);
-                }
-            }
-        }
-        _mm512_storeu_ps(sim->cur + si, _mm512_mask_blend_ps(wall, en, zero));
-
-        const __m512 pos = _mm512_max_ps(en, zero);   // 0 for a negative height or NaN
-        const __m512 mx = _mm512_loadu_ps(sim->max + si);
-        const __mmask16 higher = _mm512_cmp_ps_mask(pos, mx, _CMP_GT_OQ);
-        const __m512 new_max = _mm512_mask_blend_ps(wall, _mm512_mask_blend_ps(higher, mx, pos), zero);
-        const __mmask16 max_changed = _mm512_cmpneq_epi32_mask(_mm512_castps_si512(new_max), _mm512_castps_si512(mx));
-        if (max_changed) _mm512_mask_storeu_ps(sim->max + si, max_changed, new_max);
-
-        const __m512i arr = _mm512_loadu_si512(sim->arrival + si);
-        const __mmask16 not_yet = _mm512_cmpeq_epi32_mask(arr, _mm512_setzero_si512());
-        const __mmask16 waiting = (__mmask16)(~wall & not_yet & _mm512_cmp_ps_mask(pos, zero, _CMP_GT_OQ));
-        __m512i new_arr = _mm512_mask_blend_epi32(wall, arr, _mm512_setzero_si512());
-        if (waiting) {
-            const __m512 shore = _mm512_loadu_ps(tb->shore_factor + gi);
-            const __mmask16 arrived =
-                _mm512_mask_cmp_ps_mask(waiting, _mm512_mul_ps(pos, shore), threshold, _CMP_GE_OQ);
-            new_arr = _mm512_mask_blend_epi32(arrived, new_arr, t_i);
-        }
-        const __mmask16 arr_changed = _mm512_cmpneq_epi32_mask(new_arr, arr);
-        if (arr_changed) _mm512_mask_storeu_epi32(sim->arrival + si, arr_changed, new_arr);
-    }
-    return i;
-}
+}  // namespace lanes16
+WAVE_TARGET_END
 
 #endif
 
@@ -451,8 +302,8 @@ void step_row(const StepJob &j, uint32_t py) {
         flux_cell(j, row, damping[0], factor);
         px = 1;
 #ifdef WAVE_HAVE_AVX2_KERNEL
-        if (j.wide) px = flux_span_avx512(j, row, px, pw - 1, damping, factor);
-        if (j.vector) px = flux_span_avx2(j, row, px, pw - 1, damping, factor);
+        if (j.wide) px = lanes16::flux(j, row, px, pw - 1, damping, factor);
+        if (j.vector) px = lanes8::flux(j, row, px, pw - 1, damping, factor);
 #endif
         for (; px < pw; px++) flux_cell(j, row + px, damping[px], factor);
     }
@@ -462,8 +313,9 @@ void step_row(const StepJob &j, uint32_t py) {
     const size_t gi = (size_t)gy * sim->nx;
 #ifdef WAVE_HAVE_AVX2_KERNEL
     if (j.vector) {
-        const size_t done = j.wide ? finish_span_avx512(j, c, gi, sim->nx) : 0;
-        finish_span_avx2(j, c + done, gi + done, sim->nx - done);
+        size_t done = j.wide ? lanes16::finish(j, c, gi, sim->nx) : 0;
+        done += lanes8::finish(j, c + done, gi + done, sim->nx - done);
+        for (size_t gx = done; gx < sim->nx; gx++) finish_grid_cell(j, c + gx, gi + gx);
         return;
     }
 #endif
