@@ -7,6 +7,9 @@
 #include "core/atomic_file.h"
 
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -84,4 +87,32 @@ bool write_file_atomically(const std::filesystem::path &target, const void *byte
         return false;
     }
     return atomic_file_commit(&out, error);
+}
+
+// The process id in NAME's ".tmp-PID-N" suffix, or 0 when the name has none.
+static long temp_suffix_pid(const std::string &name) {
+    for (size_t at = name.find(".tmp-"); at != std::string::npos; at = name.find(".tmp-", at + 1)) {
+        const char *p = name.c_str() + at + 5;
+        char *end = nullptr;
+        long pid = strtol(p, &end, 10);
+        if (end == p || *end != '-' || pid <= 0) continue;
+        const char *n = end + 1;
+        if (!isdigit((unsigned char)*n)) continue;
+        return pid;
+    }
+    return 0;
+}
+
+int atomic_file_remove_stale(const std::filesystem::path &dir) {
+    int removed = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const long pid = temp_suffix_pid(it->path().filename().string());
+        // kill(pid, 0) fails with ESRCH only when no such process runs.
+        if (pid == 0 || !(kill((pid_t)pid, 0) != 0 && errno == ESRCH)) continue;
+        std::error_code rm;
+        if (std::filesystem::remove_all(it->path(), rm) > 0 && !rm) removed++;
+    }
+    return removed;
 }

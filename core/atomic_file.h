@@ -45,3 +45,8 @@ void atomic_file_abandon(AtomicFile *out);
 // The whole file in one call.
 bool write_file_atomically(const std::filesystem::path &target, const void *bytes, size_t size,
                            std::string *error = nullptr);
+
+// Removes what a killed writer left in dir: files and directories whose name holds this
+// program's temporary suffix ".tmp-PID-N" (anything may follow it) for a PID that is
+// no running process. Returns how many were removed.
+int atomic_file_remove_stale(const std::filesystem::path &dir);

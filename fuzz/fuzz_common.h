@@ -19,12 +19,17 @@
 #include <string>
 #include <unistd.h>
 
-// A private directory for this process's input files, made on first use.
+// A private directory for this process's input files, made on first use and removed
+// when the process exits (fuzz/fuzz clears those of processes that crashed).
 inline const std::filesystem::path &fuzz_temp_dir() {
     static const std::filesystem::path dir = [] {
         std::filesystem::path d = std::filesystem::temp_directory_path() /
                                   ("tsunami_fuzz_" + std::to_string((long)getpid()));
         std::filesystem::create_directories(d);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(fuzz_temp_dir(), ec);
+        });
         return d;
     }();
     return dir;

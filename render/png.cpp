@@ -8,6 +8,7 @@
 #include "render/png.h"
 
 #include "core/atomic_file.h"
+#include "core/input_file.h"
 
 #include <cstdlib>
 #include <cerrno>
@@ -160,4 +161,36 @@ bool png_write_rgb24_file_atomically(const std::filesystem::path &path, uint32_t
         return false;
     }
     return atomic_file_commit(&out, error);
+}
+
+bool png_file_complete(const std::filesystem::path &path, std::string *why) {
+    std::string bytes, error;
+    if (!input_file_read(path, INPUT_PNG_CHECK, &bytes, &error)) {
+        *why = error;
+        return false;
+    }
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || memcmp(bytes.data(), signature, 8) != 0) {
+        *why = "not a PNG file";
+        return false;
+    }
+    const uint8_t *b = (const uint8_t *)bytes.data();
+    auto u32 = [&](size_t at) {
+        return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | (uint32_t)b[at + 3];
+    };
+    size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        const uint32_t length = u32(at);
+        if (length > bytes.size() - at - 12) break;
+        if (png_crc32_update(0, b + at + 4, (size_t)length + 4) != u32(at + 8 + length)) {
+            *why = "a damaged chunk at byte " + std::to_string(at);
+            return false;
+        }
+        const bool end = memcmp(b + at + 4, "IEND", 4) == 0;
+        at += 12 + (size_t)length;
+        if (end && at == bytes.size()) return true;
+        if (end) break;
+    }
+    *why = "the image is cut short (" + std::to_string(bytes.size()) + " bytes)";
+    return false;
 }

@@ -37,3 +37,9 @@ bool png_write_rgb24_file(const char *path, uint32_t width, uint32_t height, con
 // write leaves no partial file and an older file untouched; *error names the reason.
 bool png_write_rgb24_file_atomically(const std::filesystem::path &path, uint32_t width, uint32_t height,
                                      const uint8_t *rgb, std::string *error = nullptr);
+
+// True when the file at path is a whole PNG: the signature, then chunks that fit the
+// file with matching CRCs, the last one IEND at the file's end. False with *why
+// ("not a PNG file", "the image is cut short (N bytes)", ...) otherwise: what a
+// drawing program leaves when the disk fills under it.
+bool png_file_complete(const std::filesystem::path &path, std::string *why);

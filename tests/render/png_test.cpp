@@ -156,3 +156,38 @@ TEST(Png, AFullDiskLeavesTheOlderFileAsItWas) {
     EXPECT_EQ(directory_names(dir), (std::set<std::string>{"max_wave.png"}));
     std::filesystem::remove_all(dir);
 }
+
+TEST(Png, CompletenessCheckTakesOnlyAWholeFile) {
+    // A file cut anywhere (a drawing program stopped by a full disk), a flipped byte, a
+    // trailing tail or no PNG at all is refused; the whole file passes.
+    std::vector<uint8_t> rgb(7 * 5 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = (uint8_t)(i * 37);
+    const std::filesystem::path whole = temp_png("whole"), probe = temp_png("probe");
+    ASSERT_TRUE(png_write_rgb24_file(whole.c_str(), 7, 5, rgb.data()));
+    const std::vector<uint8_t> bytes = read_all(whole);
+    std::string why;
+    EXPECT_TRUE(png_file_complete(whole, &why)) << why;
+    auto write = [&](const std::vector<uint8_t> &b) {
+        std::ofstream(probe, std::ios::binary).write((const char *)b.data(), (std::streamsize)b.size());
+    };
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        write(std::vector<uint8_t>(bytes.begin(), bytes.begin() + (ptrdiff_t)cut));
+        EXPECT_FALSE(png_file_complete(probe, &why)) << "cut at " << cut;
+    }
+    for (size_t at : {size_t(20), size_t(45), bytes.size() - 5}) {
+        std::vector<uint8_t> damaged = bytes;
+        damaged[at] ^= 0x20;
+        write(damaged);
+        EXPECT_FALSE(png_file_complete(probe, &why)) << "byte " << at;
+        EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+    }
+    std::vector<uint8_t> tail = bytes;
+    tail.push_back(0);
+    write(tail);
+    EXPECT_FALSE(png_file_complete(probe, &why));
+    write(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 33));
+    EXPECT_FALSE(png_file_complete(probe, &why));
+    EXPECT_NE(why.find("cut short (33 bytes)"), std::string::npos) << why;
+    std::filesystem::remove(whole);
+    std::filesystem::remove(probe);
+}

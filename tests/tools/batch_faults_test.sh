@@ -47,6 +47,36 @@ grep -q "cannot write .*eta.f32: File too large" err.txt || fail "full disk --ra
 leftovers=$(find full -name '*.tmp-*')
 [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
 
+# --- map.png on a disk that fills while GMT draws ------------------------------------
+# GMT and Ghostscript stop on a full disk and still report success; a cut PNG must
+# never be renamed into place. Needs a small tmpfs (root); skipped where mounting fails.
+mkdir -p tiny
+if mount -t tmpfs -o size=100k tmpfs tiny 2>/dev/null; then
+    umount tiny
+    rc=$(run "$batch" "$grid" --sources "$scenario" --hours 1 --quiet --map whole.png)
+    [ "$rc" = 0 ] || fail "map on a roomy disk exited $rc: $(cat err.txt)"
+    seen_fail=0
+    # From far too small to roomy: each run either fails saying so, leaving nothing, or
+    # leaves the same whole map as the roomy disk.
+    for kb in 100 1000 2150 2200 2250 2300 2350 3000; do
+        mount -t tmpfs -o size=${kb}k tmpfs tiny || { fail "mount ${kb}k"; continue; }
+        rc=$(run "$batch" "$grid" --sources "$scenario" --hours 1 --quiet --map tiny/m.png)
+        if [ "$rc" = 0 ]; then
+            cmp -s tiny/m.png whole.png || fail "${kb}k: exit 0 with a map unlike the whole one ($(stat -c %s tiny/m.png 2>&1))"
+        else
+            seen_fail=1
+            [ "$rc" = 1 ] || fail "${kb}k: exited $rc"
+            grep -q "cannot write tiny/m.png: " err.txt || fail "${kb}k: message: $(tail -2 err.txt)"
+            [ ! -e tiny/m.png ] || fail "${kb}k: a failed map left tiny/m.png"
+        fi
+        [ -z "$(ls -A tiny | grep -v '^m.png$')" ] || fail "${kb}k: left behind: $(ls -A tiny)"
+        umount tiny
+    done
+    [ "$seen_fail" = 1 ] || fail "no disk size was small enough to fail the map"
+else
+    echo "skipped: map.png on a full disk (cannot mount a tmpfs here)"
+fi
+
 # --- An outbox that cannot be written: refused before the run -----------------------
 # A directory in its place was once found only after the whole run, by the clock
 # that waited for its reports.

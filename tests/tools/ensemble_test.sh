@@ -87,6 +87,31 @@ refused "../up --steps 1" "scenario name"
 refused "x --clock wall" "clock wall"
 refused "x --steps" ""
 refused 'x --sources "open' "unterminated quote"
+# Names of the ensemble's own files would collide with them after the whole run.
+for taken in ensemble.csv ensemble_zones.csv logs; do refused "$taken --steps 1" "taken by the ensemble"; done
+refused "x --steps 1 --steps 2" "given twice"
+
+# A byte-order mark before the first name is no part of it.
+printf '\xEF\xBB\xBFbom --steps 1\n' > bom.txt
+"$batch" "$grid" --ensemble bom.txt --out bomout --quiet >/dev/null 2>err.txt || fail "list with a BOM: $(cat err.txt)"
+[ -d bomout/bom ] || fail "list with a BOM: no scenario directory 'bom': $(ls bomout)"
+
+# Scenario options on the command line would be dropped without a word: refused
+# before anything runs, as is a list that is a directory.
+printf 'ok --steps 1\n' > one.txt
+for extra in "--hours 2" "--map m.png" "--save-preset p.csv" "--figure f.png" "--preset p.csv" \
+             "--quickff q.csv --at 1,1" "--clock wall" "--info" "--ensemble one.txt" "--sources s.csv"; do
+    rm -rf cliout
+    # shellcheck disable=SC2086
+    "$batch" "$grid" --ensemble one.txt --out cliout --quiet $extra >/dev/null 2>err.txt
+    rc=$?
+    [ "$rc" = 2 ] || fail "--ensemble with $extra exited $rc, not 2"
+    grep -q "cannot be used with --ensemble\|given twice" err.txt || fail "--ensemble with $extra: $(head -1 err.txt)"
+    [ ! -e cliout/ok ] || fail "--ensemble with $extra: the ensemble ran"
+done
+mkdir -p listdir
+"$batch" "$grid" --ensemble listdir --out dirout --quiet >/dev/null 2>err.txt
+grep -q "listdir: Is a directory" err.txt || fail "a list that is a directory: $(cat err.txt)"
 
 [ "$failures" = 0 ] && echo "ensemble: all checks passed"
 exit $((failures > 0))

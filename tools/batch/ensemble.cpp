@@ -101,6 +101,14 @@ bool parse_line(const BatchOptions &base, const fs::path &list_dir, const std::v
                  "' must be letters, digits, '.', '_' or '-' (starting with a letter or digit, at most 100)";
         return false;
     }
+    // The ensemble's own files share OUT with the scenarios' directories.
+    for (const char *taken : {"ensemble.csv", "ensemble_zones.csv", "logs"}) {
+        if (scenario->name == taken) {
+            *error = "scenario name '" + scenario->name + "' is taken by the ensemble's own " +
+                     (scenario->name == "logs" ? "log directory" : "table");
+            return false;
+        }
+    }
     std::vector<std::string> args = {"tsunami_batch", base.data_file};
     for (size_t i = 1; i < words.size(); i++) {
         const std::string &w = words[i];

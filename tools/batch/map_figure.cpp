@@ -13,8 +13,10 @@
 #include "tools/batch/map_figure.h"
 
 #include "core/atomic_file.h"
+#include "core/input_file.h"
 #include "core/projection.h"
 #include "core/result_files.h"
+#include "render/png.h"
 
 #include <gmt.h>
 
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -103,9 +106,13 @@ double colour_top_m(std::vector<float> lifted) {
 // ---------------------------------------------------------------------------
 
 // GMT's messages as they come; the session keeps the last one for the error text.
+// Some modules report an error (a colour table they could not read back from a full
+// disk) and still return success: any "[ERROR]" message fails the figure.
 std::string g_gmt_last_message;
+bool g_gmt_error_said = false;
 
 int gmt_print(FILE *fp, const char *message) {
+    if (strstr(message, "[ERROR]")) g_gmt_error_said = true;
     g_gmt_last_message = message;
     while (!g_gmt_last_message.empty() && (g_gmt_last_message.back() == '\n' || g_gmt_last_message.back() == '\r'))
         g_gmt_last_message.pop_back();
@@ -123,7 +130,8 @@ struct GmtSession {
     bool ok() const { return failed.empty(); }
     void call(const char *module, const std::string &args) {
         if (!ok()) return;
-        if (GMT_Call_Module(api, module, GMT_MODULE_CMD, (void *)args.c_str()) != GMT_NOERROR) failed = module;
+        if (GMT_Call_Module(api, module, GMT_MODULE_CMD, (void *)args.c_str()) != GMT_NOERROR || g_gmt_error_said)
+            failed = module;
     }
 };
 
@@ -181,9 +189,20 @@ std::string fmt(const char *format, double a) {
 
 }  // namespace
 
+bool map_figure_possible(const TsunamiGrid *grid, std::string *why) {
+    // The geographic frame takes its steps from two columns and two rows.
+    if (grid->nx >= 2 && grid->ny >= 2) return true;
+    *why = "a map needs a grid of at least 2 x 2 cells, this one has " + std::to_string(grid->nx) + " x " +
+           std::to_string(grid->ny);
+    return false;
+}
+
 bool write_map_figure(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim, int time_s,
                       const std::string &title_sources, std::string *error) {
-    assert(grid->nx >= 2 && grid->ny >= 2);
+    if (!map_figure_possible(grid, error)) {
+        *error = "cannot write " + path.string() + ": " + *error;
+        return false;
+    }
     const uint32_t nx = grid->nx;
 
     // Values in the grid's own layout first.
@@ -226,14 +245,24 @@ bool write_map_figure(const std::filesystem::path &path, const TsunamiGrid *grid
     const std::string prefix = reserve.temp.string();
     const std::string png = prefix + ".png";
 
-    // Each session works in its own directory, so parallel runs never share one.
+    // Each session works in a directory of its own beside the target, under the
+    // temporary name: parallel runs never share one, and a run killed while drawing
+    // leaves it where the next run in that directory clears stale temporary files,
+    // not in GMT's session folder under the home directory.
+    const std::string session_dir = prefix + ".gmt";
     const std::string session_name = "tsunami_batch_" + std::to_string((long)getpid());
+    if (mkdir(session_dir.c_str(), 0700) != 0) {
+        *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    setenv("GMT_SESSIONDIR", session_dir.c_str(), 1);
     setenv("GMT_SESSION_NAME", session_name.c_str(), 1);
 
     bool drawn = false;
     {
         GmtSession s;
         g_gmt_last_message.clear();
+        g_gmt_error_said = false;
         s.api = GMT_Create_Session("tsunami_batch", GMT_PAD_DEFAULT, GMT_SESSION_NOEXIT | GMT_SESSION_EXTERNAL |
                                                                          GMT_SESSION_NOHISTORY, gmt_print);
         if (!s.api) s.failed = "session";
@@ -291,6 +320,17 @@ bool write_map_figure(const std::filesystem::path &path, const TsunamiGrid *grid
             *error = "cannot write " + path.string() + ": GMT " + s.failed + " failed" +
                      (g_gmt_last_message.empty() ? "" : " (" + g_gmt_last_message + ")");
         }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(session_dir, ec);
+    // GMT reports success even when Ghostscript stopped on a full disk halfway through
+    // the image: only a whole PNG is renamed into place.
+    std::string why;
+    if (drawn && !png_file_complete(png, &why)) {
+        *error = "cannot write " + path.string() + ": " +
+                 (input_file_absent(png) ? "GMT wrote no image" : "GMT left an incomplete image (" + why + ")") +
+                 (g_gmt_last_message.empty() ? "" : "; GMT said: " + g_gmt_last_message);
+        drawn = false;
     }
     if (!drawn) {
         std::remove(png.c_str());

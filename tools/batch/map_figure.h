@@ -19,6 +19,10 @@
 #include <filesystem>
 #include <string>
 
+// False with the reason in *why when the grid cannot be drawn as a map (fewer than two
+// rows or columns): found before a run that would end with it.
+bool map_figure_possible(const TsunamiGrid *grid, std::string *why);
+
 // Draws the figure into path (a PNG), replacing an existing file only when the figure
 // is complete. title_sources names the sources ("tohoku_megathrust.csv"). On failure
 // returns false with the reason in *error.

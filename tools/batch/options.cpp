@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 const char *batch_usage_text() {
     return "Usage: tsunami_batch DATA_FILE [options]\n"
@@ -254,6 +256,7 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
     ArgCursor args{argc, argv};
     bool positional_only = false;
     bool have_data_file = false;
+    std::set<std::string> given;   // options seen so far
 
     while (!args.done()) {
         const char *arg = args.take();
@@ -274,6 +277,12 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
         std::string name;
         const char *inline_value;
         split_option(arg, &name, &inline_value);
+        // Only the input files add up; any other option given twice would silently
+        // take its last value.
+        if (name.rfind("--", 0) == 0 && name != "--sources" && name != "--preset" && !given.insert(name).second) {
+            *error = "option " + name + " is given twice";
+            return BATCH_PARSE_ERROR;
+        }
 
         if (name == "--help" || name == "-h") {
             options->help = true;
@@ -385,6 +394,18 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
     if (!have_data_file) {
         *error = "missing DATA_FILE";
         return BATCH_PARSE_ERROR;
+    }
+    if (!options->ensemble_file.empty()) {
+        // The scenario lines say what each run does; only the shared options and --out
+        // come from the command line. Anything else would be dropped without a word.
+        for (const char *shared : {"--ensemble", "--out", "--threads", "--coast-override", "--quiet"})
+            given.erase(shared);
+        if (!options->inputs.empty()) given.insert(options->inputs.front().preset ? "--preset" : "--sources");
+        if (!given.empty()) {
+            *error = "option " + *given.begin() + " cannot be used with --ensemble (scenario options belong in the "
+                     "list's lines; the command line gives --out, --threads, --coast-override and --quiet)";
+            return BATCH_PARSE_ERROR;
+        }
     }
     if ((options->timeseries_all || !options->timeseries_stations.empty()) && options->out_dir.empty()) {
         *error = "option --timeseries needs --out";
