@@ -449,6 +449,7 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
     const PresetDisplaySettings display_before = *display;
     SourceList tmp;
     int rebuilt = 0;
+    size_t recognised = 0;   // PARAM and source rows, taken or refused
     for (size_t li = 0; li < lines.size(); ++li) {
         const size_t line_no = li + 1;
         if (too_long[li]) {
@@ -461,6 +462,7 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
         if (*p == '\0' || *p == '\r' || *p == '#') continue;
 
         if (starts_with(p, "PARAM,")) {
+            recognised++;
             std::string key;
             double value = 0.0;
             if (!scan_param_row(p + 6, &key, &value)) {
@@ -479,16 +481,28 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
             continue;
         }
         if (starts_with(p, "SOURCE,")) {
+            recognised++;
             if (!take_source_row(scan_source_row(p + 7), &tmp, &rebuilt)) count_skip(report, line_no);
             continue;
         }
         int x, y, d;
         float h;
         if (parse_source_csv_line(p, &x, &y, &h, &d)) {
+            recognised++;
             size_t i = source_list_append(&tmp, x, y, h, d);
             tmp.items[i].slip_m = h > 0.0005f ? h : 0.0f;
             source_apply_current_fault_metadata(&tmp.items[i]);
         }
+    }
+
+    // A file with no preset row at all (empty, garbage, UTF-16, another kind of file)
+    // is no preset: loading it would clear the sources and look like a success.
+    if (recognised == 0) {
+        source_list_free(&tmp);
+        settings_restore(before);
+        *display = display_before;
+        report->error = path.string() + ": no preset rows (expected PARAM,KEY,VALUE and SOURCE,... lines)";
+        return false;
     }
 
     // The final copy: slips effective, dips and area factors valid under the settings

@@ -66,7 +66,8 @@ struct PresetLoadReport {
 // Replaces g_sources and the settings from the file at path, rebuilds heights from
 // slip, drops derived nodes (when a grid is loaded), clears the node-tune selection,
 // normalises slips and restarts the run. *display receives the display rows (clamped).
-// false (nothing changed, report->error set) when the file cannot be opened or read.
+// false (nothing changed, report->error set) when the file cannot be opened or read,
+// or holds no preset row at all.
 bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *display,
                       PresetLoadReport *report = nullptr);
 

@@ -97,6 +97,19 @@ printf 'SOURCE,10,10,0.5,15\nSOURCE,10,11,nan,15\n' >bad.csv
 rc=$(run "$batch" "$grid" --preset bad.csv --steps 0 --quiet)
 [ "$rc" = 0 ] || fail "a preset with a refused row exited $rc"
 grep -q 'Skipped 1 unusable line(s), first at line 2.' err.txt || fail "refused row not reported: $(cat err.txt)"
+# A preset that holds no preset row, or a finite-fault grid that places nothing, is no
+# source: refused with the file's name instead of a run without sources.
+: > empty_preset.csv
+printf 'hello world\nno rows here\n' > garbage_preset.csv
+printf 'PARAM,fault_dip_deg,30\n' | iconv -f UTF-8 -t UTF-16 > utf16_preset.csv
+for p in empty_preset.csv garbage_preset.csv utf16_preset.csv "$grid"; do
+    rc=$(run "$batch" "$grid" --sources "$scenario" --preset "$p" --steps 1 --quiet)
+    [ "$rc" = 1 ] || fail "preset $p with no rows exited $rc"
+    grep -q "$p: no preset rows" err.txt || fail "preset $p: $(cat err.txt)"
+done
+rc=$(run "$batch" "$grid" --quickff "$grid" --at 553,328 --steps 1 --quiet)
+[ "$rc" = 1 ] || fail "--quickff of the grid file exited $rc"
+grep -q "$grid: no source cell placed at 553,328" err.txt || fail "--quickff of the grid file: $(cat err.txt)"
 rc=$(run "$batch" "$grid" --sources "$scenario" --steps 0 --quiet --save-preset blocked_dir/p.csv)
 [ "$rc" = 1 ] || fail "--save-preset into a missing directory exited $rc"
 grep -q 'Failed to save preset. (cannot write blocked_dir/p.csv: ' err.txt || fail "save failure: $(cat err.txt)"

@@ -39,7 +39,9 @@ names="tohoku shifted half both empty"
 
 same_as_single() {   # OUT LABEL
     for n in $names; do
-        diff -r "single/$n" "$1/$n" >/dev/null || fail "$2: files of $n differ from its single run"
+        # run.json names its own run (times, process); every result file is the same.
+        diff -r -x run.json "single/$n" "$1/$n" >/dev/null || fail "$2: files of $n differ from its single run"
+        [ -s "$1/$n/run.json" ] || fail "$2: $n has no run.json"
     done
 }
 

@@ -32,6 +32,7 @@
 #include "tools/batch/fields_netcdf.h"
 #include "tools/batch/gauges_netcdf.h"
 #include "tools/batch/map_figure.h"
+#include "tools/batch/out_dir.h"
 #include "tools/batch/progress.h"
 #include "tools/batch/raw_arrays.h"
 #include "tools/batch/timeseries_netcdf.h"
@@ -131,8 +132,9 @@ void install_hosts(const BatchOptions &options) {
     }
     driver_install_hosts(services);
     g_qorva_calc_start_delay_s = options.start_delay_s;
-    if (!options.out_dir.empty())
-        qorva_set_outbox_path(std::filesystem::path(options.out_dir) / "qorva_ws_outbox.jsonl");
+    // While the run sets up, its outbox is a temporary file: the previous run's outbox
+    // stays until every input was read (tools/batch/out_dir.h).
+    if (!options.out_dir.empty()) qorva_set_outbox_path(out_dir_setup_outbox(options.out_dir));
 }
 
 // Every sources file is read once before anything is set up or written: one that cannot
@@ -177,8 +179,17 @@ bool place_quick_ff_grid(const BatchOptions &options) {
                 options.quickff_at_y, g_grid.nx, g_grid.ny);
         return false;
     }
+    const size_t before = g_sources.count;
     quick_ff_apply_at(options.quickff_at_x, options.quickff_at_y);
     note(options, g_status);
+    // A file that read as a grid but laid down nothing (another kind of file, cells all
+    // without slip) is no finite-fault source: refused as a sources file without lines.
+    if (g_sources.count == before) {
+        fprintf(stderr, "tsunami_batch: %s: no source cell placed at %d,%d (expected a finite-fault grid CSV "
+                        "with slip in its cells)\n", options.quickff_file.c_str(), options.quickff_at_x,
+                options.quickff_at_y);
+        return false;
+    }
     return true;
 }
 
@@ -193,12 +204,7 @@ bool set_up(const BatchOptions &options) {
     if (!check_source_files(options)) return false;
     // The outbox lives in --out and is emptied by the first reset, so the directory comes first.
     if (!options.out_dir.empty() && !make_writable_directory(options.out_dir)) return false;
-    std::string target_error;
-    if (!options.out_dir.empty() &&
-        !atomic_file_target_ok(std::filesystem::path(options.out_dir) / "qorva_ws_outbox.jsonl", &target_error)) {
-        fprintf(stderr, "tsunami_batch: %s\n", target_error.c_str());
-        return false;
-    }
+
     if (!options.raw_dir.empty() && !make_writable_directory(options.raw_dir)) return false;
     install_hosts(options);
 
@@ -467,16 +473,26 @@ void batch_name_grid_file_on_exit(const char *path) {
 }
 
 int run_batch_scenario(const BatchOptions &options, ScenarioOutcome *outcome) {
+    // Nothing in --out changes until every input was read and every target checked.
     if (!set_up(options)) {
+        out_dir_abandon_setup(options);
         tear_down();
         return 1;
     }
     if (!pick_time_series_stations(options)) {
+        out_dir_abandon_setup(options);
         tear_down();
         return 2;
     }
+    struct timespec started;
+    if (!out_dir_check_targets(options, &g_grid) || !out_dir_begin(options, &started)) {
+        out_dir_abandon_setup(options);
+        tear_down();
+        return 1;
+    }
     RunTotals totals = run_steps(options);
-    bool written = write_outputs(options) && outbox_complete();
+    bool written = write_outputs(options) && outbox_complete() &&
+                   out_dir_finish(options, started, totals.steps, g_time_s);
     if (written) {
         ScenarioOutcome run = collect_outcome(totals);
         if (!outcome) print_summary(run);   // an ensemble writes its own table instead
