@@ -4,8 +4,9 @@
  * data file, or a synthetic grid of its size) and on a 4000 by 3000 synthetic grid,
  * on one thread and on all threads, with a wave covering the whole grid.
  *
- * A streaming pass that reads and writes the step's per-cell state once (eta, vel,
- * cur, max) on the same threads shows the memory limit the step works against. A last
+ * A streaming pass that moves the bytes of a computed step (its arrays read and
+ * written once each) on the same threads shows the memory limit the step works
+ * against. A last
  * pair times the first model hour after a single source, when most rows are still at
  * rest, with and without carrying quiet rows over.
  * After the table two summary lines give the ratios the step is held to:
@@ -15,6 +16,10 @@
  *                                   pass, on the 4000 by 3000 grid
  *   physical_vs_specified_time:     production with the physical wave speed over the
  *                                   specified one, default grid, one and all threads
+ *   step_bytes_per_padded_cell:     bytes a computed step moves per padded cell
+ *   sim_bytes_per_padded_cell:      bytes the simulation and its tables hold
+ *   peak_resident_mb:               the benchmark's own peak resident memory
+ * Cell-updates count padded cells (cells_per_s) and grid cells (grid_cells_per_s).
  */
 #include "core/grid.h"
 #include "core/sim.h"
@@ -22,6 +27,7 @@
 #include "core/wave_step_tables.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -136,6 +142,7 @@ std::map<std::string, double> g_seconds_per_step;   // by benchmark label, last 
 void record(benchmark::State &state, const std::string &label, const TsunamiSim &sim, double seconds) {
     const double steps = (double)state.iterations();
     state.counters["cells_per_s"] = benchmark::Counter((double)sim.padded_cells * steps, benchmark::Counter::kIsRate);
+    state.counters["grid_cells_per_s"] = benchmark::Counter((double)sim.grid_cells * steps, benchmark::Counter::kIsRate);
     state.SetLabel(label);
     g_seconds_per_step[label] = seconds / steps;
 }
@@ -184,19 +191,41 @@ struct StreamJob {
     float factor;
 };
 
-// Reads and writes eta, vel, cur and max once, split into bands like the step.
+// Moves the bytes a computed step moves, split into bands like the step: per padded
+// cell it reads eta_prev, vel, the flags and the five coupling coefficients and writes
+// eta and vel; per grid cell it reads the maximum, the arrival time and the source
+// height and writes the current height (WAVE_STEP_BYTES_PER_PADDED_CELL and
+// WAVE_STEP_BYTES_PER_GRID_CELL).
 void stream_band(void *context, int worker, int workers) {
     const StreamJob &job = *static_cast<const StreamJob *>(context);
     TsunamiSim &sim = *job.sim;
+    const WaveStepTables &tb = *sim.step_tables;
     const float f = job.factor;
-    auto pass = [&](float *a, uint64_t n) {
-        const uint64_t begin = n * worker / workers, end = n * (worker + 1) / workers;
-        for (uint64_t i = begin; i < end; i++) a[i] = a[i] * f;
-    };
-    pass(sim.eta, sim.padded_cells);
-    pass(sim.vel, sim.padded_cells);
-    pass(sim.cur, sim.stats_cells);
-    pass(sim.max, sim.stats_cells);
+    const uint64_t n = sim.padded_cells, begin = n * worker / workers, end = n * (worker + 1) / workers;
+    for (uint64_t i = begin; i < end; i++) {
+        const float c = tb.coef_east[i] + tb.coef_north[i] + tb.coef_ne[i] + tb.coef_nw[i] + tb.coef_blocked[i];
+        const float v = (sim.vel[i] + c * (float)tb.flags[i]) * f;
+        sim.vel[i] = v;
+        sim.eta[i] = sim.eta_prev[i] * f + v;
+    }
+    const uint64_t g = sim.grid_cells, gbegin = g * worker / workers, gend = g * (worker + 1) / workers;
+    for (uint64_t i = gbegin; i < gend; i++)
+        sim.cur[sim.nx + i] = sim.max[sim.nx + i] * f + (float)sim.arrival[sim.nx + i] * sim.src_height_m[i];
+}
+
+// Bytes of the simulation and its step tables, per padded cell.
+double sim_bytes_per_padded_cell(const Scenario &s) {
+    const TsunamiSim &sim = s.sim;
+    const double bytes = 3.0 * 4 * (double)sim.padded_cells + 3.0 * 4 * (double)sim.stats_cells +
+                         3.0 * 4 * (double)sim.grid_cells + 8.0 * s.grid->station_count +
+                         (double)wave_step_tables_bytes(sim.step_tables);
+    return bytes / (double)sim.padded_cells;
+}
+
+double peak_resident_mb() {
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return (double)u.ru_maxrss / 1024.0;
 }
 
 void BM_stream(benchmark::State &state) {
@@ -212,6 +241,7 @@ void BM_stream(benchmark::State &state) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     record(state, s.name + "/stream/threads:" + std::to_string(threads), s.sim, seconds);
+    start_wave(s);   // the pass scrambled the wave field
     set_wave_step_threads(0);
 }
 
@@ -291,5 +321,11 @@ int main(int argc, char **argv) {
     for (const std::string &th : {std::string("/threads:1"), threads})
         printf("physical_vs_specified_time%s: %.3f\n", th.c_str(),
                ratio(def.name + "/production_physical" + th, def.name + "/production" + th));
+    const double step_bytes = WAVE_STEP_BYTES_PER_PADDED_CELL +
+                              WAVE_STEP_BYTES_PER_GRID_CELL * (double)large.sim.grid_cells / (double)large.sim.padded_cells;
+    printf("step_bytes_per_padded_cell: %.1f (4000 x 3000, a computed step)\n", step_bytes);
+    printf("sim_bytes_per_padded_cell: %.1f (default grid), %.1f (4000 x 3000)\n", sim_bytes_per_padded_cell(def),
+           sim_bytes_per_padded_cell(large));
+    printf("peak_resident_mb: %.0f (this program, both grids loaded)\n", peak_resident_mb());
     return 0;
 }

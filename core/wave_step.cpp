@@ -144,6 +144,7 @@ void simulate_one_step(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     if (!wave_step_tables_match(sim->step_tables, grid, sim)) {
         // The simulation was not reset on this grid (or its masks were replaced):
         // the plain step needs no tables.
+        wave_step_forget_rest(sim);
         simulate_one_step_plain(grid, sim, t);
         return;
     }

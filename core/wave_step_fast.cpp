@@ -51,10 +51,13 @@ struct StepJob {
     bool vector;
     bool wide;   // the sixteen-lane kernels (only with vector)
     int64_t damping_cell;   // grid index of the locally damped cell, -1 when the grid has none
-    std::atomic<uint32_t> *next_block;   // next block of rows to hand out
+    WaveStepTables *tiles;  // the tiles' states (the same tables as tb)
+    int parity;             // tiles->tile_rest[parity] describes eta_prev, the other one eta
+    bool use_rest;          // tiles at rest may be carried over
+    bool track_rest;        // work out which tiles are at rest after the step
+    std::atomic<uint64_t> *counted;   // tiles computed, when wanted
+    std::atomic<uint32_t> *next_block;   // next row of tiles to hand out
 };
-
-constexpr uint32_t ROWS_PER_BLOCK = 8;
 
 int g_vector_kernel = -1;   // -1: not decided yet
 int g_wide_kernel = -1;     // -1: not decided yet
@@ -285,7 +288,8 @@ WAVE_TARGET_END
 
 #endif
 
-void step_row(const StepJob &j, uint32_t py) {
+// Columns [x0, x1) of padded row py.
+void step_row_span(const StepJob &j, uint32_t py, uint32_t x0, uint32_t x1) {
     const TsunamiSim *sim = j.sim;
     const uint32_t pw = sim->pw, pad = sim->pad;
     const size_t row = (size_t)py * pw;
@@ -295,39 +299,45 @@ void step_row(const StepJob &j, uint32_t py) {
     const float *damping = j.tb->damping + (size_t)dy * pw;   // indexed by px
     const float factor = j.tb->row_factor[py];
 
-    size_t px = 0;
+    size_t px = x0;
     if (py == 0 || py + 1 == sim->ph) {
-        for (; px < pw; px++) flux_cell(j, row + px, damping[px], factor);
+        for (; px < x1; px++) flux_cell(j, row + px, damping[px], factor);
     } else {
-        flux_cell(j, row, damping[0], factor);
-        px = 1;
+        if (px == 0) flux_cell(j, row, damping[0], factor), px = 1;
+        const size_t inner_end = x1 < pw - 1 ? x1 : pw - 1;   // the last column has no eastern neighbour
 #ifdef WAVE_HAVE_AVX2_KERNEL
-        if (j.wide) px = lanes16::flux(j, row, px, pw - 1, damping, factor);
-        if (j.vector) px = lanes8::flux(j, row, px, pw - 1, damping, factor);
+        if (j.wide) px = lanes16::flux(j, row, px, inner_end, damping, factor);
+        if (j.vector) px = lanes8::flux(j, row, px, inner_end, damping, factor);
 #endif
-        for (; px < pw; px++) flux_cell(j, row + px, damping[px], factor);
+        for (; px < x1; px++) flux_cell(j, row + px, damping[px], factor);
     }
     if (!grid_row) return;
 
-    const size_t c = row + pad;
-    const size_t gi = (size_t)gy * sim->nx;
+    const uint32_t g0 = x0 > pad ? x0 - pad : 0;
+    const uint32_t g1 = x1 - pad < sim->nx ? (x1 > pad ? x1 - pad : 0) : sim->nx;
+    if (g0 >= g1) return;
+    const size_t c = row + pad + g0;
+    const size_t gi = (size_t)gy * sim->nx + g0;
+    const size_t count = g1 - g0;
+    size_t done = 0;
 #ifdef WAVE_HAVE_AVX2_KERNEL
     if (j.vector) {
-        size_t done = j.wide ? lanes16::finish(j, c, gi, sim->nx) : 0;
-        done += lanes8::finish(j, c + done, gi + done, sim->nx - done);
-        for (size_t gx = done; gx < sim->nx; gx++) finish_grid_cell(j, c + gx, gi + gx);
-        return;
+        done = j.wide ? lanes16::finish(j, c, gi, count) : 0;
+        done += lanes8::finish(j, c + done, gi + done, count - done);
     }
 #endif
-    for (uint32_t gx = 0; gx < sim->nx; gx++) finish_grid_cell(j, c + gx, gi + gx);
+    for (; done < count; done++) finish_grid_cell(j, c + done, gi + done);
 }
 
-// Quiet rows. Until the wave reaches it the sea is exactly at rest; such a row can be
-// skipped when stepping it would give the same bits: every cell of it is +0 (height,
-// velocity, current height and maximum, no arrival) or a wall marker of exactly 100 m
-// with velocity 0, no source is due, and nothing in the rows beside it pulls (every
-// cell there is 0 or a wall marker from 50 m up, which a neighbour treats as blocked).
-// The step then just carries the row over into the new eta.
+// Tiles at rest. Until the wave reaches it the sea is exactly at rest; a tile of
+// WAVE_TILE_ROWS by WAVE_TILE_COLS padded cells is then carried over instead of
+// computed when computing it would give the same bits: every cell of it is +0
+// (height, velocity, current height and maximum, no arrival) or a wall marker of
+// exactly 100 m with velocity 0, so is every cell of the eight tiles around it (a
+// neighbour at 0 or at the wall marker pulls nothing), and no grid cell of it holds a
+// source (a source waiting for its delay is found again at every step). The state of
+// every tile after a step is worked out by the step itself from what it wrote, so a
+// resting tile costs nothing but the test of its neighbours' states.
 
 inline uint32_t float_bits(float v) {
     uint32_t b;
@@ -335,161 +345,132 @@ inline uint32_t float_bits(float v) {
     return b;
 }
 
-#ifdef WAVE_HAVE_AVX2_KERNEL
-// Vector forms of the row tests below; same answers, 32 cells at a time.
-__attribute__((target("avx2"))) bool row_at_rest_avx2(const float *p, size_t n) {
-    const __m256i wall = _mm256_set1_epi32((int)float_bits(SIM_WALL_ETA_M));
-    const __m256i zero = _mm256_setzero_si256();
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        __m256i ok = _mm256_set1_epi32(-1);
-        for (int k = 0; k < 4; k++) {
-            const __m256i b = _mm256_loadu_si256((const __m256i *)(p + i + 8 * k));
-            ok = _mm256_and_si256(ok, _mm256_or_si256(_mm256_cmpeq_epi32(b, zero), _mm256_cmpeq_epi32(b, wall)));
-        }
-        if (_mm256_movemask_epi8(ok) != -1) return false;
-    }
-    for (; i < n; i++) {
-        const uint32_t b = float_bits(p[i]);
-        if (b != 0u && b != float_bits(SIM_WALL_ETA_M)) return false;
-    }
-    return true;
-}
-
-__attribute__((target("avx2"))) bool row_pulls_nothing_avx2(const float *p, size_t n) {
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 fifty = _mm256_set1_ps(SIM_WALL_THRESHOLD_M);
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        __m256 bad = zero;
-        for (int k = 0; k < 4; k++) {
-            const __m256 v = _mm256_loadu_ps(p + i + 8 * k);
-            bad = _mm256_or_ps(bad, _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(v, fifty, _CMP_NGE_UQ)));
-        }
-        if (_mm256_movemask_ps(bad)) return false;
-    }
-    for (; i < n; i++)
-        if (p[i] != 0.0f && !(p[i] >= SIM_WALL_THRESHOLD_M)) return false;
-    return true;
-}
-
-__attribute__((target("avx2"))) bool all_positive_zero_avx2(const float *p, size_t n) {
-    __m256i acc = _mm256_setzero_si256();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) acc = _mm256_or_si256(acc, _mm256_loadu_si256((const __m256i *)(p + i)));
-    uint32_t rest = 0;
-    for (; i < n; i++) rest |= float_bits(p[i]);
-    return _mm256_testz_si256(acc, acc) && rest == 0;
-}
-#endif
-
-bool g_vector_row_tests = false;   // set with the kernel choice of each step
-
-bool row_at_rest(const float *p, size_t n) {
-#ifdef WAVE_HAVE_AVX2_KERNEL
-    if (g_vector_row_tests) return row_at_rest_avx2(p, n);
-#endif
-    const uint32_t wall = float_bits(SIM_WALL_ETA_M);
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        bool ok = true;
-        for (int l = 0; l < 16; l++) {
-            const uint32_t b = float_bits(p[i + l]);
-            ok &= (b == 0u) | (b == wall);
-        }
-        if (!ok) return false;
-    }
-    for (; i < n; i++) {
-        const uint32_t b = float_bits(p[i]);
-        if (b != 0u && b != wall) return false;
-    }
-    return true;
-}
-
-bool row_pulls_nothing(const float *p, size_t n) {
-#ifdef WAVE_HAVE_AVX2_KERNEL
-    if (g_vector_row_tests) return row_pulls_nothing_avx2(p, n);
-#endif
-    for (size_t i = 0; i < n; i++)
-        if (p[i] != 0.0f && !(p[i] >= SIM_WALL_THRESHOLD_M)) return false;
-    return true;
-}
-
-bool all_positive_zero(const float *p, size_t n) {
-#ifdef WAVE_HAVE_AVX2_KERNEL
-    if (g_vector_row_tests) return all_positive_zero_avx2(p, n);
-#endif
+bool all_zero_bits(const void *p, size_t n4) {
+    const uint32_t *q = static_cast<const uint32_t *>(p);
     uint32_t acc = 0;
-    for (size_t i = 0; i < n; i++) acc |= float_bits(p[i]);
+    for (size_t i = 0; i < n4; i++) acc |= q[i];
     return acc == 0;
 }
 
-bool all_zero(const float *p, size_t n) {
-    for (size_t i = 0; i < n; i++)
-        if (p[i] != 0.0f) return false;
-    return true;
+bool rest_heights(const float *p, size_t n) {
+    const uint32_t wall = float_bits(SIM_WALL_ETA_M);
+    bool ok = true;
+    for (size_t i = 0; i < n; i++) {
+        const uint32_t b = float_bits(p[i]);
+        ok &= (b == 0u) | (b == wall);
+    }
+    return ok;
 }
 
 bool g_skip_quiet_rows = true;
+bool g_check_neighbour_tiles = true;
+bool g_count_tiles = false;
+std::atomic<uint64_t> g_tiles_computed{0};
 
-// The rest of the quiet test for a row whose eta and neighbours already qualify.
-bool row_state_quiet(const StepJob &j, uint32_t py) {
+struct TileSpan {
+    uint32_t x0, x1, g0, g1;   // padded columns, and the grid columns among them
+};
+
+TileSpan tile_span(const TsunamiSim *sim, uint32_t tc) {
+    TileSpan s;
+    s.x0 = tc * WAVE_TILE_COLS;
+    s.x1 = s.x0 + WAVE_TILE_COLS < sim->pw ? s.x0 + WAVE_TILE_COLS : sim->pw;
+    const uint32_t pad = sim->pad;
+    s.g0 = s.x0 > pad ? s.x0 - pad : 0;
+    s.g1 = s.x1 > pad ? (s.x1 - pad < sim->nx ? s.x1 - pad : sim->nx) : 0;
+    return s;
+}
+
+// Whether the tile's state in eta (h) and the other arrays is at rest.
+bool tile_at_rest(const StepJob &j, const float *h, uint32_t y0, uint32_t y1, const TileSpan &s) {
     const TsunamiSim *sim = j.sim;
-    const size_t row = (size_t)py * sim->pw;
-    if (!all_positive_zero(sim->vel + row, sim->pw)) return false;
-    const int gy = (int)py - (int)sim->pad;
-    if (gy < 0 || gy >= (int)sim->ny) return true;
-    const size_t gi = (size_t)gy * sim->nx;
-    const size_t si = sim->nx + gi;
-    if (!all_positive_zero(sim->cur + si, sim->nx) || !all_positive_zero(sim->max + si, sim->nx)) return false;
-    for (size_t i = 0; i < sim->nx; i++)
-        if (sim->arrival[si + i] != 0) return false;
-    return j.t == 0 || all_zero(sim->src_height_m + gi, sim->nx);
+    for (uint32_t py = y0; py < y1; py++) {
+        const size_t row = (size_t)py * sim->pw;
+        if (!rest_heights(h + row + s.x0, s.x1 - s.x0) || !all_zero_bits(sim->vel + row + s.x0, s.x1 - s.x0))
+            return false;
+        const int gy = (int)py - (int)sim->pad;
+        if (gy < 0 || gy >= (int)sim->ny || s.g0 >= s.g1) continue;
+        const size_t si = sim->nx + (size_t)gy * sim->nx + s.g0;
+        const size_t n = s.g1 - s.g0;
+        if (!all_zero_bits(sim->cur + si, n) || !all_zero_bits(sim->max + si, n) ||
+            !all_zero_bits(sim->arrival + si, n))
+            return false;
+    }
+    return true;
 }
 
-// Rows [begin, end) of the padded area (at most ROWS_PER_BLOCK of them). Whether a row
-// pulls on its neighbours is asked only for the rows beside a row at rest, so a sea
-// in motion pays for one test per row.
-void step_rows(const StepJob &j, uint32_t begin, uint32_t end) {
-    const uint32_t ph = j.sim->ph, pw = j.sim->pw;
-    if (!g_skip_quiet_rows) {
-        for (uint32_t py = begin; py < end; py++) step_row(j, py);
-        return;
+bool tile_has_sources(const StepJob &j, uint32_t y0, uint32_t y1, const TileSpan &s) {
+    const TsunamiSim *sim = j.sim;
+    if (j.t == 0 || s.g0 >= s.g1) return false;
+    for (uint32_t py = y0; py < y1; py++) {
+        const int gy = (int)py - (int)sim->pad;
+        if (gy < 0 || gy >= (int)sim->ny) continue;
+        if (!all_zero_bits(sim->src_height_m + (size_t)gy * sim->nx + s.g0, s.g1 - s.g0)) return true;
     }
-    auto row_of = [&](uint32_t py) { return j.in + (size_t)py * pw; };
-    // Per row begin - 1 .. end: -1 not asked yet, else the answer.
-    int8_t at_rest[ROWS_PER_BLOCK + 2], pulls_nothing[ROWS_PER_BLOCK + 2];
-    for (uint32_t k = 0; k < end - begin + 2; k++) at_rest[k] = pulls_nothing[k] = -1;
-    auto rest = [&](uint32_t py) {   // py in [begin - 1, end], inside the padded area
-        int8_t &r = at_rest[py + 1 - begin];
-        if (r < 0) r = row_at_rest(row_of(py), pw);
-        return r != 0;
+    return false;
+}
+
+// One row of tiles: the rows [y0, y1) of the padded area.
+void step_tile_row(const StepJob &j, uint32_t tr) {
+    const TsunamiSim *sim = j.sim;
+    WaveStepTables *tb = j.tiles;
+    const uint32_t tcols = tb->tile_cols, trows = tb->tile_rows, pw = sim->pw;
+    const uint32_t y0 = tr * WAVE_TILE_ROWS, y1 = y0 + WAVE_TILE_ROWS < sim->ph ? y0 + WAVE_TILE_ROWS : sim->ph;
+    const uint8_t *rest_in = tb->tile_rest[j.parity];
+    uint8_t *rest_out = tb->tile_rest[j.parity ^ 1];
+    uint8_t *carried = tb->tile_carried + (size_t)tr * tcols;
+    const bool skip = j.use_rest;
+    auto rest_at = [&](int64_t r, int64_t cidx) {
+        if (r < 0 || cidx < 0 || r >= (int64_t)trows || cidx >= (int64_t)tcols) return true;
+        return rest_in[(size_t)r * tcols + (size_t)cidx] != 0;
     };
-    auto quiet_neighbour = [&](int64_t py) {
-        if (py < 0 || py >= (int64_t)ph) return true;   // nothing outside the padded area
-        int8_t &r = pulls_nothing[py + 1 - begin];
-        if (r < 0) r = rest((uint32_t)py) || row_pulls_nothing(row_of((uint32_t)py), pw);
-        return r != 0;
-    };
-    for (uint32_t py = begin; py < end; py++) {
-        if (rest(py) && quiet_neighbour((int64_t)py - 1) && quiet_neighbour((int64_t)py + 1) && row_state_quiet(j, py))
-            memcpy(j.out + (size_t)py * pw, row_of(py), (size_t)pw * sizeof(float));
-        else
-            step_row(j, py);
+    uint32_t tc = 0;
+    while (tc < tcols) {
+        // A run of tiles to compute, done row by row so that the vector kernels see
+        // long spans; tiles at rest between runs are carried over.
+        uint32_t end = tc;
+        for (; end < tcols; end++) {
+            bool quiet = skip;
+            const int ring = g_check_neighbour_tiles ? 1 : 0;
+            for (int dr = -ring; quiet && dr <= ring; dr++)
+                for (int dc = -ring; quiet && dc <= ring; dc++) quiet = rest_at((int64_t)tr + dr, (int64_t)end + dc);
+            if (quiet && !tile_has_sources(j, y0, y1, tile_span(sim, end))) {
+                if (end == tc) {   // carry this one over and start looking again after it
+                    const TileSpan s = tile_span(sim, end);
+                    if (!carried[end])
+                        for (uint32_t py = y0; py < y1; py++)
+                            memcpy(j.out + (size_t)py * pw + s.x0, j.in + (size_t)py * pw + s.x0,
+                                   (size_t)(s.x1 - s.x0) * sizeof(float));
+                    carried[end] = 1;
+                    rest_out[(size_t)tr * tcols + end] = 1;
+                    tc++;
+                    continue;
+                }
+                break;
+            }
+        }
+        if (end == tc) continue;
+        const uint32_t x0 = tile_span(sim, tc).x0, x1 = tile_span(sim, end - 1).x1;
+        for (uint32_t py = y0; py < y1; py++) step_row_span(j, py, x0, x1);
+        for (uint32_t k = tc; k < end; k++) {
+            carried[k] = 0;
+            rest_out[(size_t)tr * tcols + k] = j.track_rest && tile_at_rest(j, j.out, y0, y1, tile_span(sim, k));
+        }
+        if (j.counted) j.counted->fetch_add(end - tc, std::memory_order_relaxed);
+        tc = end;
     }
 }
 
-// Workers take blocks of rows as they come free, so a wave that covers only part of
-// the sea (the rest being carried over cheaply) still keeps every thread busy.
+// Workers take rows of tiles as they come free, so a wave that covers only part of the
+// sea (the rest being carried over) still keeps every thread busy and they finish
+// together.
 void step_worker(void *context, int, int) {
     StepJob &j = *static_cast<StepJob *>(context);
-    const uint32_t ph = j.sim->ph;
+    const uint32_t trows = j.tiles->tile_rows;
     for (;;) {
-        const uint32_t block = j.next_block->fetch_add(1, std::memory_order_relaxed);
-        const uint64_t begin = (uint64_t)block * ROWS_PER_BLOCK;
-        if (begin >= ph) return;
-        const uint64_t end = begin + ROWS_PER_BLOCK < ph ? begin + ROWS_PER_BLOCK : ph;
-        step_rows(j, (uint32_t)begin, (uint32_t)end);
+        const uint32_t tr = j.next_block->fetch_add(1, std::memory_order_relaxed);
+        if (tr >= trows) return;
+        step_tile_row(j, tr);
     }
 }
 
@@ -528,11 +509,29 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     if (!(j.ramp_s >= 1.0f)) j.ramp_s = 1.0f;   // as wave_inject_source clamps it
     j.vector = g_vector_kernel > 0;
     j.wide = j.vector && g_wide_kernel > 0;
-    g_vector_row_tests = j.vector;
     j.damping_cell = wave_is_damping_point(grid, SIM_DAMPING_POINT_X, SIM_DAMPING_POINT_Y)
                          ? (int64_t)SIM_DAMPING_POINT_Y * grid->nx + SIM_DAMPING_POINT_X
                          : -1;
+    WaveStepTables *tb = sim->step_tables;
+    j.tiles = tb;
+    j.parity = tb->tile_parity;
+    j.use_rest = g_skip_quiet_rows && tb->tiles_known;
+    j.track_rest = g_skip_quiet_rows;
+    j.counted = g_count_tiles ? &g_tiles_computed : nullptr;
     std::atomic<uint32_t> next_block{0};
     j.next_block = &next_block;
     wave_pool_run_shared(step_worker, &j);
+    tb->tile_parity ^= 1;
+    tb->tiles_known = j.track_rest;
+}
+
+void wave_step_check_neighbour_tiles(bool check) { g_check_neighbour_tiles = check; }
+
+void wave_step_forget_rest(TsunamiSim *sim) {
+    if (sim && sim->step_tables) sim->step_tables->tiles_known = false;
+}
+
+uint64_t wave_step_tiles_computed(bool count) {
+    g_count_tiles = count;
+    return g_tiles_computed.exchange(0);
 }

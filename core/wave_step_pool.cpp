@@ -34,6 +34,11 @@ namespace {
 
 constexpr int MAX_WAVE_THREADS = 256;
 constexpr int SPIN_ROUNDS = 20000;
+// A worker that has left a step (shared work) parks almost at once: the rows are
+// handed out as they come free, so by the time it finds none left the step is nearly
+// over, and spinning would only take the core from the threads still working (or,
+// on a busy machine, from other programs) until the next step.
+constexpr int SPIN_ROUNDS_AFTER_SHARED = 200;
 
 // The gate of the current job: its generation (high 32 bits), whether workers may
 // still join it (GATE_OPEN) and how many joined workers are still inside it.
@@ -79,11 +84,12 @@ struct WavePool {
     // seen is the generation at the worker's creation: a job published before the
     // thread got going still counts as new to it.
     void worker_main(int index, unsigned seen) {
+        int spin_rounds = SPIN_ROUNDS;
         for (;;) {
             unsigned g;
             int spins = 0;
             while ((g = generation.load(std::memory_order_acquire)) == seen) {
-                if (spins < SPIN_ROUNDS) {
+                if (spins < spin_rounds) {
                     spins++;
                     cpu_relax();
                 } else {
@@ -94,8 +100,12 @@ struct WavePool {
             if (stop.load(std::memory_order_acquire)) return;
             // A worker that comes late to shared work finds the gate closed and waits
             // for the next job; nobody waits for it.
-            if (!join(g)) continue;
+            if (!join(g)) {
+                spin_rounds = SPIN_ROUNDS_AFTER_SHARED;
+                continue;
+            }
             const bool was_shared = shared;
+            spin_rounds = was_shared ? SPIN_ROUNDS_AFTER_SHARED : SPIN_ROUNDS;
             job(context, index, workers);
             const uint64_t left = gate.fetch_sub(1, std::memory_order_acq_rel) - 1;
             if (was_shared) {

@@ -3,8 +3,8 @@
  *
  * A job is one function called once per worker with the worker's number and the
  * worker count; the calling thread is worker 0 and returns when every worker is done.
- * Workers spin briefly after a job before they sleep, so the many steps of one timer
- * tick or a batch run do not pay for a wake-up each. A shared job does not wait for
+ * Workers spin briefly after a per-worker job before they sleep; after shared work (a
+ * step) they sleep almost at once, so the end of a step leaves no core spinning. A shared job does not wait for
  * workers that never got to it (a loaded machine may not run them for a while). Only the window (or batch) thread
  * runs jobs and changes the thread count.
  */

@@ -116,8 +116,18 @@ void wave_step_free_tables(TsunamiSim *sim) {
     free(tb->shore_factor);
     free(tb->damping);
     free(tb->row_factor);
+    free(tb->tile_rest[0]);
+    free(tb->tile_rest[1]);
+    free(tb->tile_carried);
     delete tb;
     sim->step_tables = nullptr;
+}
+
+uint64_t wave_step_tables_bytes(const WaveStepTables *tb) {
+    if (!tb) return 0;
+    const uint64_t padded = (uint64_t)tb->pw * tb->ph, tiles = (uint64_t)tb->tile_cols * tb->tile_rows;
+    return padded * (2 + 5 * 4) + (uint64_t)tb->nx * tb->ny * 4 + (uint64_t)(tb->pad + 1) * tb->pw * 4 +
+           (uint64_t)tb->ph * 4 + tiles * 3;
 }
 
 bool wave_step_tables_match(const WaveStepTables *tb, const TsunamiGrid *grid, const TsunamiSim *sim) {
@@ -161,6 +171,12 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
         tb->shore_factor = table_alloc<float>((uint64_t)grid->nx * grid->ny);
         tb->damping = table_alloc<float>((uint64_t)(sim->pad + 1) * sim->pw);
         tb->row_factor = table_alloc<float>(sim->ph);
+        tb->tile_cols = (sim->pw + WAVE_TILE_COLS - 1) / WAVE_TILE_COLS;
+        tb->tile_rows = (sim->ph + WAVE_TILE_ROWS - 1) / WAVE_TILE_ROWS;
+        const uint64_t tiles = (uint64_t)tb->tile_cols * tb->tile_rows;
+        tb->tile_rest[0] = table_alloc<uint8_t>(tiles);
+        tb->tile_rest[1] = table_alloc<uint8_t>(tiles);
+        tb->tile_carried = table_alloc<uint8_t>(tiles);
         sim->step_tables = tb;
     }
     tb->grid = grid;
@@ -171,6 +187,7 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
     tb->solver_depth_m = grid->solver_depth_m;
     tb->wave_speed_mode = wave_speed_mode();
     tb->height_decay = height_decay_enabled();
+    tb->tiles_known = false;
 
     const float decay = global_height_decay_per_step();
     for (uint32_t d = 0; d <= sim->pad; d++)

@@ -45,7 +45,34 @@ struct WaveStepTables {
     float *shore_factor;    // per grid cell: offshore to shoreline-equivalent height
     float *damping;         // (pad + 1) rows of pw factors; row d for padded rows d cells outside the grid
     float *row_factor;      // per padded row: wave_row_flux_factor
+
+    // Tiles of WAVE_TILE_ROWS by WAVE_TILE_COLS padded cells, row-major, for carrying
+    // over the sea at rest (see core/wave_step_fast.cpp). The states are not known
+    // after a build or a plain step; the next production step computes every tile.
+    uint32_t tile_cols, tile_rows;
+    uint8_t *tile_rest[2];   // per tile: at rest in eta_prev ([tile_parity]) or in eta
+    uint8_t *tile_carried;   // per tile: carried over by the last step, so eta_prev holds it too
+    int tile_parity;
+    bool tiles_known;
 };
+
+constexpr uint32_t WAVE_TILE_ROWS = 8;
+constexpr uint32_t WAVE_TILE_COLS = 64;
+
+// Bytes a computed step moves: per padded cell eta_prev, eta, vel read and written,
+// the flags and the five coupling coefficients (4 + 4 + 8 + 2 + 20); per grid cell the
+// current height written, the maximum, the arrival time and the source height read (the
+// maximum and arrival written back only where they change, the rest of a source only
+// where it has one). That is about 48 bytes per padded cell on the default grid, as
+// before tiles at rest were carried over; a carried tile moves nothing the step after
+// it is first carried (its eta_prev already holds it) and reads its neighbours' states
+// and its sources. The stored form of the coefficients is unchanged: the same floats
+// from a smaller form would cost a square root and a division per edge and step.
+constexpr double WAVE_STEP_BYTES_PER_PADDED_CELL = 4 + 4 + 8 + 2 + 20;
+constexpr double WAVE_STEP_BYTES_PER_GRID_CELL = 4 + 4 + 4 + 4;
+
+// Bytes the tables hold (0 for none).
+uint64_t wave_step_tables_bytes(const WaveStepTables *tables);
 
 // Rebuilds sim->step_tables from the grid's current masks (allocating them the first
 // time) and sets eta to the wall marker in every solid padded cell on the way. Returns
@@ -63,6 +90,16 @@ bool wave_step_use_vector_kernel(bool enable);
 // Within the vector kernel, the sixteen-lane form (when the processor has it) or the
 // eight-lane one; the same bits either way. Returns whether the wide form is in use.
 bool wave_step_use_wide_vector_kernel(bool enable);
-// Carrying over rows where the sea is exactly at rest (on by default); the same bits
+// Carrying over tiles where the sea is exactly at rest (on by default); the same bits
 // either way.
 bool wave_step_skip_quiet_rows(bool enable);
+// The production step learns which tiles are at rest from what it writes. Code that
+// writes eta, vel or the statistics of a simulation between steps (other than through a
+// reset) calls this; the source arrays need nothing.
+void wave_step_forget_rest(TsunamiSim *sim);
+// Tiles computed (not carried over) since the last call; counting is on while count
+// is true. For benchmarks and tests.
+uint64_t wave_step_tiles_computed(bool count);
+// Only for showing that the identity tests catch a wrong carry-over rule: false
+// carries a tile at rest over even when a tile beside it moves.
+void wave_step_check_neighbour_tiles(bool check);

@@ -312,8 +312,15 @@ const TestSource k_coast_sources[] = {
     {1, 1, 0.3f, 300}, {38, 29, 0.6f, 0},   {15, 15, 1.0f, 30}, {6, 6, 0.5f, 0},
 };
 
+bool g_report_differences = true;   // false while a test expects them
+bool g_differences_seen = false;
+
 void expect_same_bits(const void *a, const void *b, size_t count, const char *what, int t) {
     if (memcmp(a, b, count * 4) == 0) return;
+    if (!g_report_differences) {
+        g_differences_seen = true;
+        return;
+    }
     const uint32_t *x = static_cast<const uint32_t *>(a), *y = static_cast<const uint32_t *>(b);
     size_t i = 0;
     while (x[i] == y[i]) i++;
@@ -334,8 +341,12 @@ struct KernelConfig {
 // false at the first difference.
 using SimSetup = void (*)(TsunamiSim &sim);
 
+struct LateSource {
+    int x = 2, y = 2;
+};
+
 bool run_side_by_side(const WaveTestGrid &g, const TestSource *sources, size_t count, int steps, int late_step,
-                      std::initializer_list<KernelConfig> configs, SimSetup setup = nullptr) {
+                      std::initializer_list<KernelConfig> configs, SimSetup setup = nullptr, LateSource late = {}) {
     std::vector<TsunamiSim> sims;   // [0] plain, then one per configuration
     for (size_t k = 0; k <= configs.size(); k++) {
         sims.push_back(create_simulation(&g.grid));
@@ -354,7 +365,7 @@ bool run_side_by_side(const WaveTestGrid &g, const TestSource *sources, size_t c
     for (int step = 1; step <= steps && same; step++) {
         const int t = 15 * step;
         if (step == late_step)   // an editor adds a source while the run goes on
-            for (TsunamiSim &sim : sims) add_source_grid(&g.grid, &sim, 2, 2, 0.4f, t + 30);
+            for (TsunamiSim &sim : sims) add_source_grid(&g.grid, &sim, late.x, late.y, 0.4f, t + 30);
         simulate_one_step_plain(&g.grid, &sims[0], t);
         size_t k = 1;
         for (const KernelConfig &config : configs) {
@@ -369,6 +380,7 @@ bool run_side_by_side(const WaveTestGrid &g, const TestSource *sources, size_t c
             TsunamiSim &fast = sims[k++];
             simulate_one_step(&g.grid, &fast, t);
             const int before = ::testing::Test::HasFailure();
+            g_differences_seen = false;
             expect_same_bits(plain.eta, fast.eta, np, "eta", t);
             expect_same_bits(plain.eta_prev, fast.eta_prev, np, "eta_prev", t);
             expect_same_bits(plain.vel, fast.vel, np, "vel", t);
@@ -376,7 +388,7 @@ bool run_side_by_side(const WaveTestGrid &g, const TestSource *sources, size_t c
             expect_same_bits(plain.max, fast.max, ns, "max", t);
             expect_same_bits(plain.arrival, fast.arrival, ns, "arrival", t);
             expect_same_bits(plain.src_injected_m, fast.src_injected_m, ng, "src_injected_m", t);
-            same = same && before == ::testing::Test::HasFailure();
+            same = same && before == ::testing::Test::HasFailure() && !g_differences_seen;
         }
     }
     for (TsunamiSim &sim : sims) free_simulation(&sim);
@@ -437,8 +449,49 @@ TEST_F(WaveStep, ProductionMatchesPlainWithSourcesOverTheWholeSea) {
     run_side_by_side(g, sources.data(), sources.size(), 90, 30, {{1, true}, {3, true}, {7, true}, {2, false}, {3, true, true, false}});
 }
 
-// Rows of a sea at rest are carried over, not computed; states that look almost at rest
-// must still be computed.
+// Tiles at rest carried over: a sea wide and tall enough for many tiles, a source at
+// the grid's south-western corner whose wave runs into the border, a basin behind a
+// one-cell strait that the wave reaches only through it, a source that starts late in
+// the middle of the resting sea and one that an editor adds while the run goes on,
+// on 1, 3 and 7 threads. Most tiles stay at rest for most of the run, and the rule
+// that a tile is computed when a tile beside it moves is what keeps the bits: without
+// it the run differs.
+TEST_F(WaveStep, TilesAtRestCarriedOverBitForBit) {
+    WaveTestGrid g(400, 100, 2000.0f);
+    g.set_land_rect(100, 0, 101, 99);   // a wall across the sea with a one-cell strait
+    for (int x : {100, 101}) {
+        const size_t i = g.index(x, 60);
+        g.solid[i] = g.land[i] = g.base_land[i] = 0;
+        g.set_depth(x, 60, 300.0f);
+    }
+    for (int y = 30; y < 100; y++) g.set_east_open(y);
+    const TestSource sources[] = {{1, 1, 1.0f, 0}, {60, 95, 0.5f, 0}, {250, 20, 0.8f, 600}, {330, 80, 0.3f, 1200}};
+    for (int broken = 0; broken <= 1; broken++) {
+        SCOPED_TRACE(broken ? "neighbours of a tile ignored" : "the carry-over rule");
+        wave_step_check_neighbour_tiles(broken == 0);
+        wave_step_tiles_computed(true);
+        g_report_differences = broken == 0;
+        const bool same = run_side_by_side(g, sources, std::size(sources), broken ? 60 : 160, 50,
+                                           {{1, true}, {3, true}, {7, true}, {3, false}, {7, true, true, false}},
+                                           nullptr, LateSource{300, 50});
+        g_report_differences = true;
+        const uint64_t computed = wave_step_tiles_computed(false);
+        wave_step_check_neighbour_tiles(true);
+        if (broken) {
+            EXPECT_FALSE(same) << "a wrong carry-over rule went unnoticed";
+            continue;
+        }
+        EXPECT_TRUE(same);
+        // Five production runs of 160 steps over 9 by 33 tiles. The heights ahead of the
+        // wave are exactly 0 only where even the smallest float has not reached (about
+        // one cell per step until they fall below it), so a good part is computed.
+        const uint64_t all = 5ull * 160 * 9 * 33;
+        EXPECT_LT(computed, all * 3 / 4) << computed << " of " << all;
+    }
+}
+
+// Tiles of a sea at rest are carried over, not computed; states that look almost at
+// rest must still be computed.
 TEST_F(WaveStep, QuietRowsOnlySkippedWhenNothingWouldChange) {
     struct Case {
         const char *what;

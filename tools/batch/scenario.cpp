@@ -450,10 +450,15 @@ ScenarioOutcome collect_outcome(const RunTotals &totals) {
 }
 
 void print_summary(const ScenarioOutcome &run) {
-    double updates = (double)run.steps * (double)g_sim.padded_cells;
-    double rate = run.wall_s > 0.0 ? updates / run.wall_s : 0.0;
-    printf("Done: %lld steps, %.2f model hours, %.2f s wall, %.3g cell-updates/s, highest station peak %.3f m",
-           run.steps, run.model_hours, run.wall_s, rate, (double)run.highest_peak_m);
+    // Grid cells are what another model of the same grid counts; the padded figure adds
+    // the absorbing border the step also computes.
+    const double grid_updates = (double)run.steps * (double)g_sim.grid_cells;
+    const double padded_updates = (double)run.steps * (double)g_sim.padded_cells;
+    const double grid_rate = run.wall_s > 0.0 ? grid_updates / run.wall_s : 0.0;
+    const double padded_rate = run.wall_s > 0.0 ? padded_updates / run.wall_s : 0.0;
+    printf("Done: %lld steps, %.2f model hours, %.2f s wall, %.3g grid cell-updates/s (%.3g with the border), "
+           "highest station peak %.3f m",
+           run.steps, run.model_hours, run.wall_s, grid_rate, padded_rate, (double)run.highest_peak_m);
     if (run.highest_station > 0) printf(" (station %d)", run.highest_station);
     printf(", %d of %d stations reached", run.stations_reached, run.stations_enabled);
     if (wave_speed_mode() == WAVE_SPEED_PHYSICAL) printf(", physical wave speed");
