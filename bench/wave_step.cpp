@@ -8,7 +8,7 @@
  * written once each) on the same threads shows the memory limit the step works
  * against. A last
  * pair times the first model hour after a single source, when most rows are still at
- * rest, with and without carrying quiet rows over.
+ * rest, with and without carrying tiles at rest over.
  * After the table two summary lines give the ratios the step is held to:
  *   single_thread_speedup_vs_plain: production on one thread over plain (the lower
  *                                   of the two grids)
@@ -246,7 +246,7 @@ void BM_stream(benchmark::State &state) {
 }
 
 // The first simulated hour after one source near the middle of the default grid, while
-// most of the sea is still at rest: quiet rows carried over (1) or all computed (0).
+// most of the sea is still at rest: tiles at rest carried over (1) or all computed (0).
 void BM_production_first_hour(benchmark::State &state) {
     Scenario &s = scenario(false);
     set_wave_step_threads(0);
@@ -264,7 +264,7 @@ void BM_production_first_hour(benchmark::State &state) {
     }
     state.counters["cells_per_s"] =
         benchmark::Counter((double)s.sim.padded_cells * steps * (double)state.iterations(), benchmark::Counter::kIsRate);
-    state.SetLabel(s.name + (state.range(0) ? "/first_hour/quiet_rows_skipped" : "/first_hour/all_rows"));
+    state.SetLabel(s.name + (state.range(0) ? "/first_hour/tiles_at_rest_carried" : "/first_hour/all_tiles"));
     wave_step_skip_quiet_rows(true);
     start_wave(s);   // leave the scenario as the other benchmarks expect it
 }
