@@ -51,6 +51,8 @@ constexpr InputKind INPUT_COLOR_SETTINGS{"a colour settings file", 1 * INPUT_MIB
 constexpr InputKind INPUT_OBSERVATION_CATALOGUE{"an observation catalogue", 16 * INPUT_MIB};
 constexpr InputKind INPUT_ENSEMBLE_LIST{"an ensemble list", 16 * INPUT_MIB};
 constexpr InputKind INPUT_SCRIPT{"a script file", 64 * INPUT_MIB};
+// Bathymetry rasters for the grid builder (a global 15-second GEBCO is 7.5 GB).
+constexpr InputKind INPUT_RASTER{"a bathymetry raster", 65536 * INPUT_MIB};
 // Images the program has just drawn, checked before they are renamed into place.
 constexpr InputKind INPUT_PNG_CHECK{"a drawn image", 1024 * INPUT_MIB};
 // A finite-fault grid of 3600 cells is a few hundred kilobytes.

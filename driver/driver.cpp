@@ -218,7 +218,9 @@ bool save_station_csv_files(const std::filesystem::path &station_path, std::stri
     }
     std::string station_error, zone_error;
     bool station_ok = write_station_file(station_path, &g_grid, &g_sim, &station_error);
-    bool zone_ok = write_forecast_zone_file(zone_path, &g_grid, &g_sim, &zone_error);
+    // The zone file only after the station file: the failure text says neither was
+    // saved, so a failed station file leaves the older zone file as it was too.
+    bool zone_ok = station_ok && write_forecast_zone_file(zone_path, &g_grid, &g_sim, &zone_error);
     if (error) *error = !station_ok ? station_error : zone_error;
     if (!station_ok) {
         set_status(SAVE_FAILED_FORMAT, station_path.c_str());

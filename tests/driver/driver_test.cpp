@@ -274,6 +274,16 @@ TEST_F(DriverTest, SaveReportsWhatHappened) {
     EXPECT_FALSE(save_station_csv_files(long_path));
     EXPECT_EQ(std::string(g_status).rfind("Failed to save station CSV and forecast-zone CSV: ", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(long_path));
+
+    // A station file that cannot be written (a directory in its place): the status says
+    // neither file was saved, and the older zone file is indeed left as it was.
+    std::filesystem::create_directories(dir / "blocked.csv");
+    { std::ofstream(dir / "blocked_forecast_zones.csv") << "older\n"; }
+    EXPECT_FALSE(save_station_csv_files(dir / "blocked.csv"));
+    std::ifstream older(dir / "blocked_forecast_zones.csv");
+    std::string first;
+    std::getline(older, first);
+    EXPECT_EQ(first, "older");
 }
 
 TEST_F(DriverTest, SaveDialog) {

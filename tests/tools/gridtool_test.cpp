@@ -275,7 +275,7 @@ TEST_F(GridtoolBuild, CommandLineErrors) {
         {{"--out", out, "--bathymetry", raster, "--nx", "10001"}, 2, "--nx needs a whole number from 1 to 10000"},
         {{"--out", out, "--bathymetry", raster, "--station-spacing", "abc"}, 2, "--station-spacing needs a number"},
         {{"--out", out, "--frobnicate"}, 2, "unknown option '--frobnicate'"},
-        {{"--out", out, "--bathymetry", "/nonexistent/depth.nc"}, 1, "cannot open NetCDF file"},
+        {{"--out", out, "--bathymetry", "/nonexistent/depth.nc"}, 1, "/nonexistent/depth.nc: No such file or directory"},
         {{"--out", out, "--bathymetry", raster, "--bathymetry-var", "depth"}, 1,
          "unknown variable 'depth' (variables: lat, lon, elevation)"},
         {{"--out", out, "--bathymetry", raster, "--bathymetry-var", "lat"}, 1, "is not two-dimensional"},

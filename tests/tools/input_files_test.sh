@@ -3,13 +3,14 @@
 # a device or a sparse file of a gigabyte: each is refused within a second (the timeout
 # only catches a hang) with a message naming the file, and the run ends with an error
 # instead of blocking, reading for ever or running out of memory.
-# Usage: input_files_test.sh TSUNAMI_BATCH TSUNAMI_GUI|- SOURCE_DIR WORK_DIR SECONDS
+# Usage: input_files_test.sh TSUNAMI_BATCH TSUNAMI_GUI|- SOURCE_DIR WORK_DIR SECONDS [TSUNAMI_GRID]
 set -u
 batch="$1"
 gui="$2"
 src="$3"
 work="$4"
 limit_s="$5"          # longer under the sanitizers
+gridtool="${6:--}"
 grid="$src/data/tsunami_data.bin"
 scenario="$src/data/examples/tohoku_megathrust.csv"
 failures=0
@@ -51,6 +52,8 @@ for f in $specials; do
     rm -rf cat && mkdir cat && ln -s "$f" cat/qorva_observation_points.csv
     (cd cat && check "catalogue $f" qorva_observation_points.csv 0 "$batch" "$grid" --steps 1 --quiet)
     [ -e cat/err.txt ] && cp cat/err.txt err.txt
+    # The grid builder's bathymetry raster.
+    [ "$gridtool" = - ] || check "tsunami_grid --bathymetry $f" "$f" 1 "$gridtool" --bathymetry "$f" --out built.bin
 done
 
 # The outbox in --out is written, not read: a pipe or a device in its place is refused

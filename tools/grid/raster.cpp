@@ -15,6 +15,7 @@
  */
 #include "tools/grid/gridtool.h"
 
+#include "core/input_file.h"
 #include "core/projection.h"
 
 #include <netcdf.h>
@@ -418,6 +419,10 @@ bool netcdf_survives_inspection(const char *path, const char *variable, uint32_t
 
 bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, uint32_t ny,
                           GridRaster *out, std::string *error) {
+    // The NetCDF library would block on a pipe and read a device for ever.
+    FILE *f = input_file_open(path, INPUT_RASTER, error);
+    if (!f) return false;
+    fclose(f);
     if (g_gridtool_netcdf_guard && !netcdf_survives_inspection(path, variable, nx, ny, error)) return false;
     try {
         return read_raster(path, variable, nx, ny, false, out, error);
