@@ -111,6 +111,13 @@ for extra in "--hours 2" "--map m.png" "--save-preset p.csv" "--figure f.png" "-
     grep -q "cannot be used with --ensemble\|given twice" err.txt || fail "--ensemble with $extra: $(head -1 err.txt)"
     [ ! -e cliout/ok ] || fail "--ensemble with $extra: the ensemble ran"
 done
+# A log that cannot be written (a file where the logs folder goes): the failure's
+# message reaches the terminal and the table instead of vanishing.
+mkdir -p nolog && : > nolog/logs
+printf 'gone --sources no_such_file.csv --steps 1\n' > nolog.txt
+"$batch" "$grid" --ensemble nolog.txt --out nolog --quiet >/dev/null 2>err.txt
+grep -q "scenario gone: cannot write nolog/logs/gone.log" err.txt || fail "unwritable log not said: $(cat err.txt)"
+grep -q '^gone,failed,.*its log could not be written' nolog/ensemble.csv || fail "unwritable log row: $(cat nolog/ensemble.csv)"
 mkdir -p listdir
 "$batch" "$grid" --ensemble listdir --out dirout --quiet >/dev/null 2>err.txt
 grep -q "listdir: Is a directory" err.txt || fail "a list that is a directory: $(cat err.txt)"

@@ -200,13 +200,14 @@ struct ErrorStreamCapture {
         }
         return true;
     }
-    void end() {
-        if (saved_fd < 0) return;
+    // False with *error when the log could not be written whole (a full disk).
+    bool end(std::string *error) {
+        if (saved_fd < 0) return false;
         fflush(stderr);
         dup2(saved_fd, 2);
         close(saved_fd);
         saved_fd = -1;
-        atomic_file_commit(&file);
+        return atomic_file_commit(&file, error);
     }
 };
 
@@ -305,13 +306,20 @@ EnsembleRows run_ensemble_scenario(const EnsembleScenario &scenario) {
 
     ScenarioOutcome outcome;
     int code = run_batch_scenario(scenario.options, &outcome);
-    capture.end();
+    std::string log_error;
+    const bool logged = captured && capture.end(&log_error);
+    if (!logged) {
+        // Without its log a failure would lose its message: the terminal hears of it.
+        if (log_error.empty()) log_error = "cannot write " + log.string();
+        fprintf(ensemble_console(), "tsunami_batch: scenario %s: %s\n", scenario.name.c_str(), log_error.c_str());
+    }
 
     EnsembleRows rows;
     rows.ok = code == 0;
     if (!rows.ok) {
-        std::string message = captured ? last_message(log) : std::string();
+        std::string message = logged ? last_message(log) : std::string();
         if (message.empty()) message = "failed with exit code " + std::to_string(code);
+        if (!logged) message += " (its log could not be written: " + log_error + ")";
         rows.summary = scenario.name + ",failed,,,,,,,," + csv_quoted(message) + "\n";
         return rows;
     }
