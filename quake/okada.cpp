@@ -144,3 +144,22 @@ OkadaDisplacement okada85_point(double x, double y, double depth, double dip_deg
     u.uz = ks * (3.0 * x * d * q / r5 + i4 * sd) + kd * (3.0 * d * p * q / r5 - i5 * sd * cd);
     return u;
 }
+
+double okada85_point_uz(double x, double y, double d, double sd, double cd, double strike_slip_potency,
+                        double dip_slip_potency) {
+    const double a = MU_OVER_LAMBDA_PLUS_MU;
+    const double p = y * cd + d * sd;
+    const double q = y * sd - d * cd;
+    const double r2 = x * x + y * y + d * d;
+    const double r = std::sqrt(r2);
+    const double inv_r = 1.0 / r;
+    const double inv_r2 = inv_r * inv_r;
+    const double inv_r3 = inv_r2 * inv_r;
+    const double inv_r5 = inv_r3 * inv_r2;
+    const double inv_rd = 1.0 / (r + d);
+    const double i4 = a * (-x * y * (2.0 * r + d) * inv_r3 * inv_rd * inv_rd);
+    const double i5 = a * (inv_r * inv_rd - x * x * (2.0 * r + d) * inv_r3 * inv_rd * inv_rd);
+    const double ss = 3.0 * x * d * q * inv_r5 + i4 * sd;
+    const double ds = 3.0 * d * p * q * inv_r5 - i5 * sd * cd;
+    return -(strike_slip_potency * ss + dip_slip_potency * ds) / (2.0 * PI);
+}

@@ -31,3 +31,7 @@ OkadaDisplacement okada85_rectangle(double x, double y, double depth, double dip
 // origin; used by the tests as the far-field limit of the rectangle.
 OkadaDisplacement okada85_point(double x, double y, double depth, double dip_deg, double strike_slip_potency,
                                 double dip_slip_potency);
+
+// Only the vertical part of okada85_point, for the far field of a grid (same value).
+double okada85_point_uz(double x, double y, double depth, double sin_dip, double cos_dip, double strike_slip_potency,
+                        double dip_slip_potency);

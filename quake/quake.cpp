@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -255,6 +256,10 @@ namespace {
 // A subfault in the units and frame Okada's formulas take.
 struct OkadaSource {
     double lat_rad, lon_rad;
+    double centroid_m;        // centroid depth, for the point source
+    double sin_dip, cos_dip;  // as the point source takes them
+    double strike_potency, dip_potency;  // slip times area, m^3
+    double point_range2_m2;   // squared distance beyond which the point source stands in
     double sin_strike, cos_strike;
     double x_shift, y_shift;  // from the centroid to Okada's reference corner
     double depth_m;           // lower edge
@@ -271,14 +276,25 @@ OkadaSource okada_source(const Subfault &s) {
     o.length_m = s.length_km * 1e3;
     o.width_m = s.width_km * 1e3;
     o.dip_deg = s.dip_deg;
-    const double sd = std::sin(s.dip_deg * DEG), cd = s.dip_deg >= 90.0 ? 0.0 : std::cos(s.dip_deg * DEG);
+    double sd = std::sin(s.dip_deg * DEG), cd = std::cos(s.dip_deg * DEG);
+    if (cd < 1e-5) {  // vertical, as okada85_rectangle takes it
+        cd = 0.0;
+        sd = 1.0;
+    }
     // A top edge within rounding of the surface (quake_check_subfault) is laid at it.
     const double centroid_m = std::max(s.depth_km * 1e3, 0.5 * o.width_m * sd);
     o.depth_m = centroid_m + 0.5 * o.width_m * sd;
+    o.centroid_m = centroid_m;
+    o.sin_dip = sd;
+    o.cos_dip = cd;
+    const double range = QUAKE_POINT_SOURCE_RANGE * std::max({o.length_m, o.width_m, centroid_m});
+    o.point_range2_m2 = range * range;
     o.x_shift = 0.5 * o.length_m;
     o.y_shift = 0.5 * o.width_m * cd;
     o.strike_slip = s.slip_m * std::cos(s.rake_deg * DEG);
     o.dip_slip = s.slip_m * std::sin(s.rake_deg * DEG);
+    o.strike_potency = o.strike_slip * o.length_m * o.width_m;
+    o.dip_potency = o.dip_slip * o.length_m * o.width_m;
     return o;
 }
 
@@ -296,7 +312,7 @@ double water_depth_m(const TsunamiGrid &grid, size_t i) {
 // Sea-floor uplift of the subfaults at every water cell, plus (horizontal) the
 // Tanioka and Satake (1996) term u_east dh/dx + u_north dh/dy: horizontal motion of a
 // sloping floor lifts the water where the floor moves toward the deep side.
-void okada_field(const TsunamiGrid &grid, const std::vector<OkadaSource> &sources, bool horizontal,
+void okada_field(const TsunamiGrid &grid, const std::vector<OkadaSource> &sources, bool horizontal, int threads,
                  std::vector<double> *field) {
     const uint32_t nx = grid.nx, ny = grid.ny;
     field->assign((size_t)nx * ny, 0.0);
@@ -313,33 +329,57 @@ void okada_field(const TsunamiGrid &grid, const std::vector<OkadaSource> &source
         ue.assign(field->size(), 0.0);
         un.assign(field->size(), 0.0);
     }
-    for (uint32_t y = 0; y < ny; y++) {
-        for (uint32_t x = 0; x < nx; x++) {
-            const size_t i = (size_t)y * nx + x;
-            if (!is_water(grid, i)) continue;
-            double uz = 0.0, sum_e = 0.0, sum_n = 0.0;
-            for (const OkadaSource &o : sources) {
-                double dlon = lon[x] - o.lon_rad;
-                if (dlon > PI) dlon -= 2.0 * PI;
-                if (dlon < -PI) dlon += 2.0 * PI;
-                const double east = EARTH_RADIUS_M * cos_lat[y] * dlon;
-                const double north = EARTH_RADIUS_M * (lat[y] - o.lat_rad);
-                const double fx = east * o.sin_strike + north * o.cos_strike + o.x_shift;
-                const double fy = -east * o.cos_strike + north * o.sin_strike + o.y_shift;
-                const OkadaDisplacement u = okada85_rectangle(fx, fy, o.depth_m, o.dip_deg, o.length_m, o.width_m,
-                                                              o.strike_slip, o.dip_slip);
-                uz += u.uz;
+    auto rows = [&](uint32_t y_begin, uint32_t y_end) {
+        for (uint32_t y = y_begin; y < y_end; y++) {
+            for (uint32_t x = 0; x < nx; x++) {
+                const size_t i = (size_t)y * nx + x;
+                if (!is_water(grid, i)) continue;
+                double uz = 0.0, sum_e = 0.0, sum_n = 0.0;
+                for (const OkadaSource &o : sources) {
+                    double dlon = lon[x] - o.lon_rad;
+                    if (dlon > PI) dlon -= 2.0 * PI;
+                    if (dlon < -PI) dlon += 2.0 * PI;
+                    const double east = EARTH_RADIUS_M * cos_lat[y] * dlon;
+                    const double north = EARTH_RADIUS_M * (lat[y] - o.lat_rad);
+                    const double px = east * o.sin_strike + north * o.cos_strike;
+                    const double py = -east * o.cos_strike + north * o.sin_strike;
+                    OkadaDisplacement u;
+                    if (east * east + north * north > o.point_range2_m2) {
+                        if (!horizontal) {
+                            uz += okada85_point_uz(px, py, o.centroid_m, o.sin_dip, o.cos_dip, o.strike_potency,
+                                                   o.dip_potency);
+                            continue;
+                        }
+                        u = okada85_point(px, py, o.centroid_m, o.dip_deg, o.strike_potency, o.dip_potency);
+                    } else {
+                        u = okada85_rectangle(px + o.x_shift, py + o.y_shift, o.depth_m, o.dip_deg, o.length_m,
+                                              o.width_m, o.strike_slip, o.dip_slip);
+                    }
+                    uz += u.uz;
+                    if (horizontal) {
+                        sum_e += u.ux * o.sin_strike - u.uy * o.cos_strike;
+                        sum_n += u.ux * o.cos_strike + u.uy * o.sin_strike;
+                    }
+                }
+                (*field)[i] = uz;
                 if (horizontal) {
-                    sum_e += u.ux * o.sin_strike - u.uy * o.cos_strike;
-                    sum_n += u.ux * o.cos_strike + u.uy * o.sin_strike;
+                    ue[i] = sum_e;
+                    un[i] = sum_n;
                 }
             }
-            (*field)[i] = uz;
-            if (horizontal) {
-                ue[i] = sum_e;
-                un[i] = sum_n;
-            }
         }
+    };
+    // Rows in bands on threads; every cell is computed alone, so the result is the
+    // same for any number of them.
+    int workers = threads > 0 ? threads : (int)std::thread::hardware_concurrency();
+    workers = std::max(1, std::min(workers, (int)std::min<uint32_t>(ny, 64)));
+    if (workers == 1) {
+        rows(0, ny);
+    } else {
+        std::vector<std::thread> pool;
+        for (int w = 0; w < workers; w++)
+            pool.emplace_back(rows, (uint32_t)((uint64_t)ny * w / workers), (uint32_t)((uint64_t)ny * (w + 1) / workers));
+        for (std::thread &t : pool) t.join();
     }
     if (!horizontal) return;
     auto h = [&](int x, int y) { return water_depth_m(grid, (size_t)y * nx + (size_t)x); };
@@ -459,7 +499,7 @@ bool quake_deformation(const TsunamiGrid &grid, const std::vector<Subfault> &sub
     out->uplift_m.assign(n, 0.0f);
     std::vector<double> total(n, 0.0), field;
     for (const auto &[delay, sources] : groups) {
-        okada_field(grid, sources, options.horizontal, &field);
+        okada_field(grid, sources, options.horizontal, options.threads, &field);
         if (options.kajiura) kajiura_filter(grid, &field);
         for (size_t i = 0; i < n; i++) {
             total[i] += field[i];

@@ -56,6 +56,7 @@ struct QuakeOptions {
     double rigidity_pa = QUAKE_DEFAULT_RIGIDITY_PA;
     bool horizontal = false;  // add the horizontal motion over the sloping sea floor
     bool kajiura = false;     // smooth the sea-floor displacement by the water depth
+    int threads = 0;          // rows computed at once; 0: all cores (results do not depend on it)
 };
 
 // Text of --quake: "lat=..,lon=..,depth=..,mw=..[,strike=..,dip=..,rake=..]
@@ -95,6 +96,12 @@ struct QuakeDeformation {
     double max_uplift_m = 0.0;            // largest value of uplift_m (>= 0)
     double max_subsidence_m = 0.0;        // largest depression, as a positive number
 };
+
+// Beyond this many times its largest size (length, width, centroid depth) from a cell,
+// a subfault acts on the cell as Okada's point source of the same potency at its
+// centroid: the difference is of the order of the square of the size over the
+// distance, 1 %, on a contribution that is already small there.
+constexpr double QUAKE_POINT_SOURCE_RANGE = 10.0;
 
 // The deformation of the subfaults on the grid. Subfaults that start at different
 // rounded times give separate cells, each its own share of the field. Fails with

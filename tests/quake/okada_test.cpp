@@ -93,6 +93,7 @@ TEST(Okada, FarFieldIsThePointSourceAndDecays) {
         const OkadaDisplacement p = okada85_point(x, y, cdepth, dip, 0.6 * L * W, 0.8 * L * W);
         EXPECT_NEAR(f.uz, p.uz, std::fabs(p.uz) * 0.01);
         EXPECT_NEAR(f.ux, p.ux, std::fabs(p.ux) * 0.01);
+        EXPECT_NEAR(okada85_point_uz(x, y, cdepth, sd, cd, 0.6 * L * W, 0.8 * L * W), p.uz, std::fabs(p.uz) * 1e-12);
         if (r > 1000e3) {
             EXPECT_NEAR(std::fabs(f.uz) / previous, 0.25, 0.02);
         }
