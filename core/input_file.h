@@ -58,6 +58,10 @@ constexpr InputKind INPUT_PNG_CHECK{"a drawn image", 1024 * INPUT_MIB};
 // A finite-fault grid of 3600 cells is a few hundred kilobytes.
 constexpr InputKind INPUT_QUICK_FF_GRID{"a finite-fault grid file", 64 * INPUT_MIB};
 constexpr InputKind INPUT_GAUGES{"a gauge file", 16 * INPUT_MIB};
+// A QuakeML event is a few kilobytes, a catalogue export of thousands of events megabytes.
+constexpr InputKind INPUT_QUAKEML{"a QuakeML file", 64 * INPUT_MIB};
+// A published finite-fault model has hundreds of subfaults of a hundred bytes each.
+constexpr InputKind INPUT_FINITE_FAULT{"a finite-fault model", 64 * INPUT_MIB};
 
 // Opens path for reading when it is a regular file within kind's cap; nullptr and
 // *error ("PATH: REASON") otherwise, *reason (when given) holding REASON

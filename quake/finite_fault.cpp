@@ -3,11 +3,12 @@
  */
 #include "quake/finite_fault.h"
 
+#include "core/input_file.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -244,18 +245,8 @@ bool finite_fault_parse_param(const std::string &text, const std::string &file_n
 
 bool finite_fault_load(const std::string &path, FaultPoint point, std::vector<Subfault> *subfaults,
                        std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot open (" + strerror(errno) + ")";
-        return false;
-    }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) {
-        *error = path + ": cannot read";
-        return false;
-    }
-    const std::string text = buf.str();
+    std::string text;
+    if (!input_file_read(path, INPUT_FINITE_FAULT, &text, error)) return false;
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && text[first] == '#') return finite_fault_parse_param(text, path, subfaults, error);
     return finite_fault_parse_csv(text, path, point, subfaults, error);

@@ -12,14 +12,14 @@
  */
 #include "quake/quakeml.h"
 
+#include "core/input_file.h"
+
 #include <pugixml.hpp>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -147,16 +147,7 @@ bool quakeml_parse(const std::string &text, const std::string &file_name, int no
 }
 
 bool quakeml_load(const std::string &path, int nodal_plane, QuakemlEvent *event, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot open (" + strerror(errno) + ")";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        *error = path + ": cannot read";
-        return false;
-    }
-    return quakeml_parse(text.str(), path, nodal_plane, event, error);
+    std::string text;
+    if (!input_file_read(path, INPUT_QUAKEML, &text, error)) return false;
+    return quakeml_parse(text, path, nodal_plane, event, error);
 }

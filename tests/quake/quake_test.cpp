@@ -327,7 +327,7 @@ TEST(FiniteFault, BadFilesNameTheLineAndTheFault) {
     std::vector<Subfault> faults;
     std::string error;
     EXPECT_FALSE(finite_fault_load(SRC + "/tests/quake/no_such_model.csv", FaultPoint::Centroid, &faults, &error));
-    EXPECT_NE(error.find("no_such_model.csv: cannot open"), std::string::npos) << error;
+    EXPECT_NE(error.find("no_such_model.csv: No such file"), std::string::npos) << error;
 }
 
 TEST(Quakeml, TohokuExample) {
