@@ -9,6 +9,8 @@
  */
 #include "driver/driver.h"
 
+#include "quake/quake.h"
+
 #include "core/gauges.h"
 #include "core/grid.h"
 #include "core/masks.h"
@@ -182,6 +184,16 @@ void driver_clear_sources() {
     set_status("Cleared all source points and reset rupture delay cursor.");
 }
 
+// Nodes appended from a file or an earthquake carry the current fault settings, as
+// painted ones do, and their effective slip.
+static void stamp_loaded_sources(size_t from) {
+    for (size_t i = from; i < g_sources.count; ++i) {
+        SourcePoint *node = &g_sources.items[i];
+        source_apply_current_fault_metadata(node);
+        node->slip_m = source_effective_slip_m(node);
+    }
+}
+
 bool load_source_csv_file(const std::filesystem::path &path) {
     size_t before = g_sources.count;
     source_undo_push_or_warn("load source CSV");
@@ -189,14 +201,19 @@ bool load_source_csv_file(const std::filesystem::path &path) {
         set_status("Failed to load source CSV.");
         return false;
     }
-    for (size_t i = before; i < g_sources.count; ++i) {
-        SourcePoint *node = &g_sources.items[i];
-        source_apply_current_fault_metadata(node);
-        node->slip_m = source_effective_slip_m(node);
-    }
+    stamp_loaded_sources(before);
     reset_state_preserve_sources();
     set_status("Loaded %zu source(s) from CSV.", g_sources.count - before);
     return true;
+}
+
+void driver_add_source_cells(const std::vector<QuakeSourceCell> &cells, const std::string &status_text) {
+    size_t before = g_sources.count;
+    source_undo_push_or_warn("earthquake");
+    for (const QuakeSourceCell &c : cells) source_list_append(&g_sources, c.grid_x, c.grid_y, c.height_m, c.delay_s);
+    stamp_loaded_sources(before);
+    reset_state_preserve_sources();
+    set_status("%s", status_text.c_str());
 }
 
 std::string forecast_zone_file_name(const std::string &station_path) {

@@ -20,10 +20,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct TsunamiGrid;
 struct SourceList;
 struct GaugeSet;
+struct QuakeSourceCell;
 
 constexpr int MODEL_STEP_S = 15;
 constexpr int TRANSMIT_ONLY_LIMIT_S = 216000;   // 60 model hours
@@ -85,6 +87,9 @@ size_t count_blocked_sources(const TsunamiGrid *grid, const SourceList *list);
 // restarts the run. Returns false (status "Failed to load source CSV.") when the file
 // cannot be read.
 bool load_source_csv_file(const std::filesystem::path &path);
+// An earthquake's cells (quake/quake.h) laid down the same way, after an undo
+// snapshot: appended, stamped, the run restarted; the status becomes status_text.
+void driver_add_source_cells(const std::vector<QuakeSourceCell> &cells, const std::string &status_text);
 
 // Save CSV: the station file at the chosen path and the forecast-zone file beside it.
 // Returns true only when both files were written completely.

@@ -471,11 +471,26 @@ double quake_kajiura_kernel(double rho) {
     return 0.5 * (sum + previous) / PI;
 }
 
+bool quake_check_on_grid(uint32_t nx, uint32_t ny, const std::vector<Subfault> &subfaults, std::string *error) {
+    for (size_t k = 0; k < subfaults.size(); k++) {
+        const Subfault &s = subfaults[k];
+        const double col = projection_col_at_lon_deg(s.lon_deg), row = projection_row_at_lat_deg(s.lat_deg);
+        if (!(col >= -0.5 && col < nx - 0.5 && row >= -0.5 && row < ny - 0.5)) {
+            char buf[160];
+            snprintf(buf, sizeof buf, "subfault %zu at %.3f N %.3f E lies off the grid", k + 1, s.lat_deg, s.lon_deg);
+            *error = buf;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool quake_deformation(const TsunamiGrid &grid, const std::vector<Subfault> &subfaults,
                        const QuakeOptions &options, QuakeDeformation *out, std::string *error) {
     *out = QuakeDeformation{};
     out->nx = grid.nx;
     out->ny = grid.ny;
+    if (!quake_check_on_grid(grid.nx, grid.ny, subfaults, error)) return false;
     // Subfaults grouped by their start, rounded to the step as source delays are.
     std::map<int32_t, std::vector<OkadaSource>> groups;
     for (size_t k = 0; k < subfaults.size(); k++) {
@@ -483,13 +498,6 @@ bool quake_deformation(const TsunamiGrid &grid, const std::vector<Subfault> &sub
         std::string why;
         if (!quake_check_subfault(s, &why)) {
             *error = "subfault " + std::to_string(k + 1) + ": " + why;
-            return false;
-        }
-        const double col = projection_col_at_lon_deg(s.lon_deg), row = projection_row_at_lat_deg(s.lat_deg);
-        if (!(col >= -0.5 && col < grid.nx - 0.5 && row >= -0.5 && row < grid.ny - 0.5)) {
-            char buf[160];
-            snprintf(buf, sizeof buf, "subfault %zu at %.3f N %.3f E lies off the grid", k + 1, s.lat_deg, s.lon_deg);
-            *error = buf;
             return false;
         }
         const int32_t delay = (int32_t)std::lround(s.rupture_time_s / STEP_S) * STEP_S;

@@ -103,6 +103,10 @@ struct QuakeDeformation {
 // distance, 1 %, on a contribution that is already small there.
 constexpr double QUAKE_POINT_SOURCE_RANGE = 10.0;
 
+// Checks that every subfault's centroid lies on an nx by ny grid of the program's
+// projection; *error names the first one that does not (counted from 1).
+bool quake_check_on_grid(uint32_t nx, uint32_t ny, const std::vector<Subfault> &subfaults, std::string *error);
+
 // The deformation of the subfaults on the grid. Subfaults that start at different
 // rounded times give separate cells, each its own share of the field. Fails with
 // *error when a subfault's centroid lies off the grid (index in the message, from 1).

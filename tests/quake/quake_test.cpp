@@ -139,8 +139,8 @@ TEST(PlateInterfaces, SegmentsDipUnderTheOverridingPlate) {
     }
 }
 
-// A 160 x 120 grid of 4000 m water with a strip of land in the north-west, around
-// the synthetic models of tests/quake (26.7 N, 118.0 E).
+// A 160 x 120 grid of 4000 m water with a strip of land in the north-west, the
+// south-western corner of the program's projection (about 24 to 29 N, 114 to 122 E).
 struct QuakeGrid : TestGrid {
     QuakeGrid(float depth_m = 4000.0f) : TestGrid(160, 120, depth_m) { set_land_rect(0, 100, 40, 119); }
 };
@@ -261,12 +261,14 @@ TEST(FiniteFault, CsvAndParamFilesGiveTheSameSource) {
     EXPECT_DOUBLE_EQ(param[1].width_km, 15.0);
     EXPECT_DOUBLE_EQ(param[1].rupture_time_s, 31.0);
 
-    QuakeGrid g;
+    // Open water off the Kii peninsula, where the models lie (33 N, 136 E).
+    TestGrid g(480, 240, 3000.0f);
     QuakeDeformation a, b;
     ASSERT_TRUE(quake_deformation(g.grid, csv, QuakeOptions{}, &a, &error)) << error;
     ASSERT_TRUE(quake_deformation(g.grid, param, QuakeOptions{}, &b, &error)) << error;
     EXPECT_EQ(a.uplift_m, b.uplift_m);
     ASSERT_EQ(a.cells.size(), b.cells.size());
+    ASSERT_GT(a.cells.size(), 100u);
     bool delays[3] = {false, false, false};
     for (size_t i = 0; i < a.cells.size(); i++) {
         EXPECT_EQ(a.cells[i].grid_x, b.cells[i].grid_x);
@@ -282,7 +284,7 @@ TEST(FiniteFault, CsvAndParamFilesGiveTheSameSource) {
 
 TEST(FiniteFault, TopCenterPointLiesHalfAWidthUpDip) {
     const std::string top = "lat,lon,depth_km,strike,dip,rake,length_km,width_km,slip_m\n"
-                            "26.7,118.0,4.0,90,30,90,20,10,1\n";
+                            "26.7,118.0,4.0,90,30,90,20,10,1\n";  // any point: no grid here
     std::vector<Subfault> faults;
     std::string error;
     ASSERT_TRUE(finite_fault_parse_csv(top, "top.csv", FaultPoint::TopCenter, &faults, &error)) << error;

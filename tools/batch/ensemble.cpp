@@ -45,10 +45,11 @@ constexpr size_t ENSEMBLE_LINE_MAX = 100000;
 const char *const k_scenario_options[] = {
     "--sources", "--preset", "--quickff", "--at",    "--strike",      "--length",          "--width",
     "--hours",   "--steps",  "--clock",   "--start-delay", "--wave-speed", "--no-transmit-cap", "--timeseries",
-    "--gauges",  "--origin-time", "--levels", "--isochrone-min",
+    "--gauges",  "--origin-time", "--levels", "--isochrone-min", "--quake", "--quakeml", "--fault",
+    "--fault-point", "--nodal-plane", "--scaling", "--rigidity", "--horizontal", "--kajiura",
 };
 // Of those, the ones whose value is a file read by the run.
-const char *const k_file_options[] = {"--sources", "--preset", "--quickff", "--gauges"};
+const char *const k_file_options[] = {"--sources", "--preset", "--quickff", "--gauges", "--quakeml", "--fault"};
 
 bool in_list(const std::string &name, const char *const *list, size_t count) {
     for (size_t i = 0; i < count; i++)

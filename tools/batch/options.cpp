@@ -41,6 +41,29 @@ const char *batch_usage_text() {
            "                         the file's PatchWidthKm, else 20)\n"
            "  --figure FILE.png      write the finite-fault figure (map view and fault plane) of\n"
            "                         the direct finite-fault patches among the sources\n"
+           "  --quake TEXT           an earthquake: \"lat=38.297,lon=142.373,depth=29,mw=9.1,\n"
+           "                         strike=203,dip=10,rake=88\" (degrees, km; length=, width=\n"
+           "                         in km and slip= in m optional); its Okada (1985) sea-floor\n"
+           "                         uplift becomes the source, after the other sources\n"
+           "  --quakeml FILE         the same from a QuakeML 1.2 event: preferred origin,\n"
+           "                         magnitude and focal mechanism; its origin time is the\n"
+           "                         run's --origin-time unless that is given\n"
+           "  --nodal-plane 1|2      which nodal plane of the QuakeML mechanism (default 1)\n"
+           "  --fault FILE           a finite-fault model: a CSV with the header\n"
+           "                         lat,lon,depth_km,strike,dip,rake,length_km,width_km,slip_m\n"
+           "                         [,rupture_time_s], or a USGS finite-fault param file\n"
+           "  --fault-point centroid|top-center\n"
+           "                         the point a CSV model's coordinates name (default centroid)\n"
+           "  --scaling LAW          length and width of a --quake or --quakeml rupture that\n"
+           "                         gives none: strasser2010 (default), blaser2010,\n"
+           "                         wells-coppersmith1994 or jma\n"
+           "  --rigidity PA          shear modulus for the slip from the moment (default 3e10)\n"
+           "  --horizontal           add the horizontal motion over the sloping sea floor\n"
+           "                         (Tanioka and Satake 1996)\n"
+           "  --kajiura              smooth the sea-floor uplift into the sea surface by the\n"
+           "                         water depth (Kajiura 1963)\n"
+           "  --save-sources FILE    write the earthquake's cells as a sources CSV\n"
+           "                         (grid_x,grid_y,height_m,delay_s)\n"
            "  --coast-override FILE  land/water overrides from FILE instead of searching for\n"
            "                         coast_override.csv (current, data file and program directory)\n"
            "  --steps N              advance N model steps of 15 s\n"
@@ -54,7 +77,8 @@ const char *batch_usage_text() {
            "  --threads N            wave step threads (default: all cores); results do not\n"
            "                         depend on it\n"
            "  --out DIR              write stations.csv, stations_forecast_zones.csv, fields.nc\n"
-           "                         (NetCDF, CF-1.8), max_wave.png, map.png and the peer\n"
+           "                         (NetCDF, CF-1.8), max_wave.png, map.png, deformation.nc\n"
+           "                         with an earthquake, and the peer\n"
            "                         outbox qorva_ws_outbox.jsonl into DIR, created when\n"
            "                         missing (without --out the outbox goes beside the program)\n"
            "                         and the forecast products: forecast.csv (levels per\n"
@@ -257,6 +281,7 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
     bool positional_only = false;
     bool have_data_file = false;
     std::set<std::string> given;   // options seen so far
+    std::vector<std::string> quake_options;   // the earthquake options seen, for their cross-checks
 
     while (!args.done()) {
         const char *arg = args.take();
@@ -385,11 +410,25 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                 options->threads = (int)n;
             }
             if (!ok) return BATCH_PARSE_ERROR;
+        } else if (quake_option_is_flag(name)) {
+            if (!refuse_value(name, inline_value, error)) return BATCH_PARSE_ERROR;
+            if (!quake_apply_option(name, nullptr, &options->quake, error)) return BATCH_PARSE_ERROR;
+            quake_options.push_back(name);
+        } else if (quake_option_takes_value(name) || name == "--save-sources") {
+            const char *value = nullptr;
+            if (!take_value(args, name, inline_value, &value, error)) return BATCH_PARSE_ERROR;
+            if (name == "--save-sources") {
+                if (!parse_nonempty(name, value, &options->save_sources, error)) return BATCH_PARSE_ERROR;
+            } else if (!quake_apply_option(name, value, &options->quake, error)) {
+                return BATCH_PARSE_ERROR;
+            }
+            quake_options.push_back(name);
         } else {
             *error = "unknown option: " + name;
             return BATCH_PARSE_ERROR;
         }
     }
+    if (!quake_check_options(options->quake, quake_options, error)) return BATCH_PARSE_ERROR;
 
     if (!have_data_file) {
         *error = "missing DATA_FILE";

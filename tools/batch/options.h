@@ -9,6 +9,7 @@
 
 #include "core/origin_time.h"
 #include "products/forecast.h"
+#include "quake/request.h"
 
 #include <string>
 #include <vector>
@@ -65,6 +66,11 @@ struct BatchOptions {
     double length_km = 0.0;             // --length KM: patch length along strike, 5..600
     double width_km = 0.0;              // --width KM: patch width down the dip, 1..800
     std::string figure_file;            // --figure PNG: the finite-fault figure of the placed patches
+
+    // An earthquake laid down after the --sources, --preset and --quickff inputs:
+    // --quake TEXT, --quakeml FILE or --fault FILE with their options (quake/request.h).
+    QuakeRequest quake;
+    std::string save_sources;           // --save-sources FILE: its cells as a sources CSV
 
     // The peer report link.
     bool wall_clock = false;            // --clock wall: real 1x clock; default --clock model

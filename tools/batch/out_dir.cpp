@@ -71,7 +71,7 @@ bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid)
     if (!options.out_dir.empty()) {
         const fs::path dir = options.out_dir;
         for (const char *name : {"stations.csv", "fields.nc", "max_wave.png", "map.png", "timeseries.nc",
-                                 "gauges.nc", OUTBOX_FILE_NAME, RUN_MARKER_NAME}) {
+                                 "gauges.nc", "deformation.nc", OUTBOX_FILE_NAME, RUN_MARKER_NAME}) {
             std::string error;
             if (!atomic_file_target_ok(dir / name, &error)) {
                 fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
@@ -81,6 +81,7 @@ bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid)
     }
     if (!options.map_file.empty() && !target_writable(options.map_file, nullptr)) return false;
     if (!options.save_preset.empty() && !target_writable(options.save_preset, "Failed to save preset.")) return false;
+    if (!options.save_sources.empty() && !target_writable(options.save_sources, nullptr)) return false;
     if (!options.figure_file.empty() && !target_writable(options.figure_file, "Failed to save finite-fault USGS-style PNG."))
         return false;
     return true;

@@ -10,6 +10,7 @@
 
 #include "core/atomic_file.h"
 #include "core/gauges.h"
+#include "core/grid_format.h"
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
@@ -22,6 +23,7 @@
 #include "quickff/csv.h"
 #include "quickff/figure_export.h"
 #include "quickff/placement.h"
+#include "quake/request.h"
 #include "source/fault.h"
 #include "render/max_wave_image.h"
 #include "render/time_series.h"
@@ -29,6 +31,7 @@
 #include "report/outbox.h"
 #include "report/report_clock.h"
 #include "products/products.h"
+#include "tools/batch/deformation_netcdf.h"
 #include "tools/batch/fields_netcdf.h"
 #include "tools/batch/gauges_netcdf.h"
 #include "tools/batch/map_figure.h"
@@ -42,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -193,6 +197,48 @@ bool place_quick_ff_grid(const BatchOptions &options) {
     return true;
 }
 
+// Columns and rows from the grid file's header, to place an earthquake before anything
+// is loaded; false when the header cannot be read (the loader then says why).
+bool grid_file_size(const std::string &path, uint32_t *nx, uint32_t *ny) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[GRID_FILE_HEADER_BYTES];
+    if (!in.read((char *)header, sizeof header)) return false;
+    *nx = (uint32_t)header[16] | (uint32_t)header[17] << 8 | (uint32_t)header[18] << 16 | (uint32_t)header[19] << 24;
+    *ny = (uint32_t)header[20] | (uint32_t)header[21] << 8 | (uint32_t)header[22] << 16 | (uint32_t)header[23] << 24;
+    return *nx > 0 && *ny > 0 && *nx <= GRID_FILE_MAX_SIDE && *ny <= GRID_FILE_MAX_SIDE;
+}
+
+// The earthquake is read and placed before anything is written: a bad event, model or
+// subfault off the grid ends the run with its reason and leaves no file behind.
+bool read_quake_input(const BatchOptions &options, QuakeSource *quake) {
+    if (options.quake.input == QuakeInput::None) return true;
+    uint32_t nx = GRID_FILE_MAX_SIDE, ny = GRID_FILE_MAX_SIDE;
+    grid_file_size(options.data_file, &nx, &ny);
+    std::string error;
+    if (!quake_read_source(options.quake, nx, ny, quake, &error)) {
+        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        return false;
+    }
+    // What the program chose for the user is said even in a quiet run.
+    if (!quake->note.empty()) fprintf(stderr, "tsunami_batch: %s\n", quake->note.c_str());
+    return true;
+}
+
+// The earthquake's field on the loaded grid, laid down as a load of sources is.
+bool lay_quake(const BatchOptions &options, QuakeSource *quake) {
+    if (options.quake.input == QuakeInput::None) return true;
+    std::string error;
+    if (!quake_lay_source(g_grid, options.quake, quake, &error)) {
+        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        return false;
+    }
+    driver_add_source_cells(quake->deformation.cells, "Earthquake " + quake_summary_text(*quake) + ": " +
+                                                          std::to_string(quake->deformation.cells.size()) +
+                                                          " source cell(s).");
+    note(options, g_status);
+    return true;
+}
+
 const char *g_grid_file_loading = nullptr;
 
 void name_grid_file_at_exit() {
@@ -200,7 +246,7 @@ void name_grid_file_at_exit() {
 }
 
 // Start-up in the desktop program's order, up to and including the sources.
-bool set_up(const BatchOptions &options) {
+bool set_up(const BatchOptions &options, QuakeSource *quake) {
     if (!check_source_files(options)) return false;
     // The outbox lives in --out and is emptied by the first reset, so the directory comes first.
     if (!options.out_dir.empty() && !make_writable_directory(options.out_dir)) return false;
@@ -245,6 +291,7 @@ bool set_up(const BatchOptions &options) {
         if (report.skipped_lines > 0 || !options.quiet) fprintf(stderr, "tsunami_batch: %s\n", g_status);
     }
     if (!options.quickff_file.empty() && !place_quick_ff_grid(options)) return false;
+    if (!lay_quake(options, quake)) return false;
     if (!options.gauges_file.empty()) {
         std::string gauge_error;
         if (!driver_load_gauges(options.gauges_file, &gauge_error)) {
@@ -358,6 +405,12 @@ std::string source_names(const BatchOptions &options) {
     std::string names;
     for (const std::string &path : options.sources)
         names += (names.empty() ? "" : ", ") + std::filesystem::path(path).filename().string();
+    if (options.quake.input != QuakeInput::None) {
+        const std::string quake = options.quake.input == QuakeInput::Point
+                                      ? std::string("earthquake")
+                                      : std::filesystem::path(options.quake.value).filename().string();
+        names += (names.empty() ? "" : ", ") + quake;
+    }
     return names.empty() ? "no sources" : names;
 }
 
@@ -368,7 +421,15 @@ bool write_map(const BatchOptions &options, const std::filesystem::path &path) {
     return false;
 }
 
-bool write_outputs(const BatchOptions &options) {
+bool write_outputs(const BatchOptions &options, const QuakeSource &quake) {
+    if (!options.save_sources.empty()) {
+        std::string error;
+        if (!quake_write_sources_csv(options.save_sources, quake.deformation.cells, &error)) {
+            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            return false;
+        }
+        note(options, ("Saved the earthquake's source cells: " + options.save_sources).c_str());
+    }
     if (!options.save_preset.empty()) {
         std::string error;
         if (!driver_save_preset(options.save_preset, &error)) {
@@ -402,6 +463,11 @@ bool write_outputs(const BatchOptions &options) {
         products.origin = options.origin;
         products.title = "Tsunami forecast: " + source_names(options);
         if (!write_forecast_products(dir, &g_grid, &g_sim, g_time_s, products, &error)) {
+            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            return false;
+        }
+        if (options.quake.input != QuakeInput::None &&
+            !write_deformation_netcdf(dir / "deformation.nc", &g_grid, options.quake, quake, &error)) {
             fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
@@ -449,7 +515,7 @@ ScenarioOutcome collect_outcome(const RunTotals &totals) {
     return out;
 }
 
-void print_summary(const ScenarioOutcome &run) {
+void print_summary(const ScenarioOutcome &run, const QuakeSource &quake) {
     // Grid cells are what another model of the same grid counts; the padded figure adds
     // the absorbing border the step also computes.
     const double grid_updates = (double)run.steps * (double)g_sim.grid_cells;
@@ -462,6 +528,7 @@ void print_summary(const ScenarioOutcome &run) {
     if (run.highest_station > 0) printf(" (station %d)", run.highest_station);
     printf(", %d of %d stations reached", run.stations_reached, run.stations_enabled);
     if (wave_speed_mode() == WAVE_SPEED_PHYSICAL) printf(", physical wave speed");
+    if (!quake.subfaults.empty()) printf(", earthquake %s", quake_summary_text(quake).c_str());
     printf("\n");
 }
 
@@ -477,9 +544,24 @@ void batch_name_grid_file_on_exit(const char *path) {
     g_grid_file_loading = path;
 }
 
-int run_batch_scenario(const BatchOptions &options, ScenarioOutcome *outcome) {
+int run_batch_scenario(const BatchOptions &given, ScenarioOutcome *outcome) {
+    QuakeSource quake;
+    if (!read_quake_input(given, &quake)) return 1;
+    // A QuakeML origin time dates the run's files unless --origin-time said otherwise.
+    BatchOptions dated;
+    const bool take_origin = !given.origin.set && !quake.origin_time.empty();
+    if (take_origin) {
+        dated = given;
+        std::string why;
+        if (!origin_time_parse(quake.origin_time, &dated.origin, &why)) {
+            fprintf(stderr, "tsunami_batch: %s: origin time \"%s\": %s\n", given.quake.value.c_str(),
+                    quake.origin_time.c_str(), why.c_str());
+            return 1;
+        }
+    }
+    const BatchOptions &options = take_origin ? dated : given;
     // Nothing in --out changes until every input was read and every target checked.
-    if (!set_up(options)) {
+    if (!set_up(options, &quake)) {
         out_dir_abandon_setup(options);
         tear_down();
         return 1;
@@ -496,11 +578,11 @@ int run_batch_scenario(const BatchOptions &options, ScenarioOutcome *outcome) {
         return 1;
     }
     RunTotals totals = run_steps(options);
-    bool written = write_outputs(options) && outbox_complete() &&
+    bool written = write_outputs(options, quake) && outbox_complete() &&
                    out_dir_finish(options, started, totals.steps, g_time_s);
     if (written) {
         ScenarioOutcome run = collect_outcome(totals);
-        if (!outcome) print_summary(run);   // an ensemble writes its own table instead
+        if (!outcome) print_summary(run, quake);   // an ensemble writes its own table instead
         if (outcome) *outcome = std::move(run);
     }
     tear_down();
