@@ -147,6 +147,7 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
     *args = GuiArguments{};
     // The data file is the first argument that is not the wave speed option or its value.
     bool have_data_file = false;
+    std::vector<std::string> quake_given;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         const char *speed = nullptr;
@@ -191,6 +192,35 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
             }
             continue;
         }
+        // The earthquake options, shared with tsunami_batch.
+        {
+            const char *eq = strchr(a, '=');
+            const std::string name = eq ? std::string(a, eq - a) : std::string(a);
+            if (quake_option_is_flag(name)) {
+                if (eq) {
+                    *error = name + " takes no value.";
+                    return false;
+                }
+                quake_apply_option(name, nullptr, &args->quake, error);
+                quake_given.push_back(name);
+                continue;
+            }
+            if (quake_option_takes_value(name) || name == "--save-sources") {
+                const char *value = eq ? eq + 1 : (i + 1 < argc ? argv[++i] : nullptr);
+                if (!value || !*value) {
+                    *error = name + " needs a value.";
+                    return false;
+                }
+                if (name == "--save-sources") {
+                    args->save_sources = value;
+                } else if (!quake_apply_option(name, value, &args->quake, error)) {
+                    *error += ".";
+                    return false;
+                }
+                quake_given.push_back(name);
+                continue;
+            }
+        }
         if (strcmp(a, "--wave-speed") == 0) {
             if (i + 1 >= argc) {
                 *error = "--wave-speed needs a value: specified or physical.";
@@ -211,8 +241,36 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
             return false;
         }
     }
+    if (!quake_check_options(args->quake, quake_given, error)) {
+        *error += ".";
+        return false;
+    }
     return true;
 }
+
+namespace {
+
+// An earthquake named on the command line: laid down as the Earthquake dialog lays
+// one, its cells saved when asked; a QuakeML origin dates the run unless
+// --origin-time was given. False with the reason in *error.
+bool lay_command_line_quake(GuiArguments *args, std::string *error) {
+    if (args->quake.input == QuakeInput::None) return true;
+    QuakeSource source;
+    if (!quake_build_source(g_grid, args->quake, &source, error)) return false;
+    if (!args->save_sources.empty() && !quake_write_sources_csv(args->save_sources, source.deformation.cells, error))
+        return false;
+    if (!args->origin.set && !source.origin_time.empty()) {
+        std::string why;
+        if (!origin_time_parse(source.origin_time, &args->origin, &why)) {
+            *error = args->quake.value + ": origin time \"" + source.origin_time + "\": " + why;
+            return false;
+        }
+    }
+    driver_add_source_cells(source.deformation.cells, quake_status_text(source));
+    return true;
+}
+
+}  // namespace
 
 int tsunami_gui_main(int argc, char **argv) {
     if (!plat_init(argc, argv)) return 1;
@@ -273,6 +331,18 @@ int tsunami_gui_main(int argc, char **argv) {
         PresetLoadReport report;
         if (!driver_load_preset(args.preset, &report))
             fprintf(stderr, "Tsunami GUI: %s (%s)\n", g_status, report.error.c_str());
+    }
+
+    // An earthquake named on the command line: a refused one ends the program, as the
+    // gauges below do.
+    {
+        std::string error;
+        if (!lay_command_line_quake(&args, &error)) {
+            startup_error_box(error.c_str());
+            scene_free_pixel_buffers();
+            driver_stop();
+            return 1;
+        }
     }
 
     // Gauges named on the command line: a refused file ends the program, since a run

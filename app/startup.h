@@ -19,6 +19,7 @@
 
 #include "core/origin_time.h"
 #include "products/forecast.h"
+#include "quake/request.h"
 
 #include <cstdint>
 #include <string>
@@ -55,8 +56,10 @@ constexpr const char *NO_DATA_FILE_TEXT =
 // settings, written when the window has closed), each also as --name=FILE. Any further
 // argument is ignored as before. --gauges FILE records the gauges of a gauge file
 // (core/gauges.h), --origin-time UTC gives the moment model time 0 stands for and
-// --levels A,W,M the forecast level thresholds of the Ctrl+E export. False
-// with *error for a missing or unknown wave speed, a missing file name or a bad time.
+// --levels A,W,M the forecast level thresholds of the Ctrl+E export. An earthquake
+// (--quake, --quakeml, --fault and their options, as tsunami_batch takes them, and
+// --save-sources FILE) is laid down after the preset. False with *error for a missing
+// or unknown wave speed, a missing file name, a bad time or earthquake option.
 struct GuiArguments {
     std::string data_path = "tsunami_data.bin";
     int wave_speed_mode = 0;   // WaveSpeedMode
@@ -65,6 +68,8 @@ struct GuiArguments {
     std::string gauges;
     OriginTime origin;
     ForecastLevels levels;
+    QuakeRequest quake;
+    std::string save_sources;
 };
 bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error);
 

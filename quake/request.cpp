@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 
 namespace {
@@ -235,6 +236,21 @@ std::string quake_summary_text(const QuakeSource &s) {
              s.subfaults.size() > 1 ? (" (" + std::to_string(s.subfaults.size()) + " subfaults)").c_str() : "",
              s.deformation.max_uplift_m, s.deformation.max_subsidence_m);
     return buf;
+}
+
+std::string quake_status_text(const QuakeSource &s) {
+    char buf[256];
+    snprintf(buf, sizeof buf, "Earthquake Mw %.2f, %.0f x %.0f km%s, largest uplift %.2f m, largest subsidence %.2f m: %zu source cell(s).",
+             s.mw, s.length_km, s.width_km,
+             s.subfaults.size() > 1 ? (" (" + std::to_string(s.subfaults.size()) + " subfaults)").c_str() : "",
+             s.deformation.max_uplift_m, s.deformation.max_subsidence_m, s.deformation.cells.size());
+    std::string text = buf;
+    if (!s.note.empty()) {
+        std::string note = s.note;
+        note[0] = (char)toupper((unsigned char)note[0]);
+        text += " " + note + ".";
+    }
+    return text;
 }
 
 bool quake_write_sources_csv(const std::filesystem::path &path, const std::vector<QuakeSourceCell> &cells,

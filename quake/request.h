@@ -61,6 +61,10 @@ bool quake_check_options(const QuakeRequest &request, const std::vector<std::str
 // "Mw 9.10, M0 5.62e+22 N m, 702 x 205 km, largest uplift 7.39 m, largest subsidence 2.10 m"
 std::string quake_summary_text(const QuakeSource &source);
 
+// The status line of a laid source: "Earthquake Mw 9.10, 702 x 205 km, largest uplift
+// 5.32 m, largest subsidence 2.88 m: 306677 source cell(s)." and the note, if any.
+std::string quake_status_text(const QuakeSource &source);
+
 // The cells as a sources CSV (grid_x,grid_y,height_m,delay_s), written through a
 // temporary file; false with *error (the file and the system's reason) when it fails.
 bool quake_write_sources_csv(const std::filesystem::path &path, const std::vector<QuakeSourceCell> &cells,

@@ -72,3 +72,38 @@ TEST(GuiArguments, PresetLoadedAtStartAndSavedAtTheEnd) {
     fs::remove(data);
     fs::remove_all(dir);
 }
+
+TEST(GuiArguments, EarthquakeOptionsAsTheBatchRunnerTakesThem) {
+    {
+        std::vector<const char *> argv = {"tsunami_gui", "grid.bin", "--quakeml=event.xml", "--nodal-plane", "2",
+                                          "--scaling", "jma", "--kajiura", "--save-sources", "cells.csv"};
+        GuiArguments args;
+        std::string error;
+        ASSERT_TRUE(parse_gui_arguments((int)argv.size(), argv.data(), &args, &error)) << error;
+        EXPECT_EQ(args.data_path, "grid.bin");
+        EXPECT_EQ(args.quake.input, QuakeInput::Quakeml);
+        EXPECT_EQ(args.quake.value, "event.xml");
+        EXPECT_EQ(args.quake.nodal_plane, 2);
+        EXPECT_EQ(args.quake.options.scaling, ScalingLaw::Jma);
+        EXPECT_TRUE(args.quake.options.kajiura);
+        EXPECT_EQ(args.save_sources, "cells.csv");
+    }
+    const struct {
+        std::vector<const char *> args;
+        const char *says;
+    } bad[] = {
+        {{"--quake", "lat=38,lon=142,depth=20,mw=8,strike=1,dip=95,rake=90"}, "option --quake: dip must lie above 0"},
+        {{"--quake=lat=38,lon=142,depth=20,mw=8", "--scaling", "x"}, "option --scaling takes strasser2010"},
+        {{"--fault-point", "centroid"}, "option --fault-point needs --fault."},
+        {{"--fault"}, "--fault needs a value."},
+        {{"--kajiura=1"}, "--kajiura takes no value."},
+    };
+    for (const auto &c : bad) {
+        std::vector<const char *> argv = {"tsunami_gui"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        GuiArguments args;
+        std::string error;
+        EXPECT_FALSE(parse_gui_arguments((int)argv.size(), argv.data(), &args, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}

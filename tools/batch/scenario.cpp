@@ -232,9 +232,7 @@ bool lay_quake(const BatchOptions &options, QuakeSource *quake) {
         fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
-    driver_add_source_cells(quake->deformation.cells, "Earthquake " + quake_summary_text(*quake) + ": " +
-                                                          std::to_string(quake->deformation.cells.size()) +
-                                                          " source cell(s).");
+    driver_add_source_cells(quake->deformation.cells, quake_status_text(*quake));
     note(options, g_status);
     return true;
 }
