@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 
 #include "app/file_dialogs.h"
+#include "app/quake_dialog.h"
 #include "driver/driver.h"
 #include "core/sim.h"
 #include "core/sources.h"
@@ -345,6 +346,13 @@ static AfterKey key_save_time_series(const KeyPress &k) {
     return AfterKey::Nothing;
 }
 
+// U: the Earthquake dialog (app/quake_dialog.h).
+static AfterKey key_quake_dialog(const KeyPress &k) {
+    main_end_stroke_and_pan();
+    open_quake_dialog(k.window);
+    return AfterKey::Nothing;
+}
+
 static AfterKey key_fault_width(const KeyPress &k) {
     float step = fault_km_step(k.shift, k.ctrl);
     set_fault_width_km_value(fault_width_km_valid() + (k.key == PLAT_VK_OEM_COMMA ? -step : step));
@@ -407,6 +415,7 @@ static const KeyCommand k_general_keys[] = {
     {'X', key_manual_strike},
     {'Z', key_manual_strike},
     {'Y', key_save_time_series},
+    {'U', key_quake_dialog},
     {PLAT_VK_OEM_COMMA, key_fault_width},
     {PLAT_VK_OEM_PERIOD, key_fault_width},
     {PLAT_VK_OEM_4, key_new_source_delay},

@@ -12,6 +12,7 @@
  * popup, in a fixed order: hover, Shift batch collection, panning, drawing.
  */
 #include "app/main_window.h"
+#include "app/quake_dialog.h"
 
 #include "driver/driver.h"
 #include "app/zone_assign_window.h"
@@ -192,6 +193,14 @@ void main_left_button_down(PlatWindow window, const PlatMsg &msg) {
     g_left_button_down = 1;
     int gx = -1, gy = -1;
     bool on_map = screen_to_grid(msg.x, msg.y, &gx, &gy) != 0;
+
+    // 0. The Earthquake dialog's Pick on map: the click sets the epicentre, nothing else.
+    if (g_quake_pick_mode) {
+        if (on_map) quake_dialog_pick_cell(gx, gy);
+        else set_status("Earthquake: click the epicentre inside the map.");
+        plat_invalidate(window);
+        return;
+    }
 
     // 1. Quick finite-fault placement.
     if (g_quick_ff_place_mode) {
