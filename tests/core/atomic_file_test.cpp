@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,3 +67,22 @@ TEST_F(AtomicFileTest, FailuresNameTheTargetAndTheReason) {
 }
 
 }  // namespace
+
+TEST_F(AtomicFileTest, StaleTemporaryFilesOfGoneProcessesAreRemoved) {
+    // A process that has ended: its pid names no running process now.
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string((long)gone), alive = std::to_string((long)getpid());
+    const std::vector<std::string> stale = {"fields.nc.tmp-" + dead + "-0", "map.png.tmp-" + dead + "-7.png"};
+    const std::vector<std::string> kept = {"fields.nc.tmp-" + alive + "-0", "notes.tmp-x-1", "fields.nc",
+                                           "a.tmp-" + dead};
+    for (const auto &name : stale) std::ofstream(dir / name) << "x";
+    fs::create_directories(dir / ("map.png.tmp-" + dead + "-8.gmt") / "session");
+    for (const auto &name : kept) std::ofstream(dir / name) << "x";
+    EXPECT_EQ(atomic_file_remove_stale(dir), 3);
+    for (const auto &name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    EXPECT_FALSE(fs::exists(dir / ("map.png.tmp-" + dead + "-8.gmt")));
+    for (const auto &name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}

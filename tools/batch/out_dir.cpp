@@ -90,6 +90,12 @@ bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid)
 bool out_dir_begin(const BatchOptions &options, struct timespec *started) {
     clock_gettime(CLOCK_REALTIME, started);
     if (!options.raw_dir.empty()) atomic_file_remove_stale(options.raw_dir);
+    // A map drawn elsewhere leaves GMT's folder beside it when the run is killed.
+    for (const std::string *file : {&options.map_file, &options.save_preset, &options.figure_file}) {
+        if (file->empty()) continue;
+        const fs::path parent = fs::path(*file).parent_path();
+        atomic_file_remove_stale(parent.empty() ? fs::path(".") : parent);
+    }
     if (options.out_dir.empty()) return true;
     const fs::path dir = options.out_dir;
     if (unlink((dir / RUN_MARKER_NAME).c_str()) != 0 && errno != ENOENT) {

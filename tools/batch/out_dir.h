@@ -36,8 +36,9 @@ std::filesystem::path out_dir_setup_outbox(const std::string &out_dir);
 // with the reason on the error stream otherwise. Nothing is changed.
 bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid);
 
-// The first change to OUT (and --raw): the marker goes, stale temporary files go, the
-// outbox moves to its real name and is emptied. False with the reason on the error
+// The first change to OUT: the marker goes, stale temporary files go (also from --raw
+// and the folders of --map, --save-preset and --figure), the outbox moves to its real
+// name and is emptied. False with the reason on the error
 // stream when the marker cannot be removed. *started is the run's start time.
 bool out_dir_begin(const BatchOptions &options, struct timespec *started);
 
