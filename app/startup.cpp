@@ -10,6 +10,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/main_window.h"
+#include "app/quake_dialog.h"
 #include "settings/color_settings.h"
 #include "settings/settings_window.h"
 #include "core/grid.h"
@@ -282,6 +283,7 @@ int tsunami_gui_main(int argc, char **argv) {
     }
     app_install_hosts();
     plat_set_grid_to_screen_callback(grid_cell_to_screen);
+    plat_register_script_window_name("quake", QUAKE_DIALOG_CLASS);
 
     // 1. Data file.
     const char *data_path = args.data_path.c_str();

@@ -334,7 +334,7 @@ int plat_measure_text(const std::string &utf8, const std::string &face, int pixe
 //
 //   tick [N]                      N ticks of timer 1 of the main window (default 1)
 //   resize W H                    client size of the main window (1280 x 760 at start)
-//   window main|settings|zone|quickff   addressed window of click, type, focus, key, screenshot
+//   window main|settings|zone|quickff|quake   addressed window of click, type, focus, key, screenshot
 //   key NAME [+shift] [+ctrl]     key down and up in the addressed window
 //   shiftup                       the key-up of Shift alone
 //   move X Y | down X Y [+shift] [+ctrl] | up X Y | wheel X Y N [+ctrl]
