@@ -62,6 +62,10 @@ constexpr InputKind INPUT_GAUGES{"a gauge file", 16 * INPUT_MIB};
 constexpr InputKind INPUT_QUAKEML{"a QuakeML file", 64 * INPUT_MIB};
 // A published finite-fault model has hundreds of subfaults of a hundred bytes each.
 constexpr InputKind INPUT_FINITE_FAULT{"a finite-fault model", 64 * INPUT_MIB};
+// A forecast database's build.txt and index.csv: a line per unit source.
+constexpr InputKind INPUT_FORECAST_DB{"a forecast database file", 16 * INPUT_MIB};
+// A buoy or tide-gauge record: a day at one sample a second is a few megabytes.
+constexpr InputKind INPUT_OBSERVED{"an observed record", 64 * INPUT_MIB};
 
 // Opens path for reading when it is a regular file within kind's cap; nullptr and
 // *error ("PATH: REASON") otherwise, *reason (when given) holding REASON

@@ -1,0 +1,161 @@
+/*
+ * Superposition of unit sources; see combine.h.
+ */
+#include "forecast/combine.h"
+
+#include "core/projection.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace {
+
+constexpr double DEG = M_PI / 180.0;
+constexpr double SAMPLE_KM = 2.5;
+
+}  // namespace
+
+std::vector<UnitWeight> unit_weights_from_subfaults(const std::vector<UnitSource> &units,
+                                                    const std::vector<Subfault> &subfaults,
+                                                    double *covered_fraction) {
+    std::map<int, double> moment, timed;   // slip * area and slip * area * time, per unit index
+    double total = 0.0, covered = 0.0;
+    for (const Subfault &s : subfaults) {
+        if (!(s.slip_m > 0.0)) continue;
+        const int ns = std::max(2, (int)std::ceil(s.length_km / SAMPLE_KM));
+        const int nw = std::max(2, (int)std::ceil(s.width_km / SAMPLE_KM));
+        const double area = s.length_km * s.width_km / (ns * nw);
+        const double se = std::sin(s.strike_deg * DEG), sn = std::cos(s.strike_deg * DEG);
+        const double de = sn, dn = -se;   // horizontal, down dip
+        const double cosd = std::cos(s.dip_deg * DEG);
+        const double coslat = std::cos(s.lat_deg * DEG);
+        for (int i = 0; i < ns; i++) {
+            for (int j = 0; j < nw; j++) {
+                const double a = ((i + 0.5) / ns - 0.5) * s.length_km;
+                const double h = ((j + 0.5) / nw - 0.5) * s.width_km * cosd;
+                const double e = a * se + h * de, n = a * sn + h * dn;
+                const double lat = s.lat_deg + n / (PROJECTION_EARTH_RADIUS_KM * DEG);
+                const double lon = s.lon_deg + e / (PROJECTION_EARTH_RADIUS_KM * coslat * DEG);
+                total += s.slip_m * area;
+                for (size_t k = 0; k < units.size(); k++) {
+                    const UnitSource &u = units[k];
+                    if (std::fabs(lat - u.lat_deg) > 3.0 || std::fabs(lon - u.lon_deg) > 4.0) continue;
+                    double along = 0.0, across = 0.0;
+                    unit_source_local_km(u, lat, lon, &along, &across);
+                    if (along < 0.0 || along > u.length_km || across < 0.0 ||
+                        across > u.width_km * std::cos(u.dip_deg * DEG))
+                        continue;
+                    moment[(int)k] += s.slip_m * area;
+                    timed[(int)k] += s.slip_m * area * s.rupture_time_s;
+                    covered += s.slip_m * area;
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<UnitWeight> out;
+    for (const auto &[k, m] : moment) {
+        const UnitSource &u = units[(size_t)k];
+        out.push_back({u.id, m / (u.length_km * u.width_km), timed[k] / m});
+    }
+    if (covered_fraction) *covered_fraction = total > 0.0 ? covered / total : 0.0;
+    return out;
+}
+
+bool unit_weights_parse(const std::string &text, const std::vector<UnitSource> &units,
+                        std::vector<UnitWeight> *out, std::string *error) {
+    out->clear();
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const size_t eq = item.find('='), at = item.find('@');
+        UnitWeight w;
+        char *end = nullptr;
+        bool ok = eq != std::string::npos && eq > 0;
+        if (ok) {
+            errno = 0;
+            const long id = strtol(item.c_str(), &end, 10);
+            ok = end == item.c_str() + eq && errno == 0 && id > 0 && id <= 1000000;
+            w.unit_id = (int)id;
+        }
+        if (ok) {
+            const std::string slip = item.substr(eq + 1, at == std::string::npos ? std::string::npos : at - eq - 1);
+            w.slip_m = strtod(slip.c_str(), &end);
+            ok = !slip.empty() && end == slip.c_str() + slip.size() && std::isfinite(w.slip_m) && w.slip_m >= 0.0 &&
+                 w.slip_m <= 200.0;
+        }
+        if (ok && at != std::string::npos) {
+            const std::string delay = item.substr(at + 1);
+            w.delay_s = strtod(delay.c_str(), &end);
+            ok = !delay.empty() && end == delay.c_str() + delay.size() && std::isfinite(w.delay_s) &&
+                 w.delay_s >= 0.0 && w.delay_s <= 86400.0;
+        }
+        if (!ok) {
+            *error = "--weights: \"" + item + "\" is not ID=SLIP[@DELAY] (slip 0..200 m, delay 0..86400 s)";
+            return false;
+        }
+        bool known = false;
+        for (const UnitSource &u : units) known = known || u.id == w.unit_id;
+        if (!known) {
+            *error = "--weights: the database has no unit source " + std::to_string(w.unit_id);
+            return false;
+        }
+        out->push_back(w);
+    }
+    if (out->empty()) {
+        *error = "--weights: no unit source given";
+        return false;
+    }
+    return true;
+}
+
+void combined_series_init(const DatabaseInfo &info, CombinedSeries *out) {
+    out->times = info.sample_count();
+    out->stations = info.stations;
+    out->gauges = info.gauges.size();
+    out->sample_s = info.sample_s;
+    out->station_eta.assign(out->stations * out->times, 0.0f);
+    out->gauge_eta.assign(out->gauges * out->times, 0.0f);
+}
+
+namespace {
+
+void add_shifted(const float *src, size_t times, double slip, double shift_samples, float *dst) {
+    const long whole = (long)std::floor(shift_samples);
+    const double frac = shift_samples - (double)whole;
+    for (size_t t = 0; t < times; t++) {
+        // dst(t) += slip * src(t - shift): between samples k = t - whole - 1 and k + 1.
+        const long k1 = (long)t - whole;   // weight 1 - frac
+        const long k0 = k1 - 1;            // weight frac
+        double v = 0.0;
+        if (k1 >= 0 && k1 < (long)times) v += (1.0 - frac) * src[k1];
+        if (frac > 0.0 && k0 >= 0 && k0 < (long)times) v += frac * src[k0];
+        dst[t] += (float)(slip * v);
+    }
+}
+
+}  // namespace
+
+void combined_series_add(const UnitRecord &unit, double slip_m, double delay_s, CombinedSeries *out) {
+    const double shift = delay_s / out->sample_s;
+    for (size_t i = 0; i < out->stations && i < unit.stations; i++)
+        add_shifted(&unit.station_eta[i * unit.times], out->times, slip_m, shift, &out->station_eta[i * out->times]);
+    for (size_t g = 0; g < out->gauges && g < unit.gauges; g++)
+        add_shifted(&unit.gauge_eta[g * unit.times], out->times, slip_m, shift, &out->gauge_eta[g * out->times]);
+}
+
+bool forecast_combine(const std::filesystem::path &db, const DatabaseInfo &info, const std::vector<UnitWeight> &weights,
+                      CombinedSeries *out, std::string *error) {
+    combined_series_init(info, out);
+    UnitRecord record;
+    for (const UnitWeight &w : weights) {
+        if (w.slip_m == 0.0) continue;
+        if (!unit_file_read(unit_file_path(db, w.unit_id), info, false, &record, error)) return false;
+        combined_series_add(record, w.slip_m, w.delay_s, out);
+    }
+    return true;
+}

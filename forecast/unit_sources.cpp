@@ -1,0 +1,138 @@
+/*
+ * Unit-source tiling; see unit_sources.h.
+ */
+#include "forecast/unit_sources.h"
+
+#include "core/projection.h"
+#include "quake/plate_interfaces.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double DEG = M_PI / 180.0;
+constexpr double R_KM = PROJECTION_EARTH_RADIUS_KM;
+
+struct Plane {
+    double lat0, lon0, coslat0;
+};
+
+void to_plane(const Plane &p, double lat, double lon, double *east, double *north) {
+    *east = R_KM * p.coslat0 * (lon - p.lon0) * DEG;
+    *north = R_KM * (lat - p.lat0) * DEG;
+}
+
+void from_plane(const Plane &p, double east, double north, double *lat, double *lon) {
+    *lat = p.lat0 + north / (R_KM * DEG);
+    *lon = p.lon0 + east / (R_KM * p.coslat0 * DEG);
+}
+
+bool parse_km(const std::string &text, double *out) {
+    if (text.empty()) return false;
+    char *end = nullptr;
+    errno = 0;
+    const double v = strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v) || v < 10.0 || v > 500.0) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+bool unit_tiling_parse_size(const std::string &text, UnitTiling *tiling, std::string *error) {
+    const size_t x = text.find('x');
+    double length = 0.0, width = 0.0;
+    if (x == std::string::npos || !parse_km(text.substr(0, x), &length) || !parse_km(text.substr(x + 1), &width)) {
+        *error = "\"" + text + "\" is not LENGTHxWIDTH in km, each from 10 to 500 (e.g. 100x50)";
+        return false;
+    }
+    tiling->length_km = length;
+    tiling->width_km = width;
+    return true;
+}
+
+double unit_distance_km(double lat0_deg, double lon0_deg, double lat1_deg, double lon1_deg) {
+    const double p0 = lat0_deg * DEG, p1 = lat1_deg * DEG, dl = (lon1_deg - lon0_deg) * DEG;
+    const double a = std::sin((p1 - p0) / 2) * std::sin((p1 - p0) / 2) +
+                     std::cos(p0) * std::cos(p1) * std::sin(dl / 2) * std::sin(dl / 2);
+    return 2.0 * R_KM * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
+std::vector<UnitSource> unit_sources_tile(const UnitTiling &tiling) {
+    std::vector<UnitSource> out;
+    size_t count = 0;
+    const PlateInterfaceSegment *table = plate_interface_segments(&count);
+    for (size_t k = 0; k < count; k++) {
+        const PlateInterfaceSegment &seg = table[k];
+        const Plane plane{seg.lat0_deg, seg.lon0_deg, std::cos(seg.lat0_deg * DEG)};
+        double ex = 0.0, ny = 0.0;
+        to_plane(plane, seg.lat1_deg, seg.lon1_deg, &ex, &ny);
+        const double axis_km = std::hypot(ex, ny);
+        const int n = std::max(1, (int)std::lround(axis_km / tiling.length_km));
+        const double piece = axis_km / n;
+        // Unit vectors along strike and horizontally down dip (to the right of strike).
+        const double se = ex / axis_km, sn = ny / axis_km;
+        const double de = sn, dn = -se;
+        const double strike = std::fmod(std::atan2(se, sn) / DEG + 360.0, 360.0);
+        const double cosd = std::cos(seg.dip_deg * DEG), sind = std::sin(seg.dip_deg * DEG);
+        for (int row = 0; row < tiling.rows; row++) {
+            for (int a = 0; a < n; a++) {
+                UnitSource u;
+                u.segment = seg.name;
+                u.segment_index = (int)k;
+                u.along = a;
+                u.row = row;
+                u.strike_deg = strike;
+                u.dip_deg = seg.dip_deg;
+                u.length_km = piece;
+                u.width_km = tiling.width_km;
+                u.top_depth_km = row * tiling.width_km * sind;
+                u.depth_km = (row + 0.5) * tiling.width_km * sind;
+                const double s0 = a * piece, s1 = (a + 1) * piece;
+                const double h0 = row * tiling.width_km * cosd, h1 = (row + 1) * tiling.width_km * cosd;
+                const double corner_s[4] = {s0, s1, s1, s0}, corner_h[4] = {h0, h0, h1, h1};
+                for (int c = 0; c < 4; c++)
+                    from_plane(plane, corner_s[c] * se + corner_h[c] * de, corner_s[c] * sn + corner_h[c] * dn,
+                               &u.corner_lat_deg[c], &u.corner_lon_deg[c]);
+                const double sc = (s0 + s1) / 2, hc = (h0 + h1) / 2;
+                from_plane(plane, sc * se + hc * de, sc * sn + hc * dn, &u.lat_deg, &u.lon_deg);
+                out.push_back(u);
+            }
+        }
+    }
+    // Ids in table order: segment by segment, along strike, then down dip.
+    std::stable_sort(out.begin(), out.end(), [](const UnitSource &x, const UnitSource &y) {
+        if (x.segment_index != y.segment_index) return x.segment_index < y.segment_index;
+        if (x.along != y.along) return x.along < y.along;
+        return x.row < y.row;
+    });
+    for (size_t i = 0; i < out.size(); i++) out[i].id = (int)i + 1;
+    return out;
+}
+
+Subfault unit_source_subfault(const UnitSource &u, double slip_m, double rupture_time_s) {
+    Subfault s;
+    s.lat_deg = u.lat_deg;
+    s.lon_deg = u.lon_deg;
+    s.depth_km = u.depth_km;
+    s.strike_deg = u.strike_deg;
+    s.dip_deg = u.dip_deg;
+    s.rake_deg = 90.0;
+    s.length_km = u.length_km;
+    s.width_km = u.width_km;
+    s.slip_m = slip_m;
+    s.rupture_time_s = rupture_time_s;
+    return s;
+}
+
+void unit_source_local_km(const UnitSource &u, double lat_deg, double lon_deg, double *along_km, double *across_km) {
+    const Plane plane{u.corner_lat_deg[0], u.corner_lon_deg[0], std::cos(u.corner_lat_deg[0] * DEG)};
+    double e = 0.0, n = 0.0;
+    to_plane(plane, lat_deg, lon_deg, &e, &n);
+    const double se = std::sin(u.strike_deg * DEG), sn = std::cos(u.strike_deg * DEG);
+    *along_km = e * se + n * sn;
+    *across_km = e * sn - n * se;
+}

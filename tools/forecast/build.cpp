@@ -1,0 +1,189 @@
+/*
+ * tsunami_forecast build: every unit source of the tiling (or those of --ids) run on
+ * the grid, one file each. The database's description, index and gauge file are
+ * written first, so an interrupted build leaves a database that --resume completes:
+ * a unit file that reads back whole with the database's digests is kept.
+ */
+#include "tools/forecast/common.h"
+#include "tools/forecast/forecast_tool.h"
+
+#include "core/atomic_file.h"
+#include "core/input_file.h"
+#include "core/sim.h"
+#include "driver/driver.h"
+#include "driver/startup.h"
+#include "forecast/unit_run.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+// "1-4,9": ids and ranges of ids, each from 1.
+bool parse_ids(const std::string &text, std::vector<int> *ids, std::string *error) {
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const size_t dash = item.find('-');
+        double a = 0, b = 0;
+        const bool ok = dash == std::string::npos
+                            ? parse_number(item, 1, 1e6, &a) && (b = a, true)
+                            : parse_number(item.substr(0, dash), 1, 1e6, &a) &&
+                                  parse_number(item.substr(dash + 1), a, 1e6, &b);
+        if (!ok || a != std::floor(a) || b != std::floor(b)) {
+            *error = "--ids: \"" + item + "\" is not an id or a range of ids (e.g. 1-4,9)";
+            return false;
+        }
+        for (int i = (int)a; i <= (int)b; i++) ids->push_back(i);
+    }
+    if (ids->empty()) {
+        *error = "--ids: no id given";
+        return false;
+    }
+    return true;
+}
+
+int fail(const std::string &message, int code) {
+    fprintf(stderr, "tsunami_forecast: %s\n", message.c_str());
+    return code;
+}
+
+}  // namespace
+
+int forecast_build_main(const std::vector<std::string> &args) {
+    ArgList a;
+    std::string error;
+    if (!parse_args(args,
+                    {"--out", "--hours", "--sample-s", "--gauges", "--unit-size", "--ids", "--wave-speed", "--threads"},
+                    {"--resume", "--quiet"}, &a, &error))
+        return fail(error, 2);
+    if (a.positional.size() != 1) return fail("build needs one grid file (build GRID --out DB)", 2);
+    if (!a.has("--out")) return fail("build needs --out DB", 2);
+    const std::filesystem::path db = a.value("--out");
+    DatabaseInfo info;
+    info.grid = std::filesystem::absolute(a.positional[0]).lexically_normal().string();
+    double v = 0.0;
+    if (a.has("--hours")) {
+        if (!parse_number(a.value("--hours"), 0.01, 60.0, &v)) return fail("--hours: a number of hours from 0.01 to 60", 2);
+        info.hours = v;
+    }
+    if (a.has("--sample-s")) {
+        if (!parse_number(a.value("--sample-s"), 15, 3600, &v) || std::fmod(v, MODEL_STEP_S) != 0.0)
+            return fail("--sample-s: a multiple of the 15 s model step, from 15 to 3600", 2);
+        info.sample_s = (int)v;
+    }
+    if (std::fmod(info.hours * 3600.0, info.sample_s) > 1e-6)
+        return fail("--hours must be a whole number of --sample-s intervals", 2);
+    UnitTiling tiling;
+    if (a.has("--unit-size")) {
+        if (!unit_tiling_parse_size(a.value("--unit-size"), &tiling, &error)) return fail("--unit-size: " + error, 2);
+        info.unit_size = a.value("--unit-size");
+    }
+    info.wave_speed = a.value("--wave-speed", "specified");
+    std::vector<UnitSource> units = unit_sources_tile(tiling);
+    if (a.has("--ids")) {
+        std::vector<int> ids;
+        if (!parse_ids(a.value("--ids"), &ids, &error)) return fail(error, 2);
+        std::vector<UnitSource> chosen;
+        for (int id : ids) {
+            if (id > (int)units.size())
+                return fail("--ids: there are " + std::to_string(units.size()) + " unit sources, no " + std::to_string(id), 2);
+            if (chosen.empty() || chosen.back().id < id) chosen.push_back(units[(size_t)id - 1]);
+        }
+        units = chosen;
+    }
+    if (a.has("--threads")) {
+        if (!parse_number(a.value("--threads"), 0, 1024, &v)) return fail("--threads: a count from 0 (all cores)", 2);
+        set_wave_step_threads((int)v);
+    }
+    const bool quiet = a.has("--quiet");
+
+    // The grid and the gauges as the runs will see them.
+    if (!forecast_start_grid(a.positional[0], info.wave_speed, &error)) return fail(error, 2);
+    info.grid_digest = grid_digest_text(&g_grid);
+    info.nx = g_grid.nx;
+    info.ny = g_grid.ny;
+    info.stations = g_grid.station_count;
+    std::vector<Gauge> gauges;
+    std::string gauge_text;
+    if (a.has("--gauges")) {
+        if (!input_file_read(a.value("--gauges"), INPUT_GAUGES, &gauge_text, &error) ||
+            !gauges_parse_text(gauge_text, a.value("--gauges"), &g_grid, &gauges, &error)) {
+            driver_stop();
+            return fail(error, 2);
+        }
+    }
+    for (const Gauge &g : gauges) info.gauges.push_back(g.name);
+    info.gauges_digest = gauges_digest_text(gauges);
+
+    // An existing database is only ever completed, and only when it is the same one.
+    std::error_code ec;
+    if (std::filesystem::exists(db / "build.txt", ec)) {
+        DatabaseInfo have;
+        if (!database_info_load(db, &have, &error)) {
+            driver_stop();
+            return fail(error, 2);
+        }
+        const std::string diff = database_info_compare(have, info);
+        if (!diff.empty()) {
+            driver_stop();
+            return fail(db.string() + " holds another database: " + diff, 2);
+        }
+        if (!a.has("--resume")) {
+            driver_stop();
+            return fail(db.string() + " already holds a database; --resume completes it", 2);
+        }
+    }
+    const std::string info_text = database_info_text(info), index_text = unit_index_csv_text(units);
+    if (!make_output_directory(db, &error) ||
+        (!gauges.empty() && !write_file_atomically(db / "gauges.csv", gauge_text.data(), gauge_text.size(), &error)) ||
+        !write_file_atomically(db / "index.csv", index_text.data(), index_text.size(), &error) ||
+        !write_file_atomically(db / "build.txt", info_text.data(), info_text.size(), &error)) {
+        driver_stop();
+        return fail(error, 1);
+    }
+
+    std::vector<std::string> failed;
+    int built = 0, kept = 0;
+    const auto start = std::chrono::steady_clock::now();
+    double run_s = 0.0;
+    for (const UnitSource &u : units) {
+        const std::filesystem::path path = unit_file_path(db, u.id);
+        UnitRecord record;
+        std::string why;
+        if (a.has("--resume") && unit_file_read(path, info, false, &record, &why)) {
+            kept++;
+            continue;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<QuakeSourceCell> cells;
+        const bool ok = unit_source_cells(&g_grid, u, UNIT_SOURCE_SLIP_M, &cells, &why) &&
+                        forecast_run_cells(&g_grid, &g_sim, gauges, cells, info, &record, &why) &&
+                        unit_file_write(path, info, u, record, &why);
+        const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        run_s += dt;
+        if (!ok) {
+            failed.push_back("unit source " + std::to_string(u.id) + " (" + u.segment + "): " + why);
+            fprintf(stderr, "tsunami_forecast: %s\n", failed.back().c_str());
+            continue;
+        }
+        built++;
+        if (!quiet)
+            fprintf(stderr, "tsunami_forecast: unit source %d of %zu (%s, row %d) in %.2f s\n", u.id, units.size(),
+                    u.segment.c_str(), u.row, dt);
+    }
+    driver_stop();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("Database %s: %zu unit sources (%d built, %d kept), %g h every %d s, %zu gauges, %u stations, %.1f s\n",
+           db.string().c_str(), units.size(), built, kept, info.hours, info.sample_s, gauges.size(), info.stations,
+           wall);
+    if (!failed.empty()) {
+        fprintf(stderr, "tsunami_forecast: %zu unit source%s failed:\n", failed.size(), failed.size() == 1 ? "" : "s");
+        for (const std::string &f : failed) fprintf(stderr, "  %s\n", f.c_str());
+        return 1;
+    }
+    (void)run_s;
+    return 0;
+}
