@@ -41,19 +41,26 @@ std::vector<UnitWeight> unit_weights_from_subfaults(const std::vector<UnitSource
                 const double lat = s.lat_deg + n / (PROJECTION_EARTH_RADIUS_KM * DEG);
                 const double lon = s.lon_deg + e / (PROJECTION_EARTH_RADIUS_KM * coslat * DEG);
                 total += s.slip_m * area;
+                // Neighbouring outlines meet only to within the frames' precision: the
+                // sample goes to the unit it lies deepest inside.
+                int best = -1;
+                double best_margin = 0.0;
                 for (size_t k = 0; k < units.size(); k++) {
                     const UnitSource &u = units[k];
                     if (std::fabs(lat - u.lat_deg) > 3.0 || std::fabs(lon - u.lon_deg) > 4.0) continue;
                     double along = 0.0, across = 0.0;
                     unit_source_local_km(u, lat, lon, &along, &across);
-                    if (along < 0.0 || along > u.length_km || across < 0.0 ||
-                        across > u.width_km * std::cos(u.dip_deg * DEG))
-                        continue;
-                    moment[(int)k] += s.slip_m * area;
-                    timed[(int)k] += s.slip_m * area * s.rupture_time_s;
-                    covered += s.slip_m * area;
-                    break;
+                    const double margin = std::min(std::min(along, u.length_km - along),
+                                                   std::min(across, u.width_km * std::cos(u.dip_deg * DEG) - across));
+                    if (margin >= 0.0 && (best < 0 || margin > best_margin)) {
+                        best = (int)k;
+                        best_margin = margin;
+                    }
                 }
+                if (best < 0) continue;
+                moment[best] += s.slip_m * area;
+                timed[best] += s.slip_m * area * s.rupture_time_s;
+                covered += s.slip_m * area;
             }
         }
     }

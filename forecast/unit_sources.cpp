@@ -25,11 +25,6 @@ void to_plane(const Plane &p, double lat, double lon, double *east, double *nort
     *north = R_KM * (lat - p.lat0) * DEG;
 }
 
-void from_plane(const Plane &p, double east, double north, double *lat, double *lon) {
-    *lat = p.lat0 + north / (R_KM * DEG);
-    *lon = p.lon0 + east / (R_KM * p.coslat0 * DEG);
-}
-
 bool parse_km(const std::string &text, double *out) {
     if (text.empty()) return false;
     char *end = nullptr;
@@ -61,22 +56,35 @@ double unit_distance_km(double lat0_deg, double lon0_deg, double lat1_deg, doubl
     return 2.0 * R_KM * std::asin(std::min(1.0, std::sqrt(a)));
 }
 
+namespace {
+
+// Great-circle destination from (lat, lon) after dist_km on the initial bearing.
+void destination(double lat, double lon, double bearing_deg, double dist_km, double *out_lat, double *out_lon) {
+    const double p = lat * DEG, l = lon * DEG, b = bearing_deg * DEG, d = dist_km / R_KM;
+    const double p2 = std::asin(std::sin(p) * std::cos(d) + std::cos(p) * std::sin(d) * std::cos(b));
+    const double l2 = l + std::atan2(std::sin(b) * std::sin(d) * std::cos(p), std::cos(d) - std::sin(p) * std::sin(p2));
+    *out_lat = p2 / DEG;
+    *out_lon = l2 / DEG;
+}
+
+double bearing(double lat0, double lon0, double lat1, double lon1) {
+    const double p0 = lat0 * DEG, p1 = lat1 * DEG, dl = (lon1 - lon0) * DEG;
+    const double y = std::sin(dl) * std::cos(p1), x = std::cos(p0) * std::sin(p1) - std::sin(p0) * std::cos(p1) * std::cos(dl);
+    return std::fmod(std::atan2(y, x) / DEG + 360.0, 360.0);
+}
+
+}  // namespace
+
 std::vector<UnitSource> unit_sources_tile(const UnitTiling &tiling) {
     std::vector<UnitSource> out;
     size_t count = 0;
     const PlateInterfaceSegment *table = plate_interface_segments(&count);
     for (size_t k = 0; k < count; k++) {
         const PlateInterfaceSegment &seg = table[k];
-        const Plane plane{seg.lat0_deg, seg.lon0_deg, std::cos(seg.lat0_deg * DEG)};
-        double ex = 0.0, ny = 0.0;
-        to_plane(plane, seg.lat1_deg, seg.lon1_deg, &ex, &ny);
-        const double axis_km = std::hypot(ex, ny);
+        const double axis_km = unit_distance_km(seg.lat0_deg, seg.lon0_deg, seg.lat1_deg, seg.lon1_deg);
+        const double axis_bearing = bearing(seg.lat0_deg, seg.lon0_deg, seg.lat1_deg, seg.lon1_deg);
         const int n = std::max(1, (int)std::lround(axis_km / tiling.length_km));
         const double piece = axis_km / n;
-        // Unit vectors along strike and horizontally down dip (to the right of strike).
-        const double se = ex / axis_km, sn = ny / axis_km;
-        const double de = sn, dn = -se;
-        const double strike = std::fmod(std::atan2(se, sn) / DEG + 360.0, 360.0);
         const double cosd = std::cos(seg.dip_deg * DEG), sind = std::sin(seg.dip_deg * DEG);
         for (int row = 0; row < tiling.rows; row++) {
             for (int a = 0; a < n; a++) {
@@ -85,20 +93,24 @@ std::vector<UnitSource> unit_sources_tile(const UnitTiling &tiling) {
                 u.segment_index = (int)k;
                 u.along = a;
                 u.row = row;
-                u.strike_deg = strike;
                 u.dip_deg = seg.dip_deg;
                 u.length_km = piece;
                 u.width_km = tiling.width_km;
                 u.top_depth_km = row * tiling.width_km * sind;
                 u.depth_km = (row + 0.5) * tiling.width_km * sind;
-                const double s0 = a * piece, s1 = (a + 1) * piece;
+                // The tile's stretch of the axis, its strike, then the rows down dip
+                // (horizontally, to the right of strike).
+                double alat[3], alon[3];
+                for (int i = 0; i < 3; i++)
+                    destination(seg.lat0_deg, seg.lon0_deg, axis_bearing, (a + 0.5 * i) * piece, &alat[i], &alon[i]);
+                u.strike_deg = bearing(alat[0], alon[0], alat[2], alon[2]);
                 const double h0 = row * tiling.width_km * cosd, h1 = (row + 1) * tiling.width_km * cosd;
-                const double corner_s[4] = {s0, s1, s1, s0}, corner_h[4] = {h0, h0, h1, h1};
-                for (int c = 0; c < 4; c++)
-                    from_plane(plane, corner_s[c] * se + corner_h[c] * de, corner_s[c] * sn + corner_h[c] * dn,
-                               &u.corner_lat_deg[c], &u.corner_lon_deg[c]);
-                const double sc = (s0 + s1) / 2, hc = (h0 + h1) / 2;
-                from_plane(plane, sc * se + hc * de, sc * sn + hc * dn, &u.lat_deg, &u.lon_deg);
+                const double down = u.strike_deg + 90.0;
+                destination(alat[0], alon[0], down, h0, &u.corner_lat_deg[0], &u.corner_lon_deg[0]);
+                destination(alat[2], alon[2], down, h0, &u.corner_lat_deg[1], &u.corner_lon_deg[1]);
+                destination(alat[2], alon[2], down, h1, &u.corner_lat_deg[2], &u.corner_lon_deg[2]);
+                destination(alat[0], alon[0], down, h1, &u.corner_lat_deg[3], &u.corner_lon_deg[3]);
+                destination(alat[1], alon[1], down, (h0 + h1) / 2, &u.lat_deg, &u.lon_deg);
                 out.push_back(u);
             }
         }
@@ -129,10 +141,11 @@ Subfault unit_source_subfault(const UnitSource &u, double slip_m, double rupture
 }
 
 void unit_source_local_km(const UnitSource &u, double lat_deg, double lon_deg, double *along_km, double *across_km) {
-    const Plane plane{u.corner_lat_deg[0], u.corner_lon_deg[0], std::cos(u.corner_lat_deg[0] * DEG)};
+    // The tangent plane at the centroid, the frame the earthquake's samples are laid out in.
+    const Plane plane{u.lat_deg, u.lon_deg, std::cos(u.lat_deg * DEG)};
     double e = 0.0, n = 0.0;
     to_plane(plane, lat_deg, lon_deg, &e, &n);
     const double se = std::sin(u.strike_deg * DEG), sn = std::cos(u.strike_deg * DEG);
-    *along_km = e * se + n * sn;
-    *across_km = e * sn - n * se;
+    *along_km = e * se + n * sn + u.length_km / 2;
+    *across_km = e * sn - n * se + u.width_km * std::cos(u.dip_deg * DEG) / 2;
 }

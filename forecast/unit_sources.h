@@ -10,9 +10,9 @@
  * axis (depth 0 at the axis). Ids count from 1 in table order: segment by segment,
  * along strike, then down dip.
  *
- * Positions on a segment are worked out on the tangent plane at the segment's axis
- * start (east = R cos(lat0) dlon, north = R dlat, R the grid's sphere): the error over
- * a few hundred kilometres is far below a cell.
+ * The axis is followed as a great circle and each row is offset from it along the
+ * tile's own strike + 90 (great circles on the grid's sphere); unit_source_local_km
+ * works on the tangent plane at a tile's centroid, exact to a fraction of a per cent.
  */
 #pragma once
 
@@ -56,7 +56,7 @@ std::vector<UnitSource> unit_sources_tile(const UnitTiling &tiling);
 Subfault unit_source_subfault(const UnitSource &u, double slip_m, double rupture_time_s = 0.0);
 
 // Where a point of the sea floor lies in the unit source's frame: along strike from the
-// top start corner (km) and horizontally down dip from the top edge (km). Inside the
+// top start edge (km) and horizontally down dip from the top edge (km). Inside the
 // rectangle's surface projection when 0 <= along <= length and 0 <= across <= width cos dip.
 void unit_source_local_km(const UnitSource &u, double lat_deg, double lon_deg, double *along_km, double *across_km);
 

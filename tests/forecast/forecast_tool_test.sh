@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# tsunami_forecast end to end on the shipped grid: a small database (two unit sources,
+# a quarter of an hour), its refusals, a failed unit source and --resume, combine and
+# its refusals.
+set -u
+exe="$1"; src="$2"; work="$3"
+rm -rf "$work"; mkdir -p "$work"
+grid="$src/data/tsunami_data.bin"
+darts="$src/data/gauges/dart_2011.csv"
+db="$work/db"
+fails=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fails=$((fails + 1)); fi; }
+
+# A unit file that cannot be written (a directory in its place) fails that unit alone.
+mkdir -p "$db/unit_0020.nc"
+"$exe" build "$grid" --out "$db" --hours 0.25 --gauges "$darts" --ids 19-20 --quiet >"$work/b1.out" 2>"$work/b1.err"
+check "a failed unit source gives exit 1" "[ $? -eq 1 ]"
+check "the failure is listed" "grep -q '1 unit source failed' '$work/b1.err' && grep -q 'unit source 20 ' '$work/b1.err'"
+check "the other unit file exists" "[ -s '$db/unit_0019.nc' ]"
+check "the index lists both" "[ \$(wc -l < '$db/index.csv') -eq 3 ]"
+
+# Without --resume an existing database is refused; with it only the missing file is run.
+rmdir "$db/unit_0020.nc"
+"$exe" build "$grid" --out "$db" --hours 0.25 --gauges "$darts" --ids 19-20 --quiet >/dev/null 2>"$work/b2.err"
+check "a second build without --resume is refused" "[ $? -eq 2 ] && grep -q -- '--resume' '$work/b2.err'"
+"$exe" build "$grid" --out "$db" --hours 0.25 --gauges "$darts" --ids 19-20 --resume --quiet >"$work/b3.out" 2>&1
+check "--resume completes the database" "[ $? -eq 0 ] && grep -q '1 built, 1 kept' '$work/b3.out'"
+
+# Another database in the same directory is refused, naming the difference.
+head -6 "$darts" > "$work/one_gauge.csv"
+"$exe" build "$grid" --out "$db" --hours 0.25 --gauges "$work/one_gauge.csv" --ids 19-20 --resume >/dev/null 2>"$work/b4.err"
+check "other gauges are refused" "[ $? -eq 2 ] && grep -q 'other gauges' '$work/b4.err'"
+"$exe" build "$grid" --out "$db" --hours 0.5 --gauges "$darts" --ids 19-20 --resume >/dev/null 2>"$work/b5.err"
+check "another duration is refused" "[ $? -eq 2 ] && grep -q '0.25 h' '$work/b5.err'"
+check "nothing was added" "[ \$(ls '$db' | wc -l) -eq 5 ]"
+
+# combine: the batch runner's gauge files, gauges.nc and the zone table.
+"$exe" combine "$db" --out "$work/f" --weights 19=2,20=0.5@60 >"$work/c1.out" 2>"$work/c1.err"
+check "combine runs" "[ $? -eq 0 ] && grep -q '^Forecast of 2 weighted unit sources' '$work/c1.out'"
+for f in gauge_21418.csv gauges.nc forecast.csv stations.csv slips.csv; do
+    check "combine wrote $f" "[ -s '$work/f/$f' ]"
+done
+check "gauge file header" "[ \"\$(head -1 '$work/f/gauge_21418.csv')\" = 'time_s,eta_m' ] && [ \$(wc -l < '$work/f/gauge_21418.csv') -eq 17 ]"
+"$exe" combine "$db" --out "$work/q" --quake "lat=40.8,lon=143.6,depth=15,mw=7.6" >"$work/c2.out" 2>"$work/c2.err"
+check "combine takes an earthquake" "[ $? -eq 0 ] && grep -q 'Mw 7.60 over' '$work/c2.out'"
+
+# Refusals: an unknown unit, an earthquake off the database, a truncated unit file.
+"$exe" combine "$db" --out "$work/x" --weights 7=1 >/dev/null 2>"$work/c3.err"
+check "an unknown unit is refused" "[ $? -eq 2 ] && grep -q 'no unit source 7' '$work/c3.err'"
+"$exe" combine "$db" --out "$work/x" --quake "lat=31,lon=132,depth=15,mw=7.5" >/dev/null 2>"$work/c4.err"
+check "an earthquake off the database is refused" "[ $? -eq 2 ] && grep -q 'covers none' '$work/c4.err'"
+head -c 4000 "$db/unit_0019.nc" > "$work/cut.nc" && mv "$work/cut.nc" "$db/unit_0019.nc"
+"$exe" combine "$db" --out "$work/x" --weights 19=1 >/dev/null 2>"$work/c5.err"
+check "a truncated unit file is named" "[ $? -eq 1 ] && grep -q 'unit_0019.nc' '$work/c5.err'"
+check "no forecast was written after a refusal" "[ ! -e '$work/x' ]"
+"$exe" build "$grid" --out "$db" --hours 0.25 --gauges "$darts" --ids 19-20 --resume --quiet >"$work/b6.out" 2>&1
+check "--resume rebuilds a damaged file" "[ $? -eq 0 ] && grep -q '1 built, 1 kept' '$work/b6.out'"
+"$exe" combine "$work/nothing" --out "$work/x" --weights 1=1 >/dev/null 2>"$work/c6.err"
+check "a directory without a database is refused" "[ $? -eq 2 ] && grep -q 'not a forecast database' '$work/c6.err'"
+
+[ $fails -eq 0 ] && echo "forecast tool: all checks passed"
+exit $fails
