@@ -13,7 +13,7 @@ check() { if ! eval "$2"; then echo "FAIL: $1"; fails=$((fails + 1)); fi; }
 
 # A unit file that cannot be written (a directory in its place) fails that unit alone.
 mkdir -p "$db/unit_0020.nc"
-"$exe" build "$grid" --out "$db" --hours 0.25 --gauges "$darts" --ids 19-20 --quiet >"$work/b1.out" 2>"$work/b1.err"
+"$exe" build "$grid" --out "$db" --hours 0.75 --gauges "$darts" --ids 19-20 --quiet >"$work/b1.out" 2>"$work/b1.err"
 check "a failed unit source gives exit 1" "[ $? -eq 1 ]"
 check "the failure is listed" "grep -q '1 unit source failed' '$work/b1.err' && grep -q 'unit source 20 ' '$work/b1.err'"
 check "the other unit file exists" "[ -s '$db/unit_0019.nc' ]"
@@ -21,17 +21,17 @@ check "the index lists both" "[ \$(wc -l < '$db/index.csv') -eq 3 ]"
 
 # Without --resume an existing database is refused; with it only the missing file is run.
 rmdir "$db/unit_0020.nc"
-"$exe" build "$grid" --out "$db" --hours 0.25 --gauges "$darts" --ids 19-20 --quiet >/dev/null 2>"$work/b2.err"
+"$exe" build "$grid" --out "$db" --hours 0.75 --gauges "$darts" --ids 19-20 --quiet >/dev/null 2>"$work/b2.err"
 check "a second build without --resume is refused" "[ $? -eq 2 ] && grep -q -- '--resume' '$work/b2.err'"
-"$exe" build "$grid" --out "$db" --hours 0.25 --gauges "$darts" --ids 19-20 --resume --quiet >"$work/b3.out" 2>&1
+"$exe" build "$grid" --out "$db" --hours 0.75 --gauges "$darts" --ids 19-20 --resume --quiet >"$work/b3.out" 2>&1
 check "--resume completes the database" "[ $? -eq 0 ] && grep -q '1 built, 1 kept' '$work/b3.out'"
 
 # Another database in the same directory is refused, naming the difference.
 head -6 "$darts" > "$work/one_gauge.csv"
-"$exe" build "$grid" --out "$db" --hours 0.25 --gauges "$work/one_gauge.csv" --ids 19-20 --resume >/dev/null 2>"$work/b4.err"
+"$exe" build "$grid" --out "$db" --hours 0.75 --gauges "$work/one_gauge.csv" --ids 19-20 --resume >/dev/null 2>"$work/b4.err"
 check "other gauges are refused" "[ $? -eq 2 ] && grep -q 'other gauges' '$work/b4.err'"
 "$exe" build "$grid" --out "$db" --hours 0.5 --gauges "$darts" --ids 19-20 --resume >/dev/null 2>"$work/b5.err"
-check "another duration is refused" "[ $? -eq 2 ] && grep -q '0.25 h' '$work/b5.err'"
+check "another duration is refused" "[ $? -eq 2 ] && grep -q '0.75 h' '$work/b5.err'"
 check "nothing was added" "[ \$(ls '$db' | wc -l) -eq 5 ]"
 
 # combine: the batch runner's gauge files, gauges.nc and the zone table.
@@ -40,9 +40,24 @@ check "combine runs" "[ $? -eq 0 ] && grep -q '^Forecast of 2 weighted unit sour
 for f in gauge_21418.csv gauges.nc forecast.csv stations.csv slips.csv; do
     check "combine wrote $f" "[ -s '$work/f/$f' ]"
 done
-check "gauge file header" "[ \"\$(head -1 '$work/f/gauge_21418.csv')\" = 'time_s,eta_m' ] && [ \$(wc -l < '$work/f/gauge_21418.csv') -eq 17 ]"
+check "gauge file header" "[ \"\$(head -1 '$work/f/gauge_21418.csv')\" = 'time_s,eta_m' ] && [ \$(wc -l < '$work/f/gauge_21418.csv') -eq 47 ]"
 "$exe" combine "$db" --out "$work/q" --quake "lat=40.8,lon=143.6,depth=15,mw=7.6" >"$work/c2.out" 2>"$work/c2.err"
 check "combine takes an earthquake" "[ $? -eq 0 ] && grep -q 'Mw 7.60 over' '$work/c2.out'"
+
+# invert: the combined records of two gauges give back the slips they were made of.
+"$exe" combine "$db" --out "$work/f2" --weights 19=2,20=0.5 >/dev/null 2>&1
+"$exe" invert "$db" --out "$work/i" --observed 21418="$work/f2/gauge_21418.csv" --observed 21401="$work/f2/gauge_21401.csv" \
+    --window-min 20 >"$work/i1.out" 2>"$work/i1.err"
+check "invert runs" "[ $? -eq 0 ] && grep -q '^Inversion of 2 records over 2 unit sources' '$work/i1.out'"
+check "invert finds the slips" "grep -q '^19,.*,2.000$' '$work/i/slips.csv' && grep -q '^20,.*,0.500$' '$work/i/slips.csv'"
+for f in slips.csv fit.csv slip.png gauge_21413.csv forecast.csv; do
+    check "invert wrote $f" "[ -s '$work/i/$f' ]"
+done
+"$exe" invert "$db" --out "$work/x" --observed XYZ="$work/f/gauge_21418.csv" >/dev/null 2>"$work/i2.err"
+check "a gauge not in the database is refused" "[ $? -eq 2 ] && grep -q 'no gauge XYZ' '$work/i2.err'"
+head -3 "$work/f/gauge_21418.csv" > "$work/short.csv"
+"$exe" invert "$db" --out "$work/x" --observed 21418="$work/short.csv" >/dev/null 2>"$work/i3.err"
+check "a record that misses the window is refused" "[ $? -eq 2 ] && grep -q 'empty window' '$work/i3.err'"
 
 # Refusals: an unknown unit, an earthquake off the database, a truncated unit file.
 "$exe" combine "$db" --out "$work/x" --weights 7=1 >/dev/null 2>"$work/c3.err"
@@ -53,7 +68,7 @@ head -c 4000 "$db/unit_0019.nc" > "$work/cut.nc" && mv "$work/cut.nc" "$db/unit_
 "$exe" combine "$db" --out "$work/x" --weights 19=1 >/dev/null 2>"$work/c5.err"
 check "a truncated unit file is named" "[ $? -eq 1 ] && grep -q 'unit_0019.nc' '$work/c5.err'"
 check "no forecast was written after a refusal" "[ ! -e '$work/x' ]"
-"$exe" build "$grid" --out "$db" --hours 0.25 --gauges "$darts" --ids 19-20 --resume --quiet >"$work/b6.out" 2>&1
+"$exe" build "$grid" --out "$db" --hours 0.75 --gauges "$darts" --ids 19-20 --resume --quiet >"$work/b6.out" 2>&1
 check "--resume rebuilds a damaged file" "[ $? -eq 0 ] && grep -q '1 built, 1 kept' '$work/b6.out'"
 "$exe" combine "$work/nothing" --out "$work/x" --weights 1=1 >/dev/null 2>"$work/c6.err"
 check "a directory without a database is refused" "[ $? -eq 2 ] && grep -q 'not a forecast database' '$work/c6.err'"
