@@ -3,7 +3,13 @@
  */
 #include "forecast/combine.h"
 
+#include "core/atomic_file.h"
 #include "core/projection.h"
+
+#include <netcdf.h>
+#include <netcdf_mem.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <cerrno>
@@ -165,4 +171,51 @@ bool forecast_combine(const std::filesystem::path &db, const DatabaseInfo &info,
         combined_series_add(record, w.slip_m, w.delay_s, out);
     }
     return true;
+}
+
+bool forecast_max_bound(const std::filesystem::path &db, const DatabaseInfo &info,
+                        const std::vector<UnitWeight> &weights, std::vector<float> *out, std::string *error) {
+    out->assign((size_t)info.nx * info.ny, 0.0f);
+    UnitRecord record;
+    for (const UnitWeight &w : weights) {
+        if (w.slip_m == 0.0) continue;
+        if (!unit_file_read(unit_file_path(db, w.unit_id), info, true, &record, error)) return false;
+        for (size_t i = 0; i < out->size(); i++) (*out)[i] += (float)(w.slip_m * record.max_height[i]);
+    }
+    return true;
+}
+
+bool write_max_bound_netcdf(const std::filesystem::path &path, const DatabaseInfo &info, const std::vector<float> &field,
+                            std::string *error) {
+    int id = -1, status = nc_create_mem(path.filename().c_str(), NC_NETCDF4, 1 << 20, &id);
+    int d_y = -1, d_x = -1, v_lat = -1, v_lon = -1, v = -1;
+    auto step = [&](int r) {
+        if (status == NC_NOERR) status = r;
+    };
+    const char *units = "m", *title = "Upper bound of the maximum height: sum of the unit sources' maxima times their slips";
+    step(nc_def_dim(id, "y", info.ny, &d_y));
+    step(nc_def_dim(id, "x", info.nx, &d_x));
+    const int dims[2] = {d_y, d_x};
+    step(nc_put_att_text(id, NC_GLOBAL, "title", strlen(title), title));
+    step(nc_def_var(id, "lat", NC_DOUBLE, 1, &d_y, &v_lat));
+    step(nc_put_att_text(id, v_lat, "units", 13, "degrees_north"));
+    step(nc_def_var(id, "lon", NC_DOUBLE, 1, &d_x, &v_lon));
+    step(nc_put_att_text(id, v_lon, "units", 12, "degrees_east"));
+    step(nc_def_var(id, "max_height_bound", NC_FLOAT, 2, dims, &v));
+    if (status == NC_NOERR) step(nc_def_var_deflate(id, v, 1, 1, 4));
+    step(nc_put_att_text(id, v, "units", 1, units));
+    step(nc_enddef(id));
+    std::vector<double> lat(info.ny), lon(info.nx);
+    for (uint32_t y = 0; y < info.ny; y++) lat[y] = projection_lat_deg_at_row(y);
+    for (uint32_t x = 0; x < info.nx; x++) lon[x] = projection_lon_deg_at_col(x);
+    step(nc_put_var_double(id, v_lat, lat.data()));
+    step(nc_put_var_double(id, v_lon, lon.data()));
+    step(nc_put_var_float(id, v, field.data()));
+    NC_memio memory{};
+    const int closed = nc_close_memio(id, &memory);
+    bool written = false;
+    if (status == NC_NOERR && closed == NC_NOERR) written = write_file_atomically(path, memory.memory, memory.size, error);
+    else *error = "cannot write " + path.string() + ": " + nc_strerror(status != NC_NOERR ? status : closed);
+    free(memory.memory);
+    return written;
 }

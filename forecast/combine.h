@@ -51,6 +51,16 @@ void combined_series_init(const DatabaseInfo &info, CombinedSeries *out);
 // Adds slip_m times the unit's series delayed by delay_s.
 void combined_series_add(const UnitRecord &unit, double slip_m, double delay_s, CombinedSeries *out);
 
+// The sum of the weights' stored maximum-height fields, each times its slip: an upper
+// bound of the combined event's maximum height (the maxima of the parts come at
+// different times), not the maximum itself. ny x nx.
+bool forecast_max_bound(const std::filesystem::path &db, const DatabaseInfo &info,
+                        const std::vector<UnitWeight> &weights, std::vector<float> *out, std::string *error);
+// The bound as NetCDF-4 (max_height_bound(y, x) in m with lat(y), lon(x) of the cell
+// centres), written whole or not at all.
+bool write_max_bound_netcdf(const std::filesystem::path &path, const DatabaseInfo &info, const std::vector<float> &field,
+                            std::string *error);
+
 // Reads the weights' unit files of db and sums them. False with *error naming the
 // first missing or damaged file.
 bool forecast_combine(const std::filesystem::path &db, const DatabaseInfo &info, const std::vector<UnitWeight> &weights,

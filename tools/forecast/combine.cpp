@@ -27,7 +27,7 @@ const char *forecast_usage_text() {
            "  tsunami_forecast build GRID --out DB [--hours 12] [--sample-s 60] [--gauges FILE]\n"
            "                   [--unit-size 100x50] [--ids LIST] [--resume] [--wave-speed specified|physical]\n"
            "  tsunami_forecast combine DB --out DIR (--quake TEXT | --quakeml FILE | --fault FILE\n"
-           "                   | --weights ID=SLIP[@DELAY],...)\n"
+           "                   | --weights ID=SLIP[@DELAY],...) [--max-map]\n"
            "  tsunami_forecast invert DB --out DIR --observed GAUGE=FILE ... [--window-min 60]\n"
            "                   [--epicentre LAT,LON --radius-km R] [--smooth W] [--max-shift-s S]\n";
 }
@@ -39,7 +39,7 @@ int forecast_combine_main(const std::vector<std::string> &args) {
     std::vector<std::string> with_value = {"--out", "--weights"};
     for (const char *o : {"--quake", "--quakeml", "--fault", "--fault-point", "--nodal-plane", "--scaling", "--rigidity"})
         with_value.push_back(o);
-    if (!parse_args(args, with_value, {}, &a, &error)) return fail(error, 2);
+    if (!parse_args(args, with_value, {"--max-map"}, &a, &error)) return fail(error, 2);
     if (a.positional.size() != 1) return fail("combine needs one database (combine DB --out DIR ...)", 2);
     if (!a.has("--out")) return fail("combine needs --out DIR", 2);
     QuakeRequest request;
@@ -91,6 +91,12 @@ int forecast_combine_main(const std::vector<std::string> &args) {
     }
     if (!write_file_atomically(std::filesystem::path(a.value("--out")) / "slips.csv", slips.data(), slips.size(), &error))
         return fail(error, 1);
+    if (a.has("--max-map")) {
+        std::vector<float> bound;
+        if (!forecast_max_bound(db, info, weights, &bound, &error) ||
+            !write_max_bound_netcdf(std::filesystem::path(a.value("--out")) / "max_height_bound.nc", info, bound, &error))
+            return fail(error, 1);
+    }
     driver_stop();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printf("Forecast of %s: %s (%.3f s)\n", what.c_str(), summary.c_str(), wall);
