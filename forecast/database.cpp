@@ -5,6 +5,7 @@
 
 #include "core/atomic_file.h"
 #include "core/input_file.h"
+#include "quake/plate_interfaces.h"
 
 #include <netcdf.h>
 #include <netcdf_mem.h>
@@ -236,6 +237,11 @@ bool unit_index_load(const std::filesystem::path &db, std::vector<UnitSource> *u
             *error = path.string() + ":" + std::to_string(line_no) + ": not a unit source line";
             return false;
         }
+        size_t count = 0;
+        const PlateInterfaceSegment *table = plate_interface_segments(&count);
+        u.segment_index = -1;
+        for (size_t k = 0; k < count; k++)
+            if (u.segment == table[k].name) u.segment_index = (int)k;
         u.along = (int)v[0];
         u.row = (int)v[1];
         u.lat_deg = v[2];

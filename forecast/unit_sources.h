@@ -29,7 +29,7 @@ constexpr double UNIT_SOURCE_SLIP_M = 1.0;
 struct UnitSource {
     int id = 0;                 // 1-based
     std::string segment;        // the plate-interface segment's name
-    int segment_index = 0;      // its place in the table, from 0
+    int segment_index = 0;      // its place in the table, from 0 (-1: a segment the table no longer has)
     int along = 0;              // tile along strike on the segment, from 0
     int row = 0;                // row down dip, 0 at the trench
     double corner_lat_deg[4] = {}, corner_lon_deg[4] = {};   // top start, top end, bottom end, bottom start

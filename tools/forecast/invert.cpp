@@ -7,7 +7,9 @@
 #include "tools/forecast/forecast_tool.h"
 
 #include "core/atomic_file.h"
+#include "core/grid.h"
 #include "core/input_file.h"
+#include "core/projection.h"
 #include "driver/startup.h"
 #include "forecast/invert.h"
 #include "quake/plate_interfaces.h"
@@ -32,8 +34,8 @@ std::string fmt(const char *f, double v) {
     return text;
 }
 
-// The unit sources with slip on a longitude/latitude frame: white for none to dark red
-// for the largest slip, outlines in grey.
+// The unit sources with slip on a longitude/latitude frame over the grid's land (light
+// grey): white for none to dark red for the largest slip, outlines in dark grey.
 bool write_slip_figure(const std::filesystem::path &path, const std::vector<UnitSource> &units,
                        const std::vector<double> &slip, std::string *error) {
     double lat0 = 90, lat1 = -90, lon0 = 360, lon1 = -360, top = 0.0;
@@ -64,6 +66,13 @@ bool write_slip_figure(const std::filesystem::path &path, const std::vector<Unit
         const double lat = lat1 - (py + 0.5) / h * (lat1 - lat0);
         for (int px = 0; px < w; px++) {
             const double lon = lon0 + (px + 0.5) / w * (lon1 - lon0);
+            int32_t cx = 0, cy = 0;
+            int64_t cell = 0;
+            if (projection_cell_from_lat_lon((float)lat, (float)lon, g_grid.nx, g_grid.ny, &cx, &cy, &cell) &&
+                g_grid.land && g_grid.land[cell]) {
+                uint8_t *p = &rgb[((size_t)py * w + px) * 3];
+                p[0] = p[1] = p[2] = 200;
+            }
             for (size_t i = 0; i < units.size(); i++) {
                 if (!inside(units[i], lat, lon)) continue;
                 const double f = top > 0.0 ? slip[i] / top : 0.0;
@@ -166,10 +175,14 @@ int forecast_invert_main(const std::vector<std::string> &args) {
     std::vector<UnitSource> chosen;
     for (const UnitSource &u : units) {
         if (radius > 0.0 && unit_distance_km(elat, elon, u.lat_deg, u.lon_deg) > radius) continue;
-        if (!trench.empty() && ((size_t)u.segment_index >= seg_count || trench != table[u.segment_index].trench)) continue;
+        if (!trench.empty() && (u.segment_index < 0 || (size_t)u.segment_index >= seg_count ||
+                                 trench != table[u.segment_index].trench))
+            continue;
         chosen.push_back(u);
     }
-    if (chosen.empty()) return fail("no unit source of the database lies within the radius of the epicentre", 2);
+    if (chosen.empty())
+        return fail(radius > 0.0 ? "no unit source of the database lies within the radius of the epicentre"
+                                 : "no unit source of the database lies on the " + trench, 2);
     std::vector<UnitRecord> records(chosen.size());
     std::vector<const UnitRecord *> pointers;
     for (size_t i = 0; i < chosen.size(); i++) {
