@@ -244,6 +244,42 @@ static const char k_source_header[] =
     "SOURCE_HEADER,grid_x,grid_y,height_m,delay_s,slip_m,dip_deg,moment_area_factor,fault_id,patch_id,strike_deg,"
     "depth_km,width_km,length_km";
 
+// The node the reader makes of one SOURCE row (defined with the reader).
+static bool node_read_back(const char *row, SourcePoint *out);
+
+// One node's SOURCE row (without "SOURCE,"). A load rebuilds a height from the slip,
+// which is right for the nodes whose height was made from their slip (painted, placed,
+// tuned by slip). Two kinds of node never had their height made that way, and the full
+// row would lose it: a node of a sources CSV, whose slip is its height, is written as
+// the four-value row, which gives back both; a node whose height was set to 0 with its
+// slip kept (F in node tune, a placed patch on a wall) is written with slip 0, which
+// keeps the height, the ids and the geometry, and drops the slip.
+static std::string source_row_text(const SourcePoint *n) {
+    const float slip = source_effective_slip_m(n);
+    char row[512];
+    snprintf(row, sizeof row, "%d,%d,%.9g,%d,%.9g,%.9g,%.9g,%d,%d,%.9g,%.9g,%.9g,%.9g", n->grid_x, n->grid_y,
+             (double)n->height_m, n->delay_s, (double)slip, (double)source_node_dip_deg(n),
+             (double)source_node_area_factor(n), n->fault_id, n->patch_id, (double)n->strike_deg,
+             (double)n->depth_km, (double)n->width_km, (double)n->length_km);
+    SourcePoint back;
+    if (!node_read_back(row, &back) || back.height_m == n->height_m) return row;
+
+    // Node tune scales a height with its slip, so a CSV node keeps slip = height to a few
+    // units in the last place.
+    if (std::fabs(n->height_m - slip) <= 4.0f * FLT_EPSILON * slip) {
+        char four[128];
+        snprintf(four, sizeof four, "%d,%d,%.9g,%d", n->grid_x, n->grid_y, (double)n->height_m, n->delay_s);
+        return four;
+    }
+    if (n->height_m == 0.0f) {
+        snprintf(row, sizeof row, "%d,%d,0,%d,0,%.9g,%.9g,%d,%d,%.9g,%.9g,%.9g,%.9g", n->grid_x, n->grid_y,
+                 n->delay_s, (double)source_node_dip_deg(n), (double)source_node_area_factor(n), n->fault_id,
+                 n->patch_id, (double)n->strike_deg, (double)n->depth_km, (double)n->width_km,
+                 (double)n->length_km);
+    }
+    return row;
+}
+
 bool save_current_preset_file(const std::filesystem::path &path, const PresetDisplaySettings &display,
                               std::string *error) {
     sanitize_fault_width_km();
@@ -253,13 +289,8 @@ bool save_current_preset_file(const std::filesystem::path &path, const PresetDis
     for (const PresetParam &p : k_params)
         if (ok) ok = fprintf(out.file, "PARAM,%s,%.12g\n", p.key, p.get(display)) > 0;
     if (ok) ok = fprintf(out.file, "%s\n", k_source_header) > 0;
-    for (size_t i = 0; ok && i < g_sources.count; ++i) {
-        const SourcePoint *n = &g_sources.items[i];
-        ok = fprintf(out.file, "SOURCE,%d,%d,%.9g,%d,%.9g,%.9g,%.9g,%d,%d,%.9g,%.9g,%.9g,%.9g\n", n->grid_x,
-                     n->grid_y, (double)n->height_m, n->delay_s, (double)source_effective_slip_m(n),
-                     (double)source_node_dip_deg(n), (double)source_node_area_factor(n), n->fault_id, n->patch_id,
-                     (double)n->strike_deg, (double)n->depth_km, (double)n->width_km, (double)n->length_km) > 0;
-    }
+    for (size_t i = 0; ok && i < g_sources.count; ++i)
+        ok = fprintf(out.file, "SOURCE,%s\n", source_row_text(&g_sources.items[i]).c_str()) > 0;
     if (!ok) {
         int e = errno;
         atomic_file_abandon(&out);
@@ -429,6 +460,23 @@ static bool take_source_row(const SourceRow &r, SourceList *tmp, int *rebuilt) {
     n->slip_m = source_effective_slip_m(n);
     stamp_keeping_row_geometry(n);
     return true;
+}
+
+// The node the reader makes of one SOURCE row (the text after "SOURCE,") under the
+// current settings, which are the ones the file's PARAM rows give back. false when the
+// row is refused.
+static bool node_read_back(const char *row, SourcePoint *out) {
+    SourceList tmp;
+    int rebuilt = 0;
+    const bool taken = take_source_row(scan_source_row(row), &tmp, &rebuilt);
+    if (taken) {
+        *out = tmp.items[0];
+        out->slip_m = source_effective_slip_m(out);
+        out->dip_deg = source_node_dip_deg(out);
+        out->moment_area_factor = source_node_area_factor(out);
+    }
+    source_list_free(&tmp);
+    return taken;
 }
 
 static bool starts_with(const char *s, const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }

@@ -2,6 +2,8 @@
 // metadata and depths, fault ids, strike and width handling.
 #include "quickff_fixture.h"
 
+#include "source/preset.h"
+
 #include <cmath>
 
 using QuickFFPlacementTest = QuickFFFixture;
@@ -191,4 +193,36 @@ TEST_F(QuickFFPlacementTest, WidthChangeIsClamped) {
     }
     EXPECT_STREQ(g_status, "Quick FF placement: patch width 25.0 km, length 40.0 km. Width changed only; J/K changes "
                            "length.");
+}
+
+// A placed grid comes back from a preset: every node with its height (those on a wall
+// too, which hold 0 while their patch slips) and its fault metadata.
+TEST_F(QuickFFPlacementTest, APresetGivesBackThePlacedNodes) {
+    quick_ff_init_empty_grid(5, 5, 0);
+    set_patch(1, 2, 4.0f, 0, 12.0f);
+    set_patch(3, 2, 2.0f, 30, 20.0f);
+    for (int i = 0; i < (int)(NX * NY); ++i) solid[i] = (i % NX) == 41;   // one wall column
+    quick_ff_place_grid_at(40, 270);
+    ASSERT_GT(g_sources.count, 0u);
+    const std::vector<SourcePoint> before(g_sources.items, g_sources.items + g_sources.count);
+    PresetDisplaySettings display;
+    ASSERT_TRUE(save_current_preset_file(dir / "p.csv", display));
+    source_list_clear(&g_sources);
+    ASSERT_TRUE(load_preset_file(dir / "p.csv", &display));
+    ASSERT_EQ(g_sources.count, before.size());
+    int walls = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const SourcePoint &was = before[i], &now = g_sources.items[i];
+        EXPECT_FLOAT_EQ(now.height_m, was.height_m) << "node " << i;
+        EXPECT_EQ(now.fault_id, was.fault_id);
+        EXPECT_EQ(now.patch_id, was.patch_id);
+        EXPECT_EQ(now.depth_km, was.depth_km);
+        if (was.grid_x == 41) {
+            ++walls;
+        } else {
+            EXPECT_FLOAT_EQ(now.slip_m, was.slip_m) << "node " << i;
+            EXPECT_EQ(now.dip_deg, was.dip_deg) << "node " << i;
+        }
+    }
+    EXPECT_GT(walls, 0);
 }

@@ -69,7 +69,8 @@ const char k_header[] =
 }  // namespace
 
 TEST_F(PresetTest, WritesTheFormatByteForByte) {
-    SourcePoint &a = add(10, 20, 0.5f, 1.0f);
+    // A node whose height was made from its slip: the full row.
+    SourcePoint &a = add(10, 20, preset_recompute_height_from_slip_depth(1.0f, 20.0f, 12.0f), 1.0f);
     a.delay_s = 30;
     a.dip_deg = 20.0f;
     a.moment_area_factor = 1.25f;
@@ -81,6 +82,15 @@ TEST_F(PresetTest, WritesTheFormatByteForByte) {
     a.length_km = 40.0f;
     SourcePoint &b = add(11, 20, -0.25f, 0.7f);  // subsidence: slip 0; no dip or factor of its own
     b.moment_area_factor = 0.0f;
+    // Heights not made from the slip: a CSV node (slip = height) as four values, a node
+    // tuned to another height with its slip as 0, so that a load keeps the heights.
+    SourcePoint &c = add(12, 20, 5.0f, 5.0f);
+    c.delay_s = 60;
+    c.moment_area_factor = 0.0f;
+    SourcePoint &d = add(13, 20, 0.0f, 2.0f);
+    d.fault_id = 9000;
+    d.patch_id = 1;
+    d.depth_km = 5.0f;
     g_fault_width_km = 0.5f;     // sanitised to 1 on the way
     display.wave_display_coeff = 2.5f;
     display.wave_overlay_alpha = 0.25f;
@@ -88,6 +98,8 @@ TEST_F(PresetTest, WritesTheFormatByteForByte) {
     std::string error;
     ASSERT_TRUE(save_current_preset_file(path, display, &error)) << error;
     EXPECT_EQ(g_fault_width_km, 1.0f);
+    char height_a[32];
+    snprintf(height_a, sizeof height_a, "%.9g", (double)a.height_m);
     EXPECT_EQ(read(path), std::string(k_header) +
                               "PARAM,new_source_height_m,1\n"
                               "PARAM,new_source_delay_s,15\n"
@@ -110,8 +122,47 @@ TEST_F(PresetTest, WritesTheFormatByteForByte) {
                               "PARAM,subsidence_side,1\n"
                               "SOURCE_HEADER,grid_x,grid_y,height_m,delay_s,slip_m,dip_deg,moment_area_factor,fault_id,"
                               "patch_id,strike_deg,depth_km,width_km,length_km\n"
-                              "SOURCE,10,20,0.5,30,1,20,1.25,2,3,45.5,12,20,40\n"
-                              "SOURCE,11,20,-0.25,0,0,15,1.03527617,0,0,0,0,0,0\n");
+                              "SOURCE,10,20," + height_a + ",30,1,20,1.25,2,3,45.5,12,20,40\n"
+                              "SOURCE,11,20,-0.25,0,0,15,1.03527617,0,0,0,0,0,0\n"
+                              "SOURCE,12,20,5,60\n"
+                              "SOURCE,13,20,0,0,0,15,1,9000,1,0,5,0,0\n");
+}
+
+// Every kind of node comes back from a preset: painted with the brush (its slip, the
+// height rebuilt from it), loaded from a sources CSV (slip = height) and tuned in node
+// tune (slip scaled, height zeroed), these with their heights and, but for the zeroed
+// one, their slips.
+TEST_F(PresetTest, RoundTripGivesBackTheHeightOfEveryNode) {
+    g_fault_dip_deg = 20.0f;
+    ASSERT_GT(paint_source_disc(20, 150), 0);
+    const size_t painted = g_sources.count;
+    ASSERT_TRUE(load_sources_csv(&g_sources, write("s.csv", "5,5,5.0,0\n6,5,-0.75,30\n7,5,0.3,0\n").c_str()));
+    source_stamp_loaded_nodes(&g_sources, painted);
+    const size_t zeroed = 0, scaled = painted + 2;
+    node_tune_select_only((int)zeroed);
+    node_tune_zero_height();
+    node_tune_select_only((int)scaled);
+    node_tune_adjust_slip(0.7f);
+    node_tune_clear_selection();
+    const std::vector<SourcePoint> before(g_sources.items, g_sources.items + g_sources.count);
+    ASSERT_TRUE(save_current_preset_file(dir / "p.csv", display));
+    const std::string text = read(dir / "p.csv");
+    EXPECT_NE(text.find("\nSOURCE,5,5,5,0\n"), std::string::npos) << text;
+
+    source_list_clear(&g_sources);
+    ASSERT_TRUE(load_preset_file(dir / "p.csv", &display));
+    ASSERT_EQ(g_sources.count, before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        const SourcePoint &was = before[i], &now = g_sources.items[i];
+        if (i >= painted || i == zeroed) EXPECT_FLOAT_EQ(now.height_m, was.height_m) << "node " << i;
+        EXPECT_EQ(now.delay_s, was.delay_s) << "node " << i;
+        if (i != zeroed) EXPECT_FLOAT_EQ(now.slip_m, source_effective_slip_m(&was)) << "node " << i;
+        if (i >= painted) EXPECT_EQ(now.dip_deg, was.dip_deg) << "node " << i;
+    }
+    EXPECT_EQ(g_sources.items[zeroed].height_m, 0.0f);
+    int uplift = 0;
+    for (size_t i = 0; i < painted; ++i) uplift += i != zeroed && source_effective_slip_m(&before[i]) > 0.0005f;
+    EXPECT_EQ(g_last_preset_recalculated_from_slip, uplift) << "painted uplift, not the zeroed node";
 }
 
 TEST_F(PresetTest, RoundTripRestoresSettingsAndRebuildsUpliftFromSlip) {

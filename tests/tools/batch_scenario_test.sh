@@ -83,8 +83,10 @@ rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --save-preset
 [ "$(grep -c '^SOURCE,' p1.csv)" = "$(grep -c '^[0-9]' "$scenario")" ] || fail "preset rows differ from the CSV"
 rc=$(run "$batch" "$grid" --preset p1.csv --steps 40 --save-preset p2.csv --out presetrun)
 [ "$rc" = 0 ] || fail "--preset exited $rc: $(cat err.txt)"
-grep -q 'Loaded preset and applied [0-9]* source point(s); rebuilt [0-9]* from slip+depth.' err.txt ||
-    fail "no load note: $(cat err.txt)"
+grep -q 'Loaded preset and applied [0-9]* source point(s); rebuilt 0 from slip+depth.' err.txt ||
+    fail "no load note, or heights of CSV nodes rebuilt from slip: $(cat err.txt)"
+# The preset gives back the scenario: the same stations, peaks and arrivals.
+cmp -s csvrun/stations.csv presetrun/stations.csv || fail "a run from the saved preset differs from the CSV run"
 rc=$(run "$batch" "$grid" --preset p2.csv --steps 0 --quiet --save-preset p3.csv)
 cmp -s p2.csv p3.csv || fail "a preset loaded and saved again changes"
 # A preset followed by a source CSV: the CSV's nodes are appended to the preset's.
