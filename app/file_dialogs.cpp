@@ -25,7 +25,10 @@ void load_source_csv_dialog(PlatWindow window) {
     dialog.must_exist = true;
     std::optional<std::filesystem::path> path = plat_open_file_dialog(window, dialog);
     if (!path) return;
-    load_source_csv_file(*path);
+    SourceCsvLoad outcome;
+    if (!load_source_csv_file(*path, &outcome) && outcome.no_lines)
+        plat_message_box(window, source_csv_no_lines_message(path->string()), "Load source CSV", PlatBoxButtons::Ok,
+                         PlatBoxIcon::Warning);
     plat_invalidate(window);
 }
 

@@ -351,7 +351,27 @@ int parse_source_csv_line(const char *line, int *x, int *y, float *height_m, int
     return 1;
 }
 
-int load_sources_csv(SourceList *list, const char *path, std::string *error) {
+std::string source_csv_line_problem(const char *line) {
+    int x, y, d;
+    float h;
+    if (parse_source_csv_line(line, &x, &y, &h, &d)) return "";
+    int values = 1;
+    for (const char *p = line; *p; ++p) values += *p == ',';
+    if (values != 4)
+        return std::to_string(values) + (values == 1 ? " value" : " values") +
+               ", not the four grid_x,grid_y,height_m,delay_s";
+    const char *p = line;
+    if (!read_int(&p, &x) || !read_comma(&p)) return "grid_x is not a whole number";
+    if (!read_int(&p, &y) || !read_comma(&p)) return "grid_y is not a whole number";
+    if (!read_float(&p, &h) || !read_comma(&p)) return "height_m is not a number";
+    if (!source_height_acceptable(h)) return "height_m lies beyond 1000 m";
+    return "delay_s is not a whole number of seconds";
+}
+
+int load_sources_csv(SourceList *list, const char *path, std::string *error, SourceCsvReport *report) {
+    SourceCsvReport local;
+    if (!report) report = &local;
+    *report = SourceCsvReport();
     std::string bytes;
     if (!input_file_read(path ? path : "", INPUT_SOURCES, &bytes, error)) return 0;
     std::string line;
@@ -359,11 +379,17 @@ int load_sources_csv(SourceList *list, const char *path, std::string *error) {
     InputLines lines(bytes, SOURCE_CSV_LINE_MAX);
     std::string_view piece;
     bool cut = false;
+    size_t line_no = 0;
     while (lines.next(&piece, &cut)) {
+        ++line_no;
         // A line longer than any source line can be is no source line.
         if (cut) {
             lines.skip_rest_of_line();
             first = false;
+            if (report->skipped_lines++ == 0) {
+                report->first_skipped_line = line_no;
+                report->first_skipped_problem = "longer than " + std::to_string(SOURCE_CSV_LINE_MAX) + " bytes";
+            }
             continue;
         }
         line.assign(piece);
@@ -377,8 +403,16 @@ int load_sources_csv(SourceList *list, const char *path, std::string *error) {
         if (*p == '\0' || *p == '#') continue;
         int x, y, d;
         float h;
-        if (!parse_source_csv_line(p, &x, &y, &h, &d)) continue;
+        if (*p == '\r' && p[1] == '\0') continue;   // a blank line of a CRLF file
+        if (!parse_source_csv_line(p, &x, &y, &h, &d)) {
+            if (report->skipped_lines++ == 0) {
+                report->first_skipped_line = line_no;
+                report->first_skipped_problem = source_csv_line_problem(p);
+            }
+            continue;
+        }
         source_list_append(list, x, y, h, d);
+        report->node_lines.push_back(line_no);
     }
     return 1;
 }

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TsunamiGrid;
 struct TsunamiSim;
@@ -105,12 +106,25 @@ void source_list_normalize_slips(SourceList *list);
 // a height within SOURCE_HEIGHT_LIMIT_M.
 // Returns 1 when the four values were read, else 0.
 int parse_source_csv_line(const char *line, int *x, int *y, float *height_m, int *delay_s);
+// Why a line that is not blank, a comment or the header is no source line, in words
+// ("the delay is not a whole number of seconds"); empty when it is one.
+std::string source_csv_line_problem(const char *line);
+
+// What a load of a source CSV passed over: the lines it could not use (their count, the
+// first one's number and why) and the line number of each node it appended.
+struct SourceCsvReport {
+    size_t skipped_lines = 0;
+    size_t first_skipped_line = 0;
+    std::string first_skipped_problem;
+    std::vector<size_t> node_lines;
+};
 // Appends the nodes of a source CSV file to list. Returns 0 (list unchanged, *error
 // naming the file and the reason) when the file cannot be read under the input-file
 // rule (core/input_file.h), else 1, even when no line was accepted. Lines longer than
 // SOURCE_CSV_LINE_MAX bytes are no source lines.
 constexpr size_t SOURCE_CSV_LINE_MAX = 4096;
-int load_sources_csv(SourceList *list, const char *path, std::string *error = nullptr);
+int load_sources_csv(SourceList *list, const char *path, std::string *error = nullptr,
+                     SourceCsvReport *report = nullptr);
 
 // Copies the list into the solver's per-cell source grids; nodes outside the grid
 // or on solid cells are skipped; a cell's sum stays within SOURCE_HEIGHT_LIMIT_M.

@@ -156,17 +156,15 @@ void reset_state_preserve_sources() {
     set_status("Reset. %zu source point(s) preserved.", g_sources.count);
 }
 
+static bool source_is_blocked(const TsunamiGrid *grid, const SourcePoint &p) {
+    if (p.grid_x < 0 || p.grid_y < 0 || (uint32_t)p.grid_x >= grid->nx || (uint32_t)p.grid_y >= grid->ny) return true;
+    uint64_t cell = (uint64_t)p.grid_y * grid->nx + (uint64_t)p.grid_x;
+    return grid->solid && grid->solid[cell];
+}
+
 size_t count_blocked_sources(const TsunamiGrid *grid, const SourceList *list) {
     size_t blocked = 0;
-    for (size_t i = 0; i < list->count; ++i) {
-        const SourcePoint &p = list->items[i];
-        if (p.grid_x < 0 || p.grid_y < 0 || (uint32_t)p.grid_x >= grid->nx || (uint32_t)p.grid_y >= grid->ny) {
-            ++blocked;
-            continue;
-        }
-        uint64_t cell = (uint64_t)p.grid_y * grid->nx + (uint64_t)p.grid_x;
-        if (grid->solid && grid->solid[cell]) ++blocked;
-    }
+    for (size_t i = 0; i < list->count; ++i) blocked += source_is_blocked(grid, list->items[i]);
     return blocked;
 }
 
@@ -194,16 +192,56 @@ static void stamp_loaded_sources(size_t from) {
     }
 }
 
-bool load_source_csv_file(const std::filesystem::path &path) {
-    size_t before = g_sources.count;
+std::string source_csv_no_lines_message(const std::string &path) {
+    return path + ": no source lines (expected grid_x,grid_y,height_m,delay_s)";
+}
+
+bool load_source_csv_file(const std::filesystem::path &path, SourceCsvLoad *outcome) {
+    SourceCsvLoad local;
+    if (!outcome) outcome = &local;
+    *outcome = SourceCsvLoad();
     source_undo_push_or_warn("load source CSV");
-    if (!load_sources_csv(&g_sources, path.c_str())) {
+    // Read whole into a list of its own first: a file that gives nothing leaves the run.
+    SourceList read;
+    SourceCsvReport report;
+    if (!load_sources_csv(&read, path.c_str(), nullptr, &report)) {
+        source_list_free(&read);
         set_status("Failed to load source CSV.");
         return false;
     }
+    if (read.count == 0) {
+        source_list_free(&read);
+        outcome->no_lines = true;
+        set_status("%s", source_csv_no_lines_message(path.string()).c_str());
+        return false;
+    }
+    const size_t before = g_sources.count;
+    size_t blocked = 0, first_blocked_line = 0;
+    for (size_t i = 0; i < read.count; ++i) {
+        const SourcePoint &p = read.items[i];
+        if (source_is_blocked(&g_grid, p) && blocked++ == 0) first_blocked_line = report.node_lines[i];
+        source_list_append(&g_sources, p.grid_x, p.grid_y, p.height_m, p.delay_s);
+    }
     stamp_loaded_sources(before);
+    const size_t loaded = read.count;
+    outcome->skipped_lines = report.skipped_lines;
+    outcome->blocked_nodes = blocked;
+    source_list_free(&read);
     reset_state_preserve_sources();
-    set_status("Loaded %zu source(s) from CSV.", g_sources.count - before);
+
+    std::string notes;
+    char text[512];
+    if (report.skipped_lines > 0) {
+        snprintf(text, sizeof text, " Skipped %zu unusable line(s), first at line %zu: %s.", report.skipped_lines,
+                 report.first_skipped_line, report.first_skipped_problem.c_str());
+        notes += text;
+    }
+    if (blocked > 0) {
+        snprintf(text, sizeof text, " %zu node(s) outside the grid or on land have no effect, first at line %zu.",
+                 blocked, first_blocked_line);
+        notes += text;
+    }
+    set_status("Loaded %zu source(s) from CSV.%s", loaded, notes.c_str());
     return true;
 }
 

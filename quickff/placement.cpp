@@ -16,9 +16,11 @@
 #include "quickff/grid.h"
 #include "render/scene.h"
 #include "source/fault.h"
+#include "source/source_host.h"
 #include "source/undo.h"
 
 #include <cmath>
+#include <vector>
 
 int g_quick_ff_place_mode = 0;
 int g_next_quick_ff_fault_id = QUICK_FF_FIRST_FAULT_ID;
@@ -156,6 +158,7 @@ QuickFFPlacement quick_ff_place_grid_at(int x, int y) {
                 p->fault_id = out.fault_id;
                 p->patch_id = i + 1;
                 p->height_m = solid ? 0.0f : h;
+                out.sea_cells += !solid;
                 p->slip_m = cell.slip_m;
                 p->dip_deg = cell.dip_deg;
                 p->strike_deg = g_fault_strike_deg;
@@ -171,13 +174,26 @@ QuickFFPlacement quick_ff_place_grid_at(int x, int y) {
     return out;
 }
 
-void quick_ff_apply_at(int x, int y) {
-    source_undo_push_or_warn("quick finite-fault grid apply");
+bool quick_ff_apply_at(int x, int y) {
+    const std::vector<SourcePoint> before(g_sources.items, g_sources.items + g_sources.count);
+    const int next_fault_id = g_next_quick_ff_fault_id;
     QuickFFPlacement p = quick_ff_place_grid_at(x, y);
+    const std::vector<SourcePoint> placed(g_sources.items, g_sources.items + g_sources.count);
+    // The list as it was, for the undo point or for good.
+    source_list_assign(&g_sources, before.data(), before.size());
+    if (p.patch_cells > 0 && p.sea_cells == 0) {
+        g_next_quick_ff_fault_id = next_fault_id;
+        source_host_warning_beep();
+        set_status("Quick finite-fault grid at x=%d y=%d covers no sea cell: nothing placed.", x, y);
+        return false;
+    }
+    source_undo_push_or_warn("quick finite-fault grid apply");
+    source_list_assign(&g_sources, placed.data(), placed.size());
     reset_state_preserve_sources();
     set_status("Quick finite-fault grid applied at delay-0 epicenter x=%d y=%d: %d source cell(s), %d patch cell(s). "
                "Epicenter cell=%s%d. Depth is computed from the displayed down-dip axis relative to that delay-0 cell.",
                x, y, p.source_cells, p.patch_cells, quick_ff_col_name(p.epicenter_col), p.epicenter_row + 1);
+    return true;
 }
 
 void quick_ff_adjust_width_only(float delta_km) {

@@ -35,6 +35,7 @@ struct QuickFFPlacement {
     int fault_id = 0;
     int source_cells = 0;    // cell writes (a cell on a shared edge counts twice)
     int patch_cells = 0;
+    int sea_cells = 0;       // cell writes on sea cells: the ones that start a wave
     int epicenter_row = 2, epicenter_col = 2;
 };
 
@@ -43,8 +44,10 @@ struct QuickFFPlacement {
 QuickFFPlacement quick_ff_place_grid_at(int x, int y);
 
 // The placement command: undo point (a warning beep when it cannot be pushed), the
-// nodes, the restart of the run at time 0, the status line.
-void quick_ff_apply_at(int x, int y);
+// nodes, the restart of the run at time 0, the status line. A placement whose patches
+// cover no sea cell would start no wave: it is refused with a beep and a status line,
+// nothing changed, and false returned.
+bool quick_ff_apply_at(int x, int y);
 
 // The "," and "." keys of placement mode.
 void quick_ff_adjust_width_only(float delta_km);

@@ -62,7 +62,7 @@ TEST(GuiArguments, PresetLoadedAtStartAndSavedAtTheEnd) {
     std::stringstream text;
     text << saved.rdbuf();
     EXPECT_NE(text.str().find("PARAM,fault_dip_deg,30\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("SOURCE,3,4,0.25,15,0.25,30,"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\nSOURCE,3,4,0.25,15\n"), std::string::npos) << "its height is not a slip's";
     EXPECT_NE(text.str().find("SOURCE,5,6,-0.5,30,0,30,"), std::string::npos) << text.str();
 
     plat_destroy_window(fake_find_window("TsunamiGuiWindowClass"));

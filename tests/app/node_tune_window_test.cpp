@@ -141,11 +141,11 @@ TEST_F(NodeTuneWindowTest, PresetDialogsSaveAndLoadTheScenario) {
     fake_queue_dialog_answer(path);
     load_preset_dialog(window);
     EXPECT_EQ(g_fake.dialogs[1].dialog.title, "Load preset and apply now");
-    EXPECT_STREQ(g_status, "Loaded preset and applied 5 source point(s); rebuilt 5 from slip+depth.");
+    EXPECT_STREQ(g_status, "Loaded preset and applied 5 source point(s); rebuilt 0 from slip+depth.");
     EXPECT_EQ(g_sources.count, 5u);
     EXPECT_FLOAT_EQ(g_wave_display_coeff, 1.0f) << "the display settings come back too";
 
     load_preset_dialog(window);  // cancelled: nothing happens
-    EXPECT_STREQ(g_status, "Loaded preset and applied 5 source point(s); rebuilt 5 from slip+depth.");
+    EXPECT_STREQ(g_status, "Loaded preset and applied 5 source point(s); rebuilt 0 from slip+depth.");
     EXPECT_EQ(g_source_undo_count, 1);
 }

@@ -222,6 +222,34 @@ TEST(SourceCsv, LoaderSkipsHeaderCommentsAndBadLinesAndAppends) {
     EXPECT_EQ(g.list.items[5].grid_x, 7);
 }
 
+// The loader counts the lines it could not use and says why the first one failed.
+TEST(SourceCsv, SkippedLinesAreCountedWithTheFirstOnesProblem) {
+    struct Case {
+        const char *line, *problem;
+    } cases[] = {
+        {"12,20,1.5,30.5", "delay_s is not a whole number of seconds"},
+        {"11,20,1.5,30,5", "5 values, not the four grid_x,grid_y,height_m,delay_s"},
+        {"garbage", "1 value, not the four grid_x,grid_y,height_m,delay_s"},
+        {"1.5,20,1,0", "grid_x is not a whole number"},
+        {"1,x,1,0", "grid_y is not a whole number"},
+        {"1,2,nan,0", "height_m is not a number"},
+        {"1,2,1500,0", "height_m lies beyond 1000 m"},
+        {"1,2,1,0", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(source_csv_line_problem(c.line), c.problem) << c.line;
+
+    std::string path = write_temp("sources_skips.csv", "grid_x,grid_y,height_m,delay_s\r\n10,20,1.5,30\r\n\r\n"
+                                                       "# note\n12,20,1.5,30.5\n13,20,1,0\nx\n");
+    ListGuard g;
+    SourceCsvReport report;
+    ASSERT_EQ(load_sources_csv(&g.list, path.c_str(), nullptr, &report), 1);
+    EXPECT_EQ(g.list.count, 2u);
+    EXPECT_EQ(report.skipped_lines, 2u) << "blank lines, comments and the header are not skips";
+    EXPECT_EQ(report.first_skipped_line, 5u);
+    EXPECT_EQ(report.first_skipped_problem, "delay_s is not a whole number of seconds");
+    EXPECT_EQ(report.node_lines, (std::vector<size_t>{2, 6}));
+}
+
 TEST(SourceCsv, MissingFileFailsAndLeavesTheList) {
     ListGuard g;
     source_list_append(&g.list, 1, 1, 1.0f, 0);

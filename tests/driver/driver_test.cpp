@@ -207,7 +207,8 @@ TEST_F(DriverTest, LoadSourceCsv) {
     g_time_s = 300;
 
     EXPECT_TRUE(load_source_csv_file(dir / "two.csv"));
-    EXPECT_STREQ(g_status, "Loaded 2 source(s) from CSV.");
+    EXPECT_STREQ(g_status, "Loaded 2 source(s) from CSV. Skipped 1 unusable line(s), first at line 5: 5 values, not "
+                           "the four grid_x,grid_y,height_m,delay_s.");
     ASSERT_EQ(g_sources.count, 2u);
     EXPECT_EQ(g_sources.items[0].slip_m, 1.5f);
     EXPECT_EQ(g_sources.items[1].slip_m, 0.0f);
@@ -215,8 +216,22 @@ TEST_F(DriverTest, LoadSourceCsv) {
     EXPECT_EQ(g_sim.src_height_m[4 * NX + 4], 1.5f);
     EXPECT_EQ(g_time_s, 0);
 
-    EXPECT_TRUE(load_source_csv_file(dir / "none.csv"));
-    EXPECT_STREQ(g_status, "Loaded 0 source(s) from CSV.");
+    // A file that gives no node leaves the run as it was, and says what was expected.
+    g_time_s = 120;
+    SourceCsvLoad outcome;
+    EXPECT_FALSE(load_source_csv_file(dir / "none.csv", &outcome));
+    EXPECT_TRUE(outcome.no_lines);
+    EXPECT_EQ(g_status, (dir / "none.csv").string() + ": no source lines (expected grid_x,grid_y,height_m,delay_s)");
+    EXPECT_EQ(g_time_s, 120);
+    EXPECT_EQ(g_sim.src_height_m[4 * NX + 4], 1.5f);
+    // Nodes that can start no wave are named with their first line.
+    write_text(dir / "outside.csv", "4,5,1,0\n-1,5,1,0\n900,5,1,0\n");
+    EXPECT_TRUE(load_source_csv_file(dir / "outside.csv", &outcome));
+    EXPECT_EQ(outcome.blocked_nodes, 2u);
+    EXPECT_STREQ(g_status, "Loaded 3 source(s) from CSV. 2 node(s) outside the grid or on land have no effect, first "
+                           "at line 2.");
+    ASSERT_EQ(source_undo_restore().result, SOURCE_UNDO_RESTORED);
+
     EXPECT_FALSE(load_source_csv_file(dir / "missing.csv"));
     EXPECT_STREQ(g_status, "Failed to load source CSV.");
     EXPECT_EQ(g_sources.count, 2u);
@@ -236,7 +251,17 @@ TEST_F(DriverTest, LoadDialogCancelAndAnswer) {
     fake_queue_dialog_answer(dir / "one.csv");
     load_source_csv_dialog(PLAT_NO_WINDOW);
     EXPECT_STREQ(g_status, "Loaded 1 source(s) from CSV.");
-    ASSERT_EQ(g_fake.dialogs.size(), 2u);
+    EXPECT_TRUE(g_fake.boxes.empty());
+    // A file without a source line: a box names it and the expected columns.
+    write_text(dir / "lonlat.csv", "lon,lat\n142.5,38.0\n");
+    fake_queue_dialog_answer(dir / "lonlat.csv");
+    load_source_csv_dialog(PLAT_NO_WINDOW);
+    ASSERT_EQ(g_fake.boxes.size(), 1u);
+    EXPECT_EQ(g_fake.boxes[0].title, "Load source CSV");
+    EXPECT_EQ(g_fake.boxes[0].text, (dir / "lonlat.csv").string() +
+                                        ": no source lines (expected grid_x,grid_y,height_m,delay_s)");
+    EXPECT_EQ(g_sources.count, 1u);
+    ASSERT_EQ(g_fake.dialogs.size(), 3u);
     EXPECT_FALSE(g_fake.dialogs[1].save);
     EXPECT_EQ(g_fake.dialogs[1].dialog.title, "Load source CSV");
     EXPECT_TRUE(g_fake.dialogs[1].dialog.must_exist);

@@ -226,3 +226,19 @@ TEST_F(QuickFFPlacementTest, APresetGivesBackThePlacedNodes) {
     }
     EXPECT_GT(walls, 0);
 }
+
+// A placement that covers no sea cell starts no wave: refused, nothing changed.
+TEST_F(QuickFFPlacementTest, APlacementOnLandIsRefused) {
+    source_list_append(&g_sources, 1, 1, 0.5f, 0);
+    quick_ff_init_empty_grid(5, 5, 1);
+    for (int i = 0; i < (int)(NX * NY); ++i) solid[i] = (i % NX) >= 30;   // land in the east
+    const int next_id = g_next_quick_ff_fault_id;
+    EXPECT_FALSE(quick_ff_apply_at(NX - 5, 270));
+    EXPECT_EQ(g_sources.count, 1u);
+    EXPECT_EQ(g_next_quick_ff_fault_id, next_id);
+    EXPECT_EQ(g_source_undo_count, 0);
+    EXPECT_STREQ(g_status, "Quick finite-fault grid at x=75 y=270 covers no sea cell: nothing placed.");
+    EXPECT_TRUE(quick_ff_apply_at(10, 270));
+    EXPECT_GT(g_sources.count, 1u);
+    EXPECT_EQ(g_source_undo_count, 1);
+}

@@ -154,10 +154,16 @@ TEST_F(PresetTest, RoundTripGivesBackTheHeightOfEveryNode) {
     ASSERT_EQ(g_sources.count, before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         const SourcePoint &was = before[i], &now = g_sources.items[i];
-        if (i >= painted || i == zeroed) EXPECT_FLOAT_EQ(now.height_m, was.height_m) << "node " << i;
+        if (i >= painted || i == zeroed) {
+            EXPECT_FLOAT_EQ(now.height_m, was.height_m) << "node " << i;
+        }
         EXPECT_EQ(now.delay_s, was.delay_s) << "node " << i;
-        if (i != zeroed) EXPECT_FLOAT_EQ(now.slip_m, source_effective_slip_m(&was)) << "node " << i;
-        if (i >= painted) EXPECT_EQ(now.dip_deg, was.dip_deg) << "node " << i;
+        if (i != zeroed) {
+            EXPECT_FLOAT_EQ(now.slip_m, source_effective_slip_m(&was)) << "node " << i;
+        }
+        if (i >= painted) {
+            EXPECT_EQ(now.dip_deg, was.dip_deg) << "node " << i;
+        }
     }
     EXPECT_EQ(g_sources.items[zeroed].height_m, 0.0f);
     int uplift = 0;

@@ -43,6 +43,10 @@ rc=$(run "$batch" "$grid" --quickff "$example" --at 1,1 --width 900 --quiet)
 rc=$(run "$batch" "$grid" --quickff "$example" --at 9000,10 --steps 1 --quiet)
 [ "$rc" = 1 ] || fail "--at outside the grid exited $rc"
 grep -q 'lies outside the grid' err.txt || fail "outside: $(cat err.txt)"
+printf 'row,A,B,C\n1,,,\n2,,,\n3,,,"1,0,15"\n' >one_patch.csv
+rc=$(run "$batch" "$grid" --quickff one_patch.csv --at 10,10 --steps 1 --quiet)
+[ "$rc" = 1 ] || fail "--at on land exited $rc"
+grep -q 'Quick finite-fault grid at x=10 y=10 covers no sea cell: nothing placed.' err.txt || fail "land: $(cat err.txt)"
 head -c 3000 "$grid" >garbage.csv
 rc=$(run "$batch" "$grid" --quickff garbage.csv --at 553,328 --steps 1 --quiet)
 [ "$rc" = 1 ] || fail "binary grid file exited $rc"

@@ -116,6 +116,15 @@ rc=$(run "$batch" "$grid" --sources "$scenario" --steps 0 --quiet --save-preset 
 [ "$rc" = 1 ] || fail "--save-preset into a missing directory exited $rc"
 grep -q 'Failed to save preset. (cannot write blocked_dir/p.csv: ' err.txt || fail "save failure: $(cat err.txt)"
 
+# Lines and nodes a run passes over are reported, also in a quiet run.
+printf '553,328,1,0\n554,328,1,7.5\n0,0,1,0\n' >skips.csv
+rc=$(run "$batch" "$grid" --sources skips.csv --steps 1 --quiet)
+[ "$rc" = 0 ] || fail "a sources file with a skipped line exited $rc"
+grep -q 'Skipped 1 unusable line(s), first at line 2: delay_s is not a whole number of seconds.' err.txt ||
+    fail "skipped line not reported: $(cat err.txt)"
+grep -q '1 node(s) outside the grid or on land have no effect, first at line 3.' err.txt ||
+    fail "node on land not reported: $(cat err.txt)"
+
 # --- Failures and usage --------------------------------------------------------------
 rc=$(run "$batch" "$grid" --sources no_such_file.csv --steps 1 --quiet)
 [ "$rc" = 1 ] || fail "unreadable source CSV exited $rc"

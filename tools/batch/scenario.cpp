@@ -157,8 +157,7 @@ bool check_source_files(const BatchOptions &options) {
             return false;
         }
         if (nodes == 0) {
-            fprintf(stderr, "tsunami_batch: %s: no source lines (expected grid_x,grid_y,height_m,delay_s)\n",
-                    path.c_str());
+            fprintf(stderr, "tsunami_batch: %s\n", source_csv_no_lines_message(path).c_str());
             return false;
         }
     }
@@ -184,7 +183,10 @@ bool place_quick_ff_grid(const BatchOptions &options) {
         return false;
     }
     const size_t before = g_sources.count;
-    quick_ff_apply_at(options.quickff_at_x, options.quickff_at_y);
+    if (!quick_ff_apply_at(options.quickff_at_x, options.quickff_at_y)) {
+        fprintf(stderr, "tsunami_batch: %s\n", g_status);
+        return false;
+    }
     note(options, g_status);
     // A file that read as a grid but laid down nothing (another kind of file, cells all
     // without slip) is no finite-fault source: refused as a sources file without lines.
@@ -273,11 +275,14 @@ bool set_up(const BatchOptions &options, QuakeSource *quake) {
 
     for (const BatchOptions::InputFile &input : options.inputs) {
         if (!input.preset) {
-            if (!load_source_csv_file(input.path)) {
+            SourceCsvLoad outcome;
+            if (!load_source_csv_file(input.path, &outcome)) {
                 fprintf(stderr, "%s\n", g_status);   // "Failed to load source CSV."
                 return false;
             }
-            note(options, g_status);
+            // Skipped lines and nodes without effect are worth a word even in a quiet run.
+            if (outcome.skipped_lines > 0 || outcome.blocked_nodes > 0) fprintf(stderr, "tsunami_batch: %s\n", g_status);
+            else note(options, g_status);
             continue;
         }
         PresetLoadReport report;
