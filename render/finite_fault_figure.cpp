@@ -13,6 +13,7 @@
 #include "render/finite_fault_figure.h"
 
 #include "core/float_math.h"
+#include "core/projection.h"
 #include "platform/platform.h"
 #include "render/png.h"
 #include "render/scene.h"
@@ -96,6 +97,28 @@ void rgb24_draw_line(Canvas *cv, int x0, int y0, int x1, int y1) {
 
 void rgb24_draw_text_gdi(Canvas *cv, int x, int y, const std::string &text, int pixel_height, bool bold, uint32_t color) {
     plat_render_text_rgb24(cv->rgb, W, H, x, y, text, FINITE_FAULT_FIGURE_FONT, pixel_height, bold ? 700 : 400, color);
+}
+
+int text_width(const std::string &text, int pixel_height, bool bold) {
+    return plat_measure_text(text, FINITE_FAULT_FIGURE_FONT, pixel_height, bold ? 700 : 400);
+}
+
+// A round step (1, 2 or 5 times a power of ten) near span / parts.
+double nice_step(double span, double parts) {
+    double raw = span / parts;
+    if (!(raw > 0.0)) return 1.0;
+    double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * p >= raw) return m * p;
+    return 10.0 * p;
+}
+
+// "142°E", "38.5°N": as many decimals as the step needs.
+std::string degree_label(double v, double step, const char *pos, const char *neg) {
+    int decimals = step >= 1.0 ? 0 : (step >= 0.1 ? 1 : 2);
+    char buf[48];
+    snprintf(buf, sizeof buf, "%.*f\u00b0%s", decimals, std::fabs(v), v < 0.0 ? neg : pos);
+    return buf;
 }
 
 uint8_t channel_clamped(long v) {
@@ -280,11 +303,18 @@ void draw_map_view(Canvas *cv, const FiniteFaultFigureInput &in, const std::vect
     ex /= (float)en;
     ey /= (float)en;
 
-    // 3. Frame.
+    // 3. Frame. One scale for both axes, so the map keeps its shape: the window grows
+    // along the axis with room to spare, about its centre.
     rgb24_fill_rect(cv, 60, 92, 770, 850);
     rgb24_draw_rect_outline(cv, 60, 92, 770, 850);
     const int AX = 61, AY = 93, AW = 709, AH = 757;
-    const float sx = 708.0f / std::max(xmax - xmin, 1.0f), sy = 756.0f / std::max(ymax - ymin, 1.0f);
+    const float scale = std::min(708.0f / std::max(xmax - xmin, 1.0f), 756.0f / std::max(ymax - ymin, 1.0f));
+    {
+        const float xc = (xmin + xmax) / 2.0f, yc = (ymin + ymax) / 2.0f;
+        const float hx = 708.0f / scale / 2.0f, hy = 756.0f / scale / 2.0f;
+        xmin = xc - hx, xmax = xc + hx, ymin = yc - hy, ymax = yc + hy;
+    }
+    const float sx = scale, sy = scale;
 
     // 4. Background and 5. coastline.
     const TsunamiGrid *grid = in.grid;
@@ -376,6 +406,26 @@ void draw_map_view(Canvas *cv, const FiniteFaultFigureInput &in, const std::vect
 
     // 8. Label.
     rgb24_draw_text_gdi(cv, 72, 102, "Map view", 24, true, 0x111111);
+
+    // 9. Longitude ticks below the frame, latitude ticks left of it. Columns are evenly
+    // spaced in longitude; rows in Mercator latitude.
+    const double lon0 = projection_lon_deg_at_col(xmin), lon1 = projection_lon_deg_at_col(xmax);
+    const double lat0 = projection_lat_deg_at_row(ymin), lat1 = projection_lat_deg_at_row(ymax);
+    const double lon_step = nice_step(lon1 - lon0, 5.0), lat_step = nice_step(lat1 - lat0, 5.0);
+    for (double lon = std::ceil(lon0 / lon_step) * lon_step; lon <= lon1; lon += lon_step) {
+        const int x = (int)lroundf(((float)projection_col_at_lon_deg(lon) - xmin) * sx + 61.0f);
+        if (x < 61 || x > 769) continue;
+        rgb24_draw_line_color(cv, x, 851, x, 857, 0x303030);
+        const std::string label = degree_label(lon, lon_step, "E", "W");
+        rgb24_draw_text_gdi(cv, x - text_width(label, 16, false) / 2, 859, label, 16, false, 0x303030);
+    }
+    for (double lat = std::ceil(lat0 / lat_step) * lat_step; lat <= lat1; lat += lat_step) {
+        const int y = (int)lroundf((ymax - (float)projection_row_at_lat_deg(lat)) * sy + 93.0f);
+        if (y < 93 || y > 849) continue;
+        rgb24_draw_line_color(cv, 53, y, 59, y, 0x303030);
+        const std::string label = degree_label(lat, lat_step, "N", "S");
+        rgb24_draw_text_gdi(cv, 51 - text_width(label, 16, false), y - 9, label, 16, false, 0x303030);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -431,17 +481,24 @@ void draw_fault_plane_view(Canvas *cv, const FiniteFaultFigureInput &in, const s
     if (cov < 0.0f)
         for (size_t i = 0; i < n; ++i) di[i] = -di[i];
 
-    // 5. Extents and the one scale of both axes.
+    // 5. Extents and the one scale of both axes. The smoothed slip shows up to about
+    // 2.2 sigma beyond a patch centre (summed weight 0.1); that extent, not the patches' own,
+    // is fitted into the drawing area between the labels above and below and the depth
+    // arrow on the right, and centred there.
     float smin = INFINITY, smax = -INFINITY, dmin = INFINITY, dmax = -INFINITY;
     for (size_t i = 0; i < n; ++i) {
-        smin = std::min(smin, si[i] - lk[i] / 2.0f);
-        smax = std::max(smax, si[i] + lk[i] / 2.0f);
-        dmin = std::min(dmin, di[i] - wk[i] / 2.0f);
-        dmax = std::max(dmax, di[i] + wk[i] / 2.0f);
+        const float es = std::max(lk[i] / 2.0f, 2.2f * std::max(0.48f * lk[i], 2.8f));
+        const float ed = std::max(wk[i] / 2.0f, 2.2f * std::max(0.48f * wk[i], 2.3f));
+        smin = std::min(smin, si[i] - es);
+        smax = std::max(smax, si[i] + es);
+        dmin = std::min(dmin, di[i] - ed);
+        dmax = std::max(dmax, di[i] + ed);
     }
-    const float ps = std::max(0.1f * (smax - smin), 10.0f), pd = std::max(0.1f * (dmax - dmin), 8.0f);
-    const float f = std::min(620.0f / std::max(smax - smin + 2.0f * ps, 1.0f), 738.0f / std::max(dmax - dmin + 2.0f * pd, 1.0f));
-    const float s0 = smin - ps, d0 = dmin - pd;
+    const int CX0 = 831 - AX, CX1 = 1416 - AX, CY0 = 134 - AY, CY1 = 806 - AY;   // drawing area in the frame
+    const float f = std::min((float)(CX1 - CX0) / std::max(smax - smin, 1.0f),
+                             (float)(CY1 - CY0) / std::max(dmax - dmin, 1.0f));
+    const float s0 = (smin + smax) / 2.0f - (float)(CX0 + CX1 + 1) / 2.0f / f;
+    const float d0 = (dmin + dmax) / 2.0f - (float)(CY0 + CY1 + 1) / 2.0f / f;
 
     // 6. Interpolated slip, painted without blending.
     Smoothing sm(AW, AH);
@@ -451,9 +508,9 @@ void draw_fault_plane_view(Canvas *cv, const FiniteFaultFigureInput &in, const s
         pixel_range(si[i] - 4.0f * sgs, si[i] + 4.0f * sgs, s0, f, AW, &c0, &c1);
         pixel_range(di[i] - 4.0f * sgd, di[i] + 4.0f * sgd, d0, f, AH, &r0, &r1);
         for (int r = r0; r <= r1; ++r) {
-            const float d = ((float)r + 0.5f) / f + dmin - pd;
+            const float d = ((float)r + 0.5f) / f + d0;
             for (int c = c0; c <= c1; ++c) {
-                const float s = ((float)c + 0.5f) / f + smin - ps;
+                const float s = ((float)c + 0.5f) / f + s0;
                 const float qa = (s - si[i]) / sgs, qb = (d - di[i]) / sgd;
                 const float q = qa * qa + qb * qb;
                 if (q > 16.0f) continue;
@@ -463,8 +520,8 @@ void draw_fault_plane_view(Canvas *cv, const FiniteFaultFigureInput &in, const s
             }
         }
     }
-    for (int r = 0; r < AH; ++r)
-        for (int c = 0; c < AW; ++c) {
+    for (int r = CY0; r <= CY1; ++r)
+        for (int c = CX0; c <= CX1; ++c) {
             size_t i = (size_t)r * AW + c;
             if (sm.sum_w[i] > 0.1f && sm.max_w[i] > 0.035f)
                 put_pixel(cv, AX + c, AY + r, finite_fault_usgs_slip_rgb(sm.sum_v[i] / sm.sum_w[i], top));
@@ -478,6 +535,17 @@ void draw_fault_plane_view(Canvas *cv, const FiniteFaultFigureInput &in, const s
     rgb24_draw_line_color(cv, 1432, 140, 1432, 802, 0x303030);
     rgb24_draw_line_color(cv, 1432, 802, 1425, 789, 0x303030);
     rgb24_draw_line_color(cv, 1432, 802, 1439, 789, 0x303030);
+
+    // 9. Kilometre scale between the bottom labels: a round length near a fifth of the
+    // drawing area's width.
+    const double km = nice_step((double)(CX1 - CX0) / f, 5.0);
+    const int bar = (int)lround(km * f);
+    const std::string label = format("%g km", km);
+    const int x0 = 1138 - (bar + 8 + text_width(label, 18, false)) / 2;
+    rgb24_fill_rect_color(cv, x0, 830, x0 + bar, 831, 0x303030);
+    rgb24_fill_rect_color(cv, x0, 825, x0 + 1, 836, 0x303030);
+    rgb24_fill_rect_color(cv, x0 + bar - 1, 825, x0 + bar, 836, 0x303030);
+    rgb24_draw_text_gdi(cv, x0 + bar + 8, 821, label, 18, false, 0x303030);
 }
 
 // ---------------------------------------------------------------------------
@@ -496,9 +564,15 @@ void draw_colour_bar_and_texts(Canvas *cv, const FiniteFaultFigureInput &in, siz
         rgb24_fill_rect_color(cv, 1569, 779 - o, 1581, 781 - o, 0x303030);
         rgb24_draw_text_gdi(cv, 1587, 771 - o, format("%.1f", (double)((float)i * top / 5.0f)), 18, false, 0x202020);
     }
-    rgb24_draw_text_gdi(cv, 1510, 820, "Patches: " + std::to_string(patch_count), 20, true, 0x202020);
-    rgb24_draw_text_gdi(cv, 1510, 848, format("Maximum slip: %.2f m", (double)top), 20, true, 0x202020);
-    rgb24_draw_text_gdi(cv, 1510, 876, "X: Epicenter", 20, true, 0x7a004d);
+    // Under the bar, moved left as far as the longest line needs to end inside the page.
+    const std::string patches_text = "Patches: " + std::to_string(patch_count);
+    const std::string slip_text = format("Maximum slip: %.2f m", (double)top);
+    const int widest = std::max({text_width(patches_text, 20, true), text_width(slip_text, 20, true),
+                                 text_width("X: Epicenter", 20, true)});
+    const int tx = std::min(1510, W - 10 - widest);
+    rgb24_draw_text_gdi(cv, tx, 820, patches_text, 20, true, 0x202020);
+    rgb24_draw_text_gdi(cv, tx, 848, slip_text, 20, true, 0x202020);
+    rgb24_draw_text_gdi(cv, tx, 876, "X: Epicenter", 20, true, 0x7a004d);
     double mw = in.moment_nm > 0.0 ? (log10(in.moment_nm) - 9.1) * 2.0 / 3.0 : 0.0;
     rgb24_draw_text_gdi(cv, 60, 900, format("Mw: %.2f  |  X: Epicenter = minimum rupture-delay patch centroid", mw), 20,
                         false, 0x202020);

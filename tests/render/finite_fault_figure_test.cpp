@@ -184,3 +184,61 @@ TEST(FiniteFaultFigure, PageLayoutAndFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     std::filesystem::remove_all(dir);
 }
+
+// Whatever the patch grid's shape, both views show all of it: on the plane the smoothed
+// slip is centred in its drawing area and reaches no frame or label, the map has
+// latitude and longitude ticks, the plane a kilometre scale, and the texts under the
+// colour bar end inside the page even for slips of tens of metres.
+TEST(FiniteFaultFigure, EveryPatchGridShapeFitsItsViews) {
+    RenderWorld w(200, 200);
+    for (uint32_t i = 0; i < 200 * 200; ++i) w.depth[i] = 4000.0f;
+    w.install();
+    struct Shape { int rows, cols; } shapes[] = {{3, 3}, {4, 9}, {12, 1}, {1, 12}};
+    for (const Shape &shape : shapes) {
+        Figure f;
+        f.in.grid = &g_grid;
+        f.in.moment_nm = 1.0e22;
+        // Strike north: a patch is 8 cells along strike (north), 4 down the dip (east).
+        for (int r = 0; r < shape.rows; ++r)
+            for (int c = 0; c < shape.cols; ++c)
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 4; ++x) {
+                        SourcePoint p = node(40 + r * 4 + x, 40 + c * 8 + y, 58.0f * (float)(r * shape.cols + c + 1) /
+                                                                              (float)(shape.rows * shape.cols),
+                                             9000, r * shape.cols + c + 1, 0);
+                        p.depth_km = 5.0f + 5.0f * (float)r;
+                        f.add(p);
+                    }
+        std::vector<uint8_t> rgb((size_t)FINITE_FAULT_FIGURE_W * FINITE_FAULT_FIGURE_H * 3, 0);
+        ASSERT_TRUE(finite_fault_figure_draw(f.in, rgb.data()));
+        const std::string name = std::to_string(shape.rows) + "x" + std::to_string(shape.cols);
+
+        int x0 = 10000, x1 = -1, y0 = 10000, y1 = -1;
+        for (int y = 93; y < 850; ++y)
+            for (int x = 821; x < 1460; ++x) {
+                const uint32_t c = px(rgb, x, y);
+                const bool grey = (c >> 16) == ((c >> 8) & 0xff) && (c & 0xff) == ((c >> 8) & 0xff);
+                if (grey) continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        ASSERT_GE(x1, 0) << name;
+        EXPECT_GE(x0, 831) << name;
+        EXPECT_LE(x1, 1416) << name;
+        EXPECT_GE(y0, 134) << name;
+        EXPECT_LE(y1, 806) << name;
+        EXPECT_LE(std::abs((x0 - 831) - (1416 - x1)), 4) << name << ": centred across";
+        EXPECT_LE(std::abs((y0 - 134) - (806 - y1)), 4) << name << ": centred down";
+        EXPECT_TRUE((x0 - 831) + (1416 - x1) <= 24 || (y0 - 134) + (806 - y1) <= 24) << name << ": fills one axis";
+
+        int right_ink = 0, lon_ticks = 0, lat_ticks = 0, scale_ink = 0;
+        for (int y = 800; y < 900; ++y)
+            for (int x = 1692; x < 1700; ++x) right_ink += px(rgb, x, y) != 0xffffffu;
+        for (int x = 61; x < 770; ++x) lon_ticks += px(rgb, x, 854) == 0x303030u;
+        for (int y = 93; y < 850; ++y) lat_ticks += px(rgb, 56, y) == 0x303030u;
+        for (int x = 1000; x < 1300; ++x) scale_ink += px(rgb, x, 830) == 0x303030u;
+        EXPECT_EQ(right_ink, 0) << name << ": a text runs off the page";
+        EXPECT_GE(lon_ticks, 2) << name;
+        EXPECT_GE(lat_ticks, 2) << name;
+        EXPECT_GT(scale_ink, 20) << name << ": no kilometre scale";
+    }
+}
