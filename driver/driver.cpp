@@ -136,8 +136,13 @@ void driver_toggle_run_pause(bool from_button) {
 }
 
 void driver_step() {
-    advance_one_step();
-    set_status("Advanced one step.");
+    if (advance_one_step()) {
+        set_status("Advanced one step.");
+        return;
+    }
+    // Nothing moved: say why, and what lifts the limit.
+    set_status("Transmit-only limit of %dh holds: no step taken. Ctrl+R (transmit-only render off) lifts it.",
+               TRANSMIT_ONLY_LIMIT_S / 3600);
 }
 
 // Everything of a restart except its status line.

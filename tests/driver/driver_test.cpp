@@ -104,6 +104,12 @@ TEST_F(DriverTest, StepThatWouldPassTheCapIsNotMade) {
     EXPECT_TRUE(advance_one_step());
     EXPECT_EQ(g_time_s, TRANSMIT_ONLY_LIMIT_S);
     EXPECT_STREQ(g_status, CAP_TEXT);
+
+    // Step at the cap: nothing moves, and the status says so and how to go on.
+    driver_step();
+    EXPECT_EQ(g_time_s, TRANSMIT_ONLY_LIMIT_S);
+    EXPECT_STREQ(g_status,
+                 "Transmit-only limit of 60h holds: no step taken. Ctrl+R (transmit-only render off) lifts it.");
 }
 
 TEST_F(DriverTest, WithoutTransmitModeTheModelRunsPastSixtyHours) {
