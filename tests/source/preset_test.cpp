@@ -70,7 +70,7 @@ const char k_header[] =
 
 TEST_F(PresetTest, WritesTheFormatByteForByte) {
     // A node whose height was made from its slip: the full row.
-    SourcePoint &a = add(10, 20, preset_recompute_height_from_slip_depth(1.0f, 20.0f, 12.0f), 1.0f);
+    SourcePoint &a = add(10, 20, preset_recompute_height_from_slip_depth(1.0f, 20.0f, 12.0f, 0.0f), 1.0f);
     a.delay_s = 30;
     a.dip_deg = 20.0f;
     a.moment_area_factor = 1.25f;
