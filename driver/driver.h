@@ -84,14 +84,6 @@ void driver_clear_sources();
 size_t count_blocked_sources(const TsunamiGrid *grid, const SourceList *list);
 
 // Load source CSV: appends the file's nodes, stamps the fault settings on them and
-<<<<<<< HEAD
-// restarts the run. Returns false (status "Failed to load source CSV.") when the file
-// cannot be read.
-bool load_source_csv_file(const std::filesystem::path &path);
-// An earthquake's cells (quake/quake.h) laid down the same way, after an undo
-// snapshot: appended, stamped, the run restarted; the status becomes status_text.
-void driver_add_source_cells(const std::vector<QuakeSourceCell> &cells, const std::string &status_text);
-=======
 // restarts the run. The status names the lines it skipped (how many, the first and
 // why) and the nodes that have no effect (outside the grid or on land). Returns false
 // with nothing changed when the file cannot be read (status "Failed to load source
@@ -106,7 +98,9 @@ bool load_source_csv_file(const std::filesystem::path &path, SourceCsvLoad *outc
 // "PATH: no source lines (expected grid_x,grid_y,height_m,delay_s)": a sources file
 // that gives no node, in the batch runner's error and the desktop program's box.
 std::string source_csv_no_lines_message(const std::string &path);
->>>>>>> 7e2cc6f (Sources files: skipped lines and nodes without effect are reported, a file without source lines leaves the run and gets a box, a placement on land is refused)
+// An earthquake's cells (quake/quake.h) laid down the same way, after an undo
+// snapshot: appended, stamped, the run restarted; the status becomes status_text.
+void driver_add_source_cells(const std::vector<QuakeSourceCell> &cells, const std::string &status_text);
 
 // Save CSV: the station file at the chosen path and the forecast-zone file beside it.
 // Returns true only when both files were written completely.
