@@ -20,10 +20,13 @@ results="stations.csv stations_forecast_zones.csv fields.nc max_wave.png map.png
 # Two runs told apart by their length: A (0.5 h) and B (0.25 h).
 run_a() { "$batch" "$grid" --sources "$scenario" --hours 0.5 --quiet --out "$1"; }
 run_b() { "$batch" "$grid" --sources "$scenario" --hours 0.25 --quiet --out "$1"; }
+# Both written as "--out out" and moved, since fields.nc names its command line.
 start=$(date +%s%N)
-run_a ref_a >/dev/null 2>&1 || fail "reference run A"
+run_a out >/dev/null 2>&1 || fail "reference run A"
 took_ms=$((($(date +%s%N) - start) / 1000000))
-run_b ref_b >/dev/null 2>&1 || fail "reference run B"
+mv out ref_a
+run_b out >/dev/null 2>&1 || fail "reference run B"
+mv out ref_b
 grep -q '"model_hours": 0.5,' ref_a/run.json || fail "run.json of A: $(cat ref_a/run.json)"
 for f in $results qorva_ws_outbox.jsonl; do
     grep -q "\"name\": \"$f\", \"bytes\": $(stat -c %s "ref_a/$f")}" ref_a/run.json || fail "run.json does not list $f"

@@ -39,9 +39,12 @@ names="tohoku shifted half both empty"
 
 same_as_single() {   # OUT LABEL
     for n in $names; do
-        # run.json names its own run (times, process); every result file is the same.
-        diff -r -x run.json "single/$n" "$1/$n" >/dev/null || fail "$2: files of $n differ from its single run"
+        # run.json names its own run (times, process) and fields.nc its command line
+        # (history); every result is the same.
+        diff -r -x run.json -x fields.nc "single/$n" "$1/$n" >/dev/null || fail "$2: files of $n differ from its single run"
         [ -s "$1/$n/run.json" ] || fail "$2: $n has no run.json"
+        cmp -s <(ncdump "single/$n/fields.nc" | grep -v ':history = ') <(ncdump "$1/$n/fields.nc" | grep -v ':history = ') ||
+            fail "$2: fields.nc of $n differs from its single run"
     done
 }
 

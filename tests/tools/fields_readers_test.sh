@@ -49,7 +49,7 @@ ds = xr.open_dataset(sys.argv[1])
 geo = ds.swap_dims(y="lat", x="lon")   # the recipe in the README
 print("value", "%.6g" % float(geo.max_height.sel(lat=38.0, lon=142.5, method="nearest")))
 # Unlifted sea and walls are missing values, not zeros.
-assert float(ds.max_height.min()) > 0.0, "max_height holds zeros"
+assert float(ds.max_height.min()) >= 0.001, "max_height holds leftovers below 1 mm"
 assert int(ds.max_height.isnull().sum()) > 0 and int(ds.arrival_time.isnull().sum()) > 0
 with open(sys.argv[2], encoding="utf-8-sig") as f:
     rows = list(csv.DictReader(f))

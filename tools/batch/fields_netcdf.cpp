@@ -31,6 +31,7 @@ namespace {
 
 constexpr float MAP_FILL_FLOAT = NC_FILL_FLOAT;
 constexpr int FILL_ARRIVAL = -1;
+constexpr float MAX_HEIGHT_FLOOR_M = 0.001f;
 
 bool cell_is_wall(const TsunamiGrid *grid, uint64_t cell) {
     return grid->solid && grid->solid[cell] && !(grid->east_open && grid->east_open[cell]);
@@ -142,7 +143,7 @@ void put_stations(NcWriter &nc, const StationVars &st) {
 }  // namespace
 
 bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim,
-                         int time_s, std::string *error) {
+                         int time_s, std::string *error, const FieldsProvenance &about) {
     const uint32_t nx = grid->nx, ny = grid->ny;
     const uint64_t n = grid_cell_count(grid);
     const double radius_m = PROJECTION_EARTH_RADIUS_KM * 1000.0;
@@ -165,9 +166,10 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     for (uint64_t c = 0; c < n; ++c) {
         float d = grid->depth_m ? grid->depth_m[c] : 0.0f;
         depth[c] = d > 0.0f ? d : MAP_FILL_FLOAT;
-        // A cell the wave never lifted has no maximum to report.
+        // A cell the wave never lifted has no maximum to report; nor has one it lifted by
+        // less than a millimetre (leftovers of the step down to subnormal numbers).
         float m = sim->max ? sim->max[nx + c] : 0.0f;
-        max_height[c] = cell_is_wall(grid, c) || !(m > 0.0f) ? MAP_FILL_FLOAT : m;
+        max_height[c] = cell_is_wall(grid, c) || !(m >= MAX_HEIGHT_FLOOR_M) ? MAP_FILL_FLOAT : m;
         int a = sim->arrival ? sim->arrival[nx + c] : 0;
         arrivals[c] = cell_is_wall(grid, c) || a <= 0 ? FILL_ARRIVAL : a;
     }
@@ -206,6 +208,10 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     if (wave_speed_mode() == WAVE_SPEED_PHYSICAL) nc.text(NC_GLOBAL, "wave_speed", "physical");
     int model_time = time_s;
     if (nc.ok()) nc.check(nc_put_att_int(nc.ncid, NC_GLOBAL, "model_time_s", NC_INT, 1, &model_time), "model_time_s");
+    nc.dbl(NC_GLOBAL, "model_hours", time_s / 3600.0);
+    if (!about.history.empty()) nc.text(NC_GLOBAL, "history", about.history.c_str());
+    if (!about.grid_file.empty()) nc.text(NC_GLOBAL, "grid_file", about.grid_file.c_str());
+    if (!about.source_files.empty()) nc.text(NC_GLOBAL, "source_files", about.source_files.c_str());
 
     int var_map = nc.def_var("mercator", NC_INT, 0, nullptr);
     nc.text(var_map, "grid_mapping_name", "mercator");
@@ -247,7 +253,8 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     nc.text(var_depth, "comment", "dry cells hold the fill value");
     int var_max = nc.def_var("max_height", NC_FLOAT, 2, dims_yx);
     describe_map(nc, var_max, "largest positive sea-surface height of the run", "m");
-    nc.text(var_max, "comment", "walls and cells the wave has not lifted hold the fill value");
+    nc.text(var_max, "comment", "walls and cells the wave has not lifted by 1 mm hold the fill value");
+    nc.dbl(var_max, "valid_min", MAX_HEIGHT_FLOOR_M);
     int var_arrival = nc.def_var("arrival_time", NC_INT, 2, dims_yx);
     describe_map(nc, var_arrival, "model time of the first shoreline-equivalent rise of 0.05 m", "s");
     nc.text(var_arrival, "comment", "walls and cells the wave has not reached hold the fill value");

@@ -26,7 +26,15 @@
 #include <filesystem>
 #include <string>
 
+// What made the file, as its global attributes: the command line (history), the grid
+// file and the source files. Empty members are left out.
+struct FieldsProvenance {
+    std::string history;
+    std::string grid_file;
+    std::string source_files;
+};
+
 // Writes the file (replacing an existing one). On failure returns false with the
 // reason in *error.
 bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *grid, const TsunamiSim *sim,
-                         int time_s, std::string *error);
+                         int time_s, std::string *error, const FieldsProvenance &about = FieldsProvenance());
