@@ -49,6 +49,12 @@ arrived=$(awk -F, 'NR > 1 && $8 >= 10 && $8 <= 12 && $11 > 0' out1/stations.csv 
 if command -v ncdump >/dev/null; then
     ncdump -h out1/fields.nc >header.txt || fail "ncdump cannot read fields.nc"
     grep -q ':Conventions = "CF-1.8"' header.txt || fail "fields.nc: no CF-1.8"
+    # What made the file.
+    for v in ":history = \"tsunami_batch $grid --sources $scenario --hours 1 --threads 1 --quiet --out out1 --raw out1/raw\"" \
+             ":grid_file = \"$grid\"" ":source_files = \"$scenario\"" ':model_hours = 1.' \
+             'max_height:valid_min = 0.001'; do
+        grep -qF -- "$v" header.txt || fail "fields.nc header lacks: $v"
+    done
     for v in "double lat(y)" "double lon(x)" "float depth(y, x)" "float max_height(y, x)" \
              "int arrival_time(y, x)" "float eta(y, x)" 'max_height:units = "m"' \
              'arrival_time:units = "s"' 'lat:units = "degrees_north"' 'lon:units = "degrees_east"'; do
@@ -135,8 +141,18 @@ for args in "" "$grid --steps 4 --hours 1" "$grid --steps -1" "$grid --hours 0" 
     # shellcheck disable=SC2086
     rc=$(run "$batch" $args)
     [ "$rc" = 2 ] || fail "'$args' exited $rc, not 2"
-    grep -q '^Usage: tsunami_batch' err.txt || fail "'$args' printed no usage"
+    if [ -z "$args" ]; then
+        grep -q '^Usage: tsunami_batch' err.txt || fail "no arguments printed no usage"
+    else
+        # The reason and a pointer, not the whole usage.
+        [ "$(wc -l <err.txt)" = 2 ] || fail "'$args' printed more than the reason: $(cat err.txt)"
+        grep -qx "Run 'tsunami_batch --help' for the options." err.txt || fail "'$args' gave no pointer: $(cat err.txt)"
+    fi
 done
+# Every option of the help text on a line of its own, its text two blanks or more away.
+rc=$(run "$batch" --help)
+grep -E '^  -' out.txt | grep -Ev '^  --[a-z-]+( [^ ]+)?( {2,}[^ -].*)?$' >crowded.txt
+[ ! -s crowded.txt ] || fail "help lines with options run together: $(cat crowded.txt)"
 
 rc=$(run "$batch" --help)
 [ "$rc" = 0 ] || fail "--help exited $rc"

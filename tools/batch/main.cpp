@@ -5,6 +5,7 @@
  * Exit codes: 0 done, 1 a file could not be read or written, 2 bad command line.
  */
 #include "core/grid.h"
+#include "driver/startup.h"
 #include "tools/batch/ensemble.h"
 #include "tools/batch/grid_info.h"
 #include "tools/batch/options.h"
@@ -17,14 +18,17 @@ int main(int argc, char **argv) {
     std::string error;
     switch (parse_batch_options(argc, argv, &options, &error)) {
     case BATCH_PARSE_HELP:
-        fputs(batch_usage_text(), stdout);
+        fputs(batch_usage_text().c_str(), stdout);
         return 0;
     case BATCH_PARSE_ERROR:
-        fprintf(stderr, "tsunami_batch: %s\n\n%s", error.c_str(), batch_usage_text());
+        // No argument at all: the whole usage; anything else: the reason and a pointer.
+        if (argc <= 1) fprintf(stderr, "tsunami_batch: %s\n\n%s", error.c_str(), batch_usage_text().c_str());
+        else fputs(batch_usage_error_text("tsunami_batch", error).c_str(), stderr);
         return 2;
     case BATCH_PARSE_OK:
         break;
     }
+    if (options.data_file.empty()) options.data_file = default_grid_file(batch_program_path()).string();
 
     if (!options.ensemble_file.empty()) return run_ensemble(options);
     if (!options.info) return run_batch_scenario(options);

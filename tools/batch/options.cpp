@@ -12,13 +12,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
-const char *batch_usage_text() {
-    return "Usage: tsunami_batch DATA_FILE [options]\n"
+namespace {
+
+const char *const USAGE_TEXT =
+           "Usage: tsunami_batch [DATA_FILE] [options]\n"
            "\n"
-           "Runs one tsunami scenario on the grid file DATA_FILE (tsunami_data.bin) without a\n"
+           "Runs one tsunami scenario on the grid file DATA_FILE (default tsunami_data.bin in the\n"
+           "current directory, beside the program, or the installed default grid) without a\n"
            "window: the coast overrides, the simulation and the sources are set up in the same\n"
            "order as in the desktop program, the model is advanced in steps of 15 s and the\n"
            "results are written where --out and --raw say.\n"
@@ -124,6 +128,38 @@ const char *batch_usage_text() {
            "  --help                 show this text\n"
            "\n"
            "Exit codes: 0 done, 1 a file could not be read or written, 2 bad command line.\n";
+
+const char *const MPI_USAGE_HEAD =
+    "Usage: mpirun -n RANKS tsunami_batch_mpi [DATA_FILE] --ensemble FILE --out DIR [options]\n"
+    "\n"
+    "Runs the scenarios of an ensemble list over the ranks of an MPI job: rank 0 hands\n"
+    "out the scenarios one at a time, every rank runs its scenarios as tsunami_batch does\n"
+    "and writes them into --out/NAME, and rank 0 writes --out/ensemble.csv and\n"
+    "--out/ensemble_zones.csv. The files equal those of tsunami_batch --ensemble. The\n"
+    "options are those of tsunami_batch; --ensemble is required.\n"
+    "\n";
+
+// One argument as a shell would need it: in single quotes unless it is plain.
+std::string shell_quoted(const char *arg) {
+    std::string a = arg;
+    if (!a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.,/=:+@%") ==
+                          std::string::npos)
+        return a;
+    std::string q = "'";
+    for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+}  // namespace
+
+std::string batch_usage_text(const char *program) {
+    std::string text = USAGE_TEXT;
+    if (strcmp(program, "tsunami_batch") != 0) text = MPI_USAGE_HEAD + text.substr(text.find("Options:\n"));
+    return text;
+}
+
+std::string batch_usage_error_text(const char *program, const std::string &error) {
+    return std::string(program) + ": " + error + "\nRun '" + program + " --help' for the options.\n";
 }
 
 long long batch_step_count(const BatchOptions &options) {
@@ -277,6 +313,8 @@ bool parse_cell(const char *value, BatchOptions *options, std::string *error) {
 
 BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOptions *options, std::string *error) {
     *options = BatchOptions{};
+    options->command_line = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "tsunami_batch";
+    for (int i = 1; i < argc; ++i) options->command_line += " " + shell_quoted(argv[i]);
     ArgCursor args{argc, argv};
     bool positional_only = false;
     bool have_data_file = false;
@@ -430,7 +468,9 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
     }
     if (!quake_check_options(options->quake, quake_options, error)) return BATCH_PARSE_ERROR;
 
-    if (!have_data_file) {
+    // Without any argument there is nothing to do; with options alone the default grid
+    // (the caller finds it) is meant.
+    if (!have_data_file && argc <= 1) {
         *error = "missing DATA_FILE";
         return BATCH_PARSE_ERROR;
     }

@@ -15,7 +15,8 @@
 #include <vector>
 
 struct BatchOptions {
-    std::string data_file;   // the grid file, the one positional argument
+    std::string data_file;   // the grid file, the one positional argument; empty: the default grid
+    std::string command_line;   // the arguments as given, quoted for a shell where needed
     bool help = false;       // --help: usage on standard output, exit 0
     bool info = false;       // --info: load the grid and print its summary
 
@@ -88,5 +89,7 @@ enum BatchParseResult {
 
 BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOptions *options, std::string *error);
 
-// The usage text, ending in a line break.
-const char *batch_usage_text();
+// The usage texts of tsunami_batch and tsunami_batch_mpi, ending in a line break.
+std::string batch_usage_text(const char *program = "tsunami_batch");
+// A bad command line: the reason and a pointer to --help, two lines.
+std::string batch_usage_error_text(const char *program, const std::string &error);

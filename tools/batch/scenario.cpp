@@ -241,6 +241,14 @@ bool lay_quake(const BatchOptions &options, QuakeSource *quake) {
 
 const char *g_grid_file_loading = nullptr;
 
+}  // namespace
+
+std::filesystem::path batch_program_path() {
+    return running_program_path();
+}
+
+namespace {
+
 void name_grid_file_at_exit() {
     if (g_grid_file_loading) fprintf(stderr, "tsunami_batch: %s: cannot load the grid file\n", g_grid_file_loading);
 }
@@ -404,15 +412,22 @@ RunTotals run_steps(const BatchOptions &options) {
 }
 
 // The sources as the map's title names them: file names without their folders.
+// What made the sources, in command-line order: the sources and preset files, then
+// the quick finite-fault grid and where it was laid down.
 std::string source_names(const BatchOptions &options) {
     std::string names;
-    for (const std::string &path : options.sources)
-        names += (names.empty() ? "" : ", ") + std::filesystem::path(path).filename().string();
+    auto add = [&](const std::string &part) { names += (names.empty() ? "" : ", ") + part; };
+    for (const BatchOptions::InputFile &input : options.inputs)
+        add(std::filesystem::path(input.path).filename().string() + (input.preset ? " (preset)" : ""));
+    if (!options.quickff_file.empty()) {
+        char at[96];
+        snprintf(at, sizeof at, " at %d,%d, strike %g", options.quickff_at_x, options.quickff_at_y,
+                 options.strike_given ? options.strike_deg : 0.0);
+        add(std::filesystem::path(options.quickff_file).filename().string() + at);
+    }
     if (options.quake.input != QuakeInput::None) {
-        const std::string quake = options.quake.input == QuakeInput::Point
-                                      ? std::string("earthquake")
-                                      : std::filesystem::path(options.quake.value).filename().string();
-        names += (names.empty() ? "" : ", ") + quake;
+        add(options.quake.input == QuakeInput::Point ? std::string("earthquake")
+                                                     : std::filesystem::path(options.quake.value).filename().string());
     }
     return names.empty() ? "no sources" : names;
 }
@@ -448,7 +463,14 @@ bool write_outputs(const BatchOptions &options, const QuakeSource &quake) {
             fprintf(stderr, "tsunami_batch: %s (%s)\n", g_status, error.c_str());
             return false;
         }
-        if (!write_fields_netcdf(dir / "fields.nc", &g_grid, &g_sim, g_time_s, &error)) {
+        FieldsProvenance about;
+        about.history = options.command_line;
+        about.grid_file = options.data_file;
+        for (const BatchOptions::InputFile &input : options.inputs)
+            about.source_files += (about.source_files.empty() ? "" : ", ") + input.path;
+        if (!options.quickff_file.empty())
+            about.source_files += (about.source_files.empty() ? "" : ", ") + options.quickff_file;
+        if (!write_fields_netcdf(dir / "fields.nc", &g_grid, &g_sim, g_time_s, &error, about)) {
             fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
             return false;
         }

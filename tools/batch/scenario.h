@@ -12,6 +12,7 @@
 
 #include "core/result_files.h"
 
+#include <filesystem>
 #include <vector>
 
 // What a finished run reports of its final state: the summary line's figures and
@@ -37,3 +38,6 @@ int run_batch_scenario(const BatchOptions &options, ScenarioOutcome *outcome = n
 // While path is set, an exit from inside the grid loader is followed by
 // "tsunami_batch: PATH: cannot load the grid file" on the error stream; null clears it.
 void batch_name_grid_file_on_exit(const char *path);
+
+// The running executable (empty when the system does not say).
+std::filesystem::path batch_program_path();

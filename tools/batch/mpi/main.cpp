@@ -15,6 +15,7 @@
  * MPI_COMM_WORLD, and mpirun names the rank): the tables are written only after every
  * scenario came back, so a lost scenario is never a silent gap in them.
  */
+#include "driver/startup.h"
 #include "tools/batch/ensemble.h"
 #include "tools/batch/options.h"
 
@@ -146,16 +147,17 @@ int main(int argc, char **argv) {
     int code = 0;
     switch (parse_batch_options(argc, argv, &options, &error)) {
     case BATCH_PARSE_HELP:
-        if (rank == 0) fputs(batch_usage_text(), stdout);
+        if (rank == 0) fputs(batch_usage_text("tsunami_batch_mpi").c_str(), stdout);
         MPI_Finalize();
         return 0;
     case BATCH_PARSE_ERROR:
-        if (rank == 0) fprintf(stderr, "tsunami_batch_mpi: %s\n\n%s", error.c_str(), batch_usage_text());
+        if (rank == 0) fputs(batch_usage_error_text("tsunami_batch_mpi", error).c_str(), stderr);
         MPI_Finalize();
         return 2;
     case BATCH_PARSE_OK:
         break;
     }
+    if (options.data_file.empty()) options.data_file = default_grid_file(batch_program_path()).string();
     if (options.ensemble_file.empty()) {
         if (rank == 0) fprintf(stderr, "tsunami_batch_mpi: runs ensembles: give --ensemble FILE (see tsunami_batch --help)\n");
         MPI_Finalize();
