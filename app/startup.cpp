@@ -144,6 +144,35 @@ void app_install_hosts() {
     g_settings_host.load_preset_dialog = load_preset_dialog;
 }
 
+const char *const GUI_USAGE_TEXT =
+    "Usage: tsunami_gui [DATA_FILE] [options]\n"
+    "\n"
+    "The desktop tsunami simulator: opens the grid file DATA_FILE (default tsunami_data.bin\n"
+    "in the current directory, beside the program, or the installed default grid) in a\n"
+    "window where sources are drawn or loaded and the model runs.\n"
+    "\n"
+    "Options:\n"
+    "  --preset FILE          load a preset after start-up, as \"Load preset now\" does\n"
+    "  --save-preset FILE     write the final sources and settings as a preset when the\n"
+    "                         window has closed\n"
+    "  --wave-speed specified|physical\n"
+    "                         how fast long waves run (default specified)\n"
+    "  --gauges FILE          record the sea level at the points of a CSV (name, lat, lon)\n"
+    "  --origin-time UTC      the moment model time 0 stands for, e.g. 2011-03-11T05:46:24Z\n"
+    "  --levels A,W,M         forecast level thresholds in metres of the Ctrl+E export\n"
+    "  --quake, --quakeml FILE, --fault FILE and their options\n"
+    "                         an earthquake laid down after the preset, as tsunami_batch\n"
+    "                         takes it (tsunami_batch --help lists them)\n"
+    "  --save-sources FILE    write the earthquake's source cells as a sources CSV\n"
+    "  --show-waves           start with the waves shown: transmit-only render off, wave\n"
+    "                         opacity 60 %, live layer, and the map overlay (colour bar,\n"
+    "                         model time, latitude and longitude under the cursor)\n"
+    "  --script FILE          run FILE's commands on the offscreen platform, no window\n"
+    "  --help                 show this text\n"
+    "\n"
+    "Each option that takes a value also takes the form --name=VALUE.\n"
+    "Exit codes: 0 closed normally, 1 a start-up error, 2 bad command line.\n";
+
 bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error) {
     *args = GuiArguments{};
     // The data file is the first argument that is not the wave speed option or its value.
@@ -193,6 +222,14 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
             }
             continue;
         }
+        if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+            args->help = true;
+            continue;
+        }
+        if (strcmp(a, "--show-waves") == 0) {
+            args->show_waves = true;
+            continue;
+        }
         // The earthquake options, shared with tsunami_batch.
         {
             const char *eq = strchr(a, '=');
@@ -230,8 +267,12 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
             speed = argv[++i];
         } else if (strncmp(a, "--wave-speed=", 13) == 0) {
             speed = a + 13;
+        } else if (a[0] == '-' && a[1] != '\0') {
+            *error = std::string("unknown option ") + a + ".";
+            return false;
         } else if (!have_data_file) {
             args->data_path = a;
+            args->data_path_given = true;
             have_data_file = true;
             continue;
         } else {
@@ -278,20 +319,31 @@ int tsunami_gui_main(int argc, char **argv) {
     GuiArguments args;
     std::string arg_error;
     if (!parse_gui_arguments(argc, argv, &args, &arg_error)) {
-        startup_error_box(arg_error.c_str());
-        return 1;
+        startup_error_box((arg_error + " Run tsunami_gui --help for the options.").c_str());
+        return 2;
+    }
+    if (args.help) {
+        fputs(GUI_USAGE_TEXT, stdout);
+        return 0;
     }
     app_install_hosts();
     plat_set_grid_to_screen_callback(grid_cell_to_screen);
     plat_register_script_window_name("quake", QUAKE_DIALOG_CLASS);
 
-    // 1. Data file.
+    // 1. Data file: the one named, else the first place of the default grid that has it.
+    std::vector<std::filesystem::path> tried;
+    if (!args.data_path_given) args.data_path = default_grid_file(plat_program_path(), &tried).string();
     const char *data_path = args.data_path.c_str();
     if (!file_exists(data_path)) {
-        // The text names the default file; a path given on the command line follows it,
-        // so the user sees which file was looked for.
+        // The text names the default file; the path given on the command line, or the
+        // places the default grid was looked for, follow it.
         std::string text = NO_DATA_FILE_TEXT;
-        if (args.data_path != GuiArguments().data_path) text += "\n\n" + args.data_path + ": " + strerror(errno);
+        if (args.data_path_given) {
+            text += "\n\n" + args.data_path + ": " + strerror(errno);
+        } else {
+            text += "\n\nTried:";
+            for (const std::filesystem::path &p : tried) text += " " + std::filesystem::absolute(p).lexically_normal().string();
+        }
         startup_error_box(text.c_str());
         return 1;
     }
@@ -326,6 +378,14 @@ int tsunami_gui_main(int argc, char **argv) {
         char before[STATUS_CAPACITY];
         snprintf(before, sizeof before, "%s", g_status);
         set_status("Physical wave speed: sqrt(g*depth) at every latitude. %s", before);
+    }
+
+    // --show-waves: what a new user would otherwise set by hand (Ctrl+R, 8 a dozen
+    // times), so that a wave shows as soon as the model runs.
+    if (args.show_waves) {
+        g_qorva_transmit_mode = 0;
+        set_wave_overlay_alpha(0.6f);
+        g_wave_layer_mode = 0;
     }
 
     // A preset named on the command line, loaded as "Load preset now" does.

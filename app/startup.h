@@ -60,8 +60,12 @@ constexpr const char *NO_DATA_FILE_TEXT =
 // (--quake, --quakeml, --fault and their options, as tsunami_batch takes them, and
 // --save-sources FILE) is laid down after the preset. False with *error for a missing
 // or unknown wave speed, a missing file name, a bad time or earthquake option.
+// --help asks for GUI_USAGE_TEXT; an option the program does not know is an error.
 struct GuiArguments {
     std::string data_path = "tsunami_data.bin";
+    bool data_path_given = false;   // else the default grid's places are searched
+    bool help = false;
+    bool show_waves = false;        // --show-waves: the waves shown from the start
     int wave_speed_mode = 0;   // WaveSpeedMode
     std::string preset;
     std::string save_preset;
@@ -72,6 +76,9 @@ struct GuiArguments {
     std::string save_sources;
 };
 bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error);
+
+// tsunami_gui --help.
+extern const char *const GUI_USAGE_TEXT;
 
 // The desktop program: returns the process exit code (0 after a normal close).
 int tsunami_gui_main(int argc, char **argv);

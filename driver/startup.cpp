@@ -17,6 +17,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+std::filesystem::path default_grid_file(const std::filesystem::path &program_path,
+                                        std::vector<std::filesystem::path> *tried) {
+    std::vector<std::filesystem::path> places = {DEFAULT_GRID_FILE_NAME};
+    if (!program_path.empty()) {
+        const std::filesystem::path dir = program_path.parent_path();
+        places.push_back(dir / DEFAULT_GRID_FILE_NAME);
+        places.push_back((dir / ".." / "share" / "tsunami" / DEFAULT_GRID_FILE_NAME).lexically_normal());
+    }
+    if (tried) *tried = places;
+    for (const std::filesystem::path &p : places)
+        if (file_exists(p.c_str())) return p;
+    return places.front();
+}
+
 int file_exists(const char *path) {
     if (!path) return 0;
     // Without blocking: opening a FIFO for reading would wait for a writer.

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 constexpr const char *COAST_OVERRIDE_FILE_NAME = "coast_override.csv";
 
@@ -35,6 +36,14 @@ void driver_stop();
 
 // 1 when the file can be opened for binary reading, else 0.
 int file_exists(const char *path);
+
+// The grid a program opens when none is named: tsunami_data.bin in the current
+// directory, else beside the program, else in ../share/tsunami of the program's
+// directory (where the package installs it). The first that exists, else the first;
+// *tried (when given) gets every place looked at.
+constexpr const char *DEFAULT_GRID_FILE_NAME = "tsunami_data.bin";
+std::filesystem::path default_grid_file(const std::filesystem::path &program_path,
+                                        std::vector<std::filesystem::path> *tried = nullptr);
 
 // The directory part of path (up to and including its last '/' or '\') followed by
 // "coast_override.csv"; just the file name when path has no directory part.

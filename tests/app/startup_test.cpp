@@ -148,10 +148,10 @@ TEST(StartupMain, MissingDataFileShowsTheBoxAndFails) {
     EXPECT_EQ(tsunami_gui_main(1, argv), 1);
     const std::string text =
         "Could not find tsunami_data.bin. Put it next to tsunami_gui.exe or pass it as the first command-line "
-        "argument.";
+        "argument.\n\nTried: " + fs::absolute("tsunami_data.bin").string();
     ASSERT_EQ(g_fake.boxes.size(), 1u);
     EXPECT_EQ(g_fake.boxes[0].title, "Tsunami GUI");
-    EXPECT_EQ(g_fake.boxes[0].text, text);
+    EXPECT_EQ(g_fake.boxes[0].text.rfind(text, 0), 0u) << g_fake.boxes[0].text;
     EXPECT_EQ(g_fake.boxes[0].icon, PlatBoxIcon::Error);
     EXPECT_EQ(g_fake.boxes[0].buttons, PlatBoxButtons::Ok);
     EXPECT_TRUE(g_fake.windows.empty());
@@ -164,7 +164,9 @@ TEST(StartupMain, NamesTheDefaultFileEvenForAGivenPath) {
     char *argv[] = {prog, arg, nullptr};
     EXPECT_EQ(tsunami_gui_main(2, argv), 1);
     ASSERT_EQ(g_fake.boxes.size(), 1u);
-    EXPECT_NE(g_fake.boxes[0].text.find("Could not find tsunami_data.bin."), std::string::npos);
+    EXPECT_EQ(g_fake.boxes[0].text.rfind("Could not find tsunami_data.bin.", 0), 0u);
+    EXPECT_NE(g_fake.boxes[0].text.find("\n\nelsewhere/grid.bin: No such file or directory"), std::string::npos)
+        << "the path that was tried follows";
 }
 
 TEST(StartupMain, RunsTheWindowAndShutsDown) {
@@ -213,6 +215,9 @@ TEST(GuiArguments, DataFileAndWaveSpeedInAnyOrder) {
         {{"grid.bin", "--wave-speed", "specified", "extra"}, true, "grid.bin", WAVE_SPEED_SPECIFIED},
         {{"grid.bin", "--wave-speed"}, false, "", 0},
         {{"--wave-speed=fast", "grid.bin"}, false, "", 0},
+        {{"grid.bin", "--bogus"}, false, "", 0},
+        {{"--help"}, true, "tsunami_data.bin", WAVE_SPEED_SPECIFIED},
+        {{"--show-waves", "grid.bin"}, true, "grid.bin", WAVE_SPEED_SPECIFIED},
     };
     for (const Case &c : cases) {
         std::vector<const char *> argv = {"tsunami_gui"};
@@ -222,9 +227,13 @@ TEST(GuiArguments, DataFileAndWaveSpeedInAnyOrder) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         ASSERT_EQ(parse_gui_arguments((int)argv.size(), argv.data(), &args, &error), c.ok);
         if (!c.ok) {
-            EXPECT_NE(error.find("--wave-speed"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.args.back() == std::string("--bogus") ? "unknown option --bogus." : "--wave-speed"),
+                      std::string::npos)
+                << error;
             continue;
         }
+        EXPECT_EQ(args.help, c.args.size() == 1 && c.args[0] == std::string("--help"));
+        EXPECT_EQ(args.show_waves, !c.args.empty() && c.args[0] == std::string("--show-waves"));
         EXPECT_EQ(args.data_path, c.data_path);
         EXPECT_EQ(args.wave_speed_mode, c.mode);
     }
@@ -259,9 +268,10 @@ TEST(StartupMain, StatusNamesThePhysicalWaveSpeed) {
     fake_reset();
     char prog[] = "tsunami_gui", opt[] = "--wave-speed=slow";
     char *argv[] = {prog, data_s.data(), opt, nullptr};
-    EXPECT_EQ(tsunami_gui_main(3, argv), 1);
+    EXPECT_EQ(tsunami_gui_main(3, argv), 2);
     ASSERT_EQ(g_fake.boxes.size(), 1u);
-    EXPECT_EQ(g_fake.boxes[0].text, "--wave-speed takes specified or physical, not \"slow\".");
+    EXPECT_EQ(g_fake.boxes[0].text,
+              "--wave-speed takes specified or physical, not \"slow\". Run tsunami_gui --help for the options.");
     EXPECT_TRUE(g_fake.windows.empty());
 }
 
