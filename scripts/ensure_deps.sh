@@ -3,7 +3,8 @@
 TSUNAMI_PACKAGES="cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev googletest \
 libbenchmark-dev libnetcdf-dev netcdf-bin nlohmann-json3-dev libpng-dev zlib1g-dev \
 fonts-noto-cjk fonts-liberation libxml2-utils ferret-datasets gmt gmt-gshhg-high libgmt-dev ghostscript \
-gdal-bin python3-xarray python3-netcdf4 python3-matplotlib libgdal-dev libpugixml-dev libfreetype-dev libfontconfig-dev libopenmpi-dev openmpi-bin"
+gdal-bin python3-xarray python3-netcdf4 python3-matplotlib libgdal-dev libpugixml-dev libfreetype-dev libfontconfig-dev libopenmpi-dev openmpi-bin \
+help2man dpkg-dev"
 
 tsunami_ensure_deps() {
   local missing=""
@@ -24,13 +25,19 @@ tsunami_ensure_deps() {
   apt-get install -y -qq $missing || exit 1
 }
 
-# tsunami_build DIR [cmake options...]: configure once, then build everything.
-tsunami_build() {
+# tsunami_configure DIR [cmake options...]: configure the build directory.
+tsunami_configure() {
   local dir="$1"; shift
   # A compiler cache, when the machine has one, makes rebuilds of several checkouts cheap.
   local launcher=""
   command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher "$@" >/dev/null || exit 1
+}
+
+# tsunami_build DIR [cmake options...]: configure once, then build everything.
+tsunami_build() {
+  local dir="$1"; shift
+  tsunami_configure "$dir" "$@"
   cmake --build "$dir" -j "$(nproc)" || exit 1
 }
 
