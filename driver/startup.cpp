@@ -101,7 +101,7 @@ bool driver_start(const StartupOptions &options, std::string *error) {
     // Simulation, sized by the final station count.
     set_wave_step_threads(options.wave_step_threads);
     set_wave_speed_mode(options.wave_speed_mode);
-    g_sim = create_simulation(&g_grid);
+    if (options.create_simulation) g_sim = create_simulation(&g_grid);
     return true;
 }
 

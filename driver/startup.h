@@ -23,6 +23,9 @@ struct StartupOptions {
     std::filesystem::path program_path;     // the running executable (the search's last place)
     int wave_step_threads = 0;              // 0: the wave step's default (all cores)
     int wave_speed_mode = 0;                // WaveSpeedMode; the simulation's tables are built with it
+    // False: no simulation (g_sim stays empty), for readers of stored results that need
+    // the grid and its stations but never step.
+    bool create_simulation = true;
     // Called with the status line after the coast overrides and after virtual stations
     // were added; null: the status line alone tells.
     void (*note)(const char *status) = nullptr;

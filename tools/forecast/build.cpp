@@ -101,7 +101,7 @@ int forecast_build_main(const std::vector<std::string> &args) {
     const bool quiet = a.has("--quiet");
 
     // The grid and the gauges as the runs will see them.
-    if (!forecast_start_grid(a.positional[0], info.wave_speed, &error)) return fail(error, 2);
+    if (!forecast_start_grid(a.positional[0], info.wave_speed, true, &error)) return fail(error, 2);
     info.grid_digest = grid_digest_text(&g_grid);
     info.nx = g_grid.nx;
     info.ny = g_grid.ny;

@@ -72,7 +72,8 @@ bool parse_number(const std::string &text, double lo, double hi, double *out) {
     return true;
 }
 
-bool forecast_start_grid(const std::string &grid_path, const std::string &wave_speed, std::string *error) {
+bool forecast_start_grid(const std::string &grid_path, const std::string &wave_speed, bool with_sim,
+                         std::string *error) {
     int mode = 0;
     if (!wave_speed_mode_from_name(wave_speed.c_str(), &mode)) {
         *error = "--wave-speed: \"" + wave_speed + "\" is neither specified nor physical";
@@ -86,6 +87,7 @@ bool forecast_start_grid(const std::string &grid_path, const std::string &wave_s
     StartupOptions start;
     start.data_path = grid_path;
     start.wave_speed_mode = mode;
+    start.create_simulation = with_sim;
     set_wave_speed_mode(mode);
     return driver_start(start, error);
 }
@@ -95,7 +97,8 @@ bool forecast_open_database(const std::filesystem::path &db, DatabaseInfo *info,
     if (!database_info_load(db, info, error)) return false;
     if (!unit_index_load(db, units, error)) return false;
     std::filesystem::path grid = info->grid;
-    if (!forecast_start_grid(info->grid, info->wave_speed, error)) return false;
+    // Reading a database never steps: the grid and its stations are enough.
+    if (!forecast_start_grid(info->grid, info->wave_speed, false, error)) return false;
     DatabaseInfo here = *info;
     here.grid_digest = grid_digest_text(&g_grid);
     here.nx = g_grid.nx;

@@ -28,8 +28,10 @@ bool parse_args(const std::vector<std::string> &args, const std::vector<std::str
 bool parse_number(const std::string &text, double lo, double hi, double *out);
 
 // Loads the grid (the desktop program's start-up: coast overrides, virtual stations)
-// into g_grid and g_sim with the wave speed by name. False with *error.
-bool forecast_start_grid(const std::string &grid_path, const std::string &wave_speed, std::string *error);
+// into g_grid, and with with_sim a simulation into g_sim, with the wave speed by name.
+// False with *error.
+bool forecast_start_grid(const std::string &grid_path, const std::string &wave_speed, bool with_sim,
+                         std::string *error);
 
 // The database's grid and gauges, checked against what it was built from.
 bool forecast_open_database(const std::filesystem::path &db, DatabaseInfo *info, std::vector<UnitSource> *units,
