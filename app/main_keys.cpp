@@ -297,6 +297,13 @@ static AfterKey key_source_profile(const KeyPress &) {
     return AfterKey::RefreshAndRepaint;
 }
 
+// The map overlay: model time, colour bar, cursor position.
+static AfterKey key_map_overlay(const KeyPress &) {
+    g_show_map_overlay = !g_show_map_overlay;
+    set_status("Map overlay (time, colour bar, cursor position): %s.", on_off(g_show_map_overlay));
+    return AfterKey::RepaintOnly;
+}
+
 static AfterKey key_r(const KeyPress &k) {
     if (k.ctrl) {
         g_qorva_transmit_mode = !g_qorva_transmit_mode;
@@ -416,6 +423,7 @@ static const KeyCommand k_general_keys[] = {
     {'Z', key_manual_strike},
     {'Y', key_save_time_series},
     {'U', key_quake_dialog},
+    {'1', key_map_overlay},
     {PLAT_VK_OEM_COMMA, key_fault_width},
     {PLAT_VK_OEM_PERIOD, key_fault_width},
     {PLAT_VK_OEM_4, key_new_source_delay},

@@ -386,6 +386,7 @@ int tsunami_gui_main(int argc, char **argv) {
         g_qorva_transmit_mode = 0;
         set_wave_overlay_alpha(0.6f);
         g_wave_layer_mode = 0;
+        g_show_map_overlay = 1;
     }
 
     // A preset named on the command line, loaded as "Load preset now" does.

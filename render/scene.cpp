@@ -155,6 +155,7 @@ void draw_scene_for_client(PlatCanvas *canvas, int client_w, int client_h) {
         draw_node_tune_overlays(canvas);
     }
     draw_quick_ff_preview(canvas);
+    if (have_map) draw_map_overlay(canvas, run.time_s);
     draw_info_panel(canvas, client_w, client_h);
 }
 

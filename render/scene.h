@@ -95,6 +95,14 @@ void scene_enter_transmit_only_display();
 
 extern int g_mouse_screen_x, g_mouse_screen_y;   // -1 when outside the map
 extern int g_mouse_grid_x, g_mouse_grid_y;       // -1 when outside the map
+
+// The map overlay (render/scene_overlay.cpp): model time, the wave layer's colour bar
+// with its range, the cursor's latitude and longitude. Off at start; key 1 and
+// --show-waves turn it on. Not one of the display settings a reset restores.
+extern int g_show_map_overlay;
+void draw_map_overlay(PlatCanvas *canvas, int time_s);
+std::string map_overlay_time_text(int time_s);            // "Model time 1:02:03 (3723 s)"
+std::string map_overlay_cursor_text(int grid_x, int grid_y);   // "Cursor 38.30 N 142.37 E (cell 553, 328)"
 extern int g_hover_station_i;                    // -1 when none
 
 // The enabled station whose marker centre is nearest to client point (x, y) within

@@ -9,7 +9,9 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/status.h"
+#include "driver/driver.h"
 #include "platform/fake/fake_platform.h"
+#include "render/scene.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -276,3 +278,26 @@ TEST(StartupMain, StatusNamesThePhysicalWaveSpeed) {
 }
 
 }  // namespace
+
+// --show-waves starts with the waves shown and the map overlay on; without it the
+// program keeps its usual start state.
+TEST(StartupMain, ShowWavesStartsWithTheWavesShown) {
+    std::vector<float> depths = grid_fixture::uniform_depths(12, 9, 500.0f);
+    fs::path data = grid_fixture::write_grid_file(12, 9, depths, {});
+    std::string data_s = data.string();
+    for (bool show : {false, true}) {
+        ScratchDir dir;
+        fake_reset();
+        char prog[] = "tsunami_gui", opt[] = "--show-waves";
+        char *argv[] = {prog, data_s.data(), show ? opt : nullptr, nullptr};
+        ASSERT_EQ(tsunami_gui_main(show ? 3 : 2, argv), 0);
+        EXPECT_EQ(g_qorva_transmit_mode, show ? 0 : 1);
+        EXPECT_FLOAT_EQ(g_wave_overlay_alpha, show ? 0.6f : 0.0f);
+        EXPECT_EQ(g_wave_layer_mode, 0);
+        EXPECT_EQ(g_show_map_overlay, show ? 1 : 0);
+        plat_destroy_window(fake_find_window("TsunamiGuiWindowClass"));
+        g_status_host = StatusHost{};
+        g_show_map_overlay = 0;
+    }
+    fs::remove(data);
+}
