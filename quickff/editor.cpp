@@ -390,8 +390,13 @@ static void answer_color_request(PlatWindow window, int id) {
 
 void quick_ff_invalidate_cell_color_controls(PlatWindow window) {
     // The boxes were just read or filled, so the colour requests need not read them again.
+    // Every box gets its colour now: a toolkit may ask only the box it repaints first,
+    // and a slip or delay change recolours them all.
     g_quick_ff_updating_controls++;
-    for (int k = 0; k < 25; ++k) plat_invalidate_control(window, QUICK_FF_ID_CELL + k);
+    for (int k = 0; k < 25; ++k) {
+        plat_set_edit_colors(window, QUICK_FF_ID_CELL + k, 0x000000, cell_background(k / 5, k % 5));
+        plat_invalidate_control(window, QUICK_FF_ID_CELL + k);
+    }
     g_quick_ff_updating_controls--;
 }
 
@@ -428,6 +433,7 @@ void quick_ff_update_mw_preview(PlatWindow window) {
 static void refill(PlatWindow window) {
     quick_ff_write_edits(window);
     quick_ff_invalidate_cell_color_controls(window);
+    quick_ff_update_mw_preview(window);
 }
 
 static int down_dip_index(int row) {
@@ -607,6 +613,7 @@ static void on_command(PlatWindow window, int id, int notify) {
         if (notify == PLAT_NOTIFY_EDIT_CHANGED && g_quick_ff_updating_controls <= 0) {
             quick_ff_read_edits(window, 0);
             quick_ff_invalidate_cell_color_controls(window);
+            quick_ff_update_mw_preview(window);
         }
         return;
     }
@@ -627,6 +634,7 @@ static void on_command(PlatWindow window, int id, int notify) {
         quick_ff_read_edits(window, 0);
         g_quick_ff_color_mode = id == QUICK_FF_ID_COLOR_DELAY ? 1 : 0;
         quick_ff_invalidate_cell_color_controls(window);
+        quick_ff_update_mw_preview(window);
         break;
     case QUICK_FF_ID_CLEAR: command_clear(window); break;
     case QUICK_FF_ID_RESIZE: command_resize(window); break;

@@ -94,6 +94,10 @@ TEST_F(QuickFFEditorTest, TypingFillsTheGridAndRecolours) {
     fake_type(ed, cell_id(0, 0), "0,30,20");    // slip 0: stored, but not a patch
     EXPECT_FALSE(quick_ff_cell_is_patch(*quick_ff_cell(0, 0)));
     EXPECT_EQ(quick_ff_cell(0, 0)->delay_s, 30);
+    // The magnitude preview follows every typed cell, not only the patch size boxes.
+    EXPECT_EQ(text(QUICK_FF_ID_MW_PREVIEW).rfind("Magnitude preview if placed now: ", 0), 0u);
+    EXPECT_NE(text(QUICK_FF_ID_MW_PREVIEW).find("| patches 2 |"), std::string::npos) << text(QUICK_FF_ID_MW_PREVIEW);
+    EXPECT_NE(text(QUICK_FF_ID_MW_PREVIEW).find("max slip 12.50 m"), std::string::npos) << text(QUICK_FF_ID_MW_PREVIEW);
 }
 
 TEST_F(QuickFFEditorTest, AutoDelayFromTheZeroDelayPatch) {
