@@ -37,6 +37,9 @@ struct BatchOptions {
     std::string out_dir;                // --out DIR: CSVs and fields.nc
     std::string map_file;               // --map FILE.png: the maximum-height map (also map.png in --out)
     std::string raw_dir;                // --raw DIR: raw arrays and meta.json
+    // Without --out: where the report link's outbox goes (a program embedding the runner
+    // sets it); empty: beside the program.
+    std::string outbox_file;
     bool quiet = false;                 // --quiet: no progress line
     bool no_transmit_cap = false;       // --no-transmit-cap: run past 60 model hours
     int wave_speed = 0;                 // --wave-speed specified|physical: WaveSpeedMode

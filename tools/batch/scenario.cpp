@@ -139,6 +139,7 @@ void install_hosts(const BatchOptions &options) {
     // While the run sets up, its outbox is a temporary file: the previous run's outbox
     // stays until every input was read (tools/batch/out_dir.h).
     if (!options.out_dir.empty()) qorva_set_outbox_path(out_dir_setup_outbox(options.out_dir));
+    else if (!options.outbox_file.empty()) qorva_set_outbox_path(options.outbox_file);
 }
 
 // Every sources file is read once before anything is set up or written: one that cannot
@@ -393,16 +394,9 @@ void wait_for_pending_reports(BatchProgress *progress) {
 RunTotals run_steps(const BatchOptions &options) {
     RunTotals totals;
     const long long wanted = batch_step_count(options);
-    g_qorva_transmit_mode = options.no_transmit_cap ? 0 : 1;
-    g_running = 1;
     BatchProgress progress;
     progress_begin(&progress, !options.quiet, wanted);
-    while (totals.steps < wanted) {
-        if (!advance_one_step()) break;
-        ++totals.steps;
-        if (!g_running) break;   // the transmit-only cap stopped the model after this step
-        progress_update(&progress, totals.steps, g_time_s);
-    }
+    totals.steps = batch_scenario_advance(options, wanted, &progress);
     if (options.wall_clock) wait_for_pending_reports(&progress);
     progress_end(&progress);
     totals.wall_s = progress_elapsed_s(&progress);
@@ -562,6 +556,32 @@ void tear_down() {
 }
 
 }  // namespace
+
+long long batch_scenario_advance(const BatchOptions &options, long long steps, BatchProgress *progress) {
+    long long done = 0;
+    g_qorva_transmit_mode = options.no_transmit_cap ? 0 : 1;
+    g_running = 1;
+    while (done < steps) {
+        if (!advance_one_step()) break;
+        ++done;
+        if (!g_running) break;   // the transmit-only cap stopped the model after this step
+        if (progress) progress_update(progress, done, g_time_s);
+    }
+    return done;
+}
+
+bool batch_scenario_set_up(const BatchOptions &options, QuakeSource *quake) {
+    if (!read_quake_input(options, quake) || !set_up(options, quake)) return false;
+    return pick_time_series_stations(options);
+}
+
+bool batch_scenario_write_outputs(const BatchOptions &options, const QuakeSource &quake) {
+    return write_outputs(options, quake);
+}
+
+void batch_scenario_tear_down() {
+    tear_down();
+}
 
 void batch_name_grid_file_on_exit(const char *path) {
     static bool registered = false;

@@ -35,6 +35,22 @@ struct ScenarioOutcome {
 // back its figures.
 int run_batch_scenario(const BatchOptions &options, ScenarioOutcome *outcome = nullptr);
 
+// The steps of run_batch_scenario one by one, for programs that hold a scenario open
+// between steps (the Python module). Messages go to the error stream as in a batch run.
+struct BatchProgress;
+struct QuakeSource;
+// The earthquake read into *quake, start-up, inputs and the --timeseries picks; false
+// when an input was refused.
+bool batch_scenario_set_up(const BatchOptions &options, QuakeSource *quake);
+// Up to steps model steps (fewer when the transmit-only cap stops the model); returns
+// the steps taken. progress may be null.
+long long batch_scenario_advance(const BatchOptions &options, long long steps, BatchProgress *progress);
+// The result files of options (--save-preset, --out, --map, --figure, --raw) of the
+// current state; false with the reason on the error stream.
+bool batch_scenario_write_outputs(const BatchOptions &options, const QuakeSource &quake);
+// Frees what batch_scenario_set_up made.
+void batch_scenario_tear_down();
+
 // While path is set, an exit from inside the grid loader is followed by
 // "tsunami_batch: PATH: cannot load the grid file" on the error stream; null clears it.
 void batch_name_grid_file_on_exit(const char *path);
