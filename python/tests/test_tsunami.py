@@ -154,3 +154,39 @@ def test_negative_steps_and_closed_runs(grid):
     run.close()
     with pytest.raises(RuntimeError, match="closed"):
         run.step(1)
+
+
+def test_four_threads_stepping_one_run_equal_one_sequential_run(grid):
+    with tsunami.Run(grid, sources=TOHOKU) as run:
+        run.step(4 * 30)
+        expected = run.eta.copy(), run.max_height.copy()
+    with tsunami.Run(grid, sources=TOHOKU) as run:
+        threads = [threading.Thread(target=run.step, args=(30,)) for _ in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert run.steps == 4 * 30
+        assert run.eta.tobytes() == expected[0].tobytes()
+        assert run.max_height.tobytes() == expected[1].tobytes()
+
+
+@pytest.mark.skip(reason="one Run is open per process: the model state is still the program's one scenario")
+def test_four_runs_from_four_threads_equal_four_sequential_runs(grid):
+    heights = [1.0, 2.0, 3.0, 4.0]
+
+    def one(h, out):
+        with tsunami.Run(grid, sources=np.array([[553, 328, h, 0]])) as run:
+            run.step(60)
+            out.append(run.max_height.copy())
+
+    sequential = []
+    for h in heights:
+        one(h, sequential)
+    parallel = [[] for _ in heights]
+    threads = [threading.Thread(target=one, args=(h, out)) for h, out in zip(heights, parallel)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert [p[0].tobytes() for p in parallel] == [s.tobytes() for s in sequential]
