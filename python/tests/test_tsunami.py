@@ -190,3 +190,15 @@ def test_four_runs_from_four_threads_equal_four_sequential_runs(grid):
     for t in threads:
         t.join()
     assert [p[0].tobytes() for p in parallel] == [s.tobytes() for s in sequential]
+
+
+def test_quake_equals_batch_quake(grid, tmp_path):
+    quake = "lat=38.297,lon=142.373,depth=29,mw=9.1,strike=203,dip=10,rake=88"
+    raw = tmp_path / "raw"
+    subprocess.run([str(BATCH), str(GRID), "--quake", quake, "--steps", "40", "--quiet", "--raw", str(raw)],
+                   check=True, capture_output=True)
+    with tsunami.Run(grid, quake=quake) as run:
+        run.step(40)
+        assert run.max_height.tobytes() == read(raw, "max.f32", "<f4", (grid.ny, grid.nx)).tobytes()
+    with pytest.raises(ValueError, match="--quake"):
+        tsunami.Run(grid, quake="lat=91")
