@@ -234,6 +234,7 @@ public:
             throw;
         }
         options_.quiet = true;
+        options_.command_line = "tsunami.Run (Python module) on " + options_.data_file;
 
         std::lock_guard<std::mutex> lock(g_state_lock);
         if (g_open_run) {
@@ -356,7 +357,7 @@ public:
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(g_state_lock);
-            written = write_fields_netcdf(path, &g_grid, &g_sim, g_time_s, &error);
+            written = write_fields_netcdf(path, &g_grid, &g_sim, g_time_s, &error, batch_fields_provenance(options_));
         }
         if (!written) raise(PyExc_OSError, error);
         py::object ds = xr.attr("load_dataset")(path.string());

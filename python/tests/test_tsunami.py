@@ -114,7 +114,7 @@ def test_to_xarray_has_the_names_and_attributes_of_fields_nc(grid, tmp_path):
     assert set(ds.variables) == set(expected.variables)
     for got, want in [(ds[name].attrs, expected[name].attrs) for name in expected.variables] + [(ds.attrs, expected.attrs)]:
         assert got.keys() == want.keys()
-        assert all(np.array_equal(got[k], want[k]) for k in want)
+        assert all(np.array_equal(got[k], want[k]) for k in want if k != "history"), got
 
 
 def test_gauge_series(grid):

@@ -457,13 +457,7 @@ bool write_outputs(const BatchOptions &options, const QuakeSource &quake) {
             fprintf(stderr, "tsunami_batch: %s (%s)\n", g_status, error.c_str());
             return false;
         }
-        FieldsProvenance about;
-        about.history = options.command_line;
-        about.grid_file = options.data_file;
-        for (const BatchOptions::InputFile &input : options.inputs)
-            about.source_files += (about.source_files.empty() ? "" : ", ") + input.path;
-        if (!options.quickff_file.empty())
-            about.source_files += (about.source_files.empty() ? "" : ", ") + options.quickff_file;
+        const FieldsProvenance about = batch_fields_provenance(options);
         if (!write_fields_netcdf(dir / "fields.nc", &g_grid, &g_sim, g_time_s, &error, about)) {
             fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
             return false;
@@ -556,6 +550,17 @@ void tear_down() {
 }
 
 }  // namespace
+
+FieldsProvenance batch_fields_provenance(const BatchOptions &options) {
+    FieldsProvenance about;
+    about.history = options.command_line;
+    about.grid_file = options.data_file;
+    for (const BatchOptions::InputFile &input : options.inputs)
+        about.source_files += (about.source_files.empty() ? "" : ", ") + input.path;
+    if (!options.quickff_file.empty())
+        about.source_files += (about.source_files.empty() ? "" : ", ") + options.quickff_file;
+    return about;
+}
 
 long long batch_scenario_advance(const BatchOptions &options, long long steps, BatchProgress *progress) {
     long long done = 0;

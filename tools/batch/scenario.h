@@ -9,6 +9,7 @@
 #pragma once
 
 #include "tools/batch/options.h"
+#include "tools/batch/fields_netcdf.h"
 
 #include "core/result_files.h"
 
@@ -48,6 +49,8 @@ long long batch_scenario_advance(const BatchOptions &options, long long steps, B
 // The result files of options (--save-preset, --out, --map, --figure, --raw) of the
 // current state; false with the reason on the error stream.
 bool batch_scenario_write_outputs(const BatchOptions &options, const QuakeSource &quake);
+// fields.nc's account of what made it: the command line, the grid and the input files.
+FieldsProvenance batch_fields_provenance(const BatchOptions &options);
 // Frees what batch_scenario_set_up made.
 void batch_scenario_tear_down();
 
