@@ -7,7 +7,7 @@
 
 include(GNUInstallDirs)
 
-set(tsunami_programs tsunami_gui tsunami_batch tsunami_grid tsunami_batch_mpi)
+set(tsunami_programs tsunami_gui tsunami_batch tsunami_grid tsunami_batch_mpi tsunami_forecast)
 set(tsunami_installed)
 foreach(program IN LISTS tsunami_programs)
   if(TARGET ${program})
@@ -16,7 +16,7 @@ foreach(program IN LISTS tsunami_programs)
 endforeach()
 install(TARGETS ${tsunami_installed} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/tsunami_data.bin DESTINATION ${CMAKE_INSTALL_DATADIR}/tsunami)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/examples ${PROJECT_SOURCE_DIR}/data/gauges
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/examples ${PROJECT_SOURCE_DIR}/data/gauges ${PROJECT_SOURCE_DIR}/data/dart
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tsunami)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tsunami-gui.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
@@ -29,6 +29,7 @@ if(HELP2MAN)
   set(man_name_tsunami_batch "run tsunami scenarios without a window and write their result files")
   set(man_name_tsunami_grid "build a tsunami_data.bin grid from bathymetry and coastline data")
   set(man_name_tsunami_batch_mpi "run an ensemble of tsunami scenarios over the ranks of an MPI job")
+  set(man_name_tsunami_forecast "build a unit-source database, forecast earthquakes from it, invert buoy records")
   foreach(program IN LISTS tsunami_installed)
     set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1)
     add_custom_command(OUTPUT ${page}.gz
