@@ -347,21 +347,22 @@ int tsunami_gui_main(int argc, char **argv) {
         startup_error_box(text.c_str());
         return 1;
     }
-    // A grid that cannot be loaded ends the program; the box says which file it was.
-    static std::string s_loading_grid;
-    s_loading_grid = args.data_path;
-    g_tsunami_fatal_hook = [](const char *message) {
-        startup_error_box((s_loading_grid + ": " + message).c_str());
-    };
 
-    // 2-5. Grid (fatal on any error inside), coast overrides, virtual coastal stations
-    // from the observation catalogue, simulation sized by the final station count.
+    // 2-5. Grid, coast overrides, virtual coastal stations from the observation
+    // catalogue, simulation sized by the final station count. A grid the loader refuses
+    // (or a simulation that does not fit in memory) ends the program: a box that names
+    // the file, the "Error: ..." line on the error stream, exit code 1.
     StartupOptions startup;
     startup.data_path = data_path;
     startup.program_path = plat_program_path();
     startup.wave_speed_mode = args.wave_speed_mode;
-    driver_start(startup, nullptr);
-    g_tsunami_fatal_hook = nullptr;
+    std::string start_error;
+    if (driver_start(startup, &start_error) != STARTUP_OK) {
+        startup_error_box((args.data_path + ": " + start_error).c_str());
+        fprintf(stderr, "Error: %s\n", start_error.c_str());
+        fflush(stderr);
+        return 1;
+    }
 
     // 6. Pixel buffers (and their bitmap description).
     scene_alloc_pixel_buffers(&g_grid);

@@ -11,9 +11,8 @@
  * colour settings, the text font choice and the main window.
  *
  * Start-up failures that are the window system's (a bad --wave-speed, no data file, no
- * window) show a box
- * titled "Tsunami GUI" and return 1; failures inside the core end the process through
- * tsunami_fatal with exit code 1.
+ * window) show a box titled "Tsunami GUI" and return 1; a grid file the loader refuses
+ * prints the loader's "Error: ..." line on the error stream and returns 1.
  */
 #pragma once
 

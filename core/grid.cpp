@@ -1,11 +1,11 @@
 /*
- * Loading the sea grid from tsunami_data.bin, freeing it, the core's fatal exits and
+ * Loading the sea grid from tsunami_data.bin, freeing it, the allocation helper and
  * the depth accessor used by the report link.
  *
  * The layout is core/grid_format.h's. The land mask of the file is read and thrown
  * away: our own masks are derived from the depths. Each array is read with one call
- * and byte-swapped afterwards on a big-endian host. Every failure ends the process with a
- * fixed message and exit code 1: without a grid there is nothing to show.
+ * and byte-swapped afterwards on a big-endian host. Every failure is returned as a fixed
+ * message (the caller decides what a missing grid means) and leaves nothing allocated.
  */
 #include "core/grid.h"
 
@@ -27,19 +27,11 @@
 TsunamiGrid g_grid;
 
 
-void (*g_tsunami_fatal_hook)(const char *message) = nullptr;
-
-void tsunami_fatal(const char *message) {
-    if (g_tsunami_fatal_hook) g_tsunami_fatal_hook(message);
-    fprintf(stderr, "Error: %s\n", message);
-    fflush(stderr);
-    exit(1);
-}
-
-void tsunami_fatal_errno(const char *message) {
-    const char *reason = strerror(errno);
-    if (g_tsunami_fatal_hook) g_tsunami_fatal_hook((std::string(message) + ": " + reason).c_str());
-    fprintf(stderr, "Error: %s: %s\n", message, reason);
+void tsunami_out_of_memory() {
+    // The one exit left below main: a few bytes of bookkeeping that cannot be had
+    // leave nothing sensible to go on with. Large arrays (grid, simulation) are
+    // allocated with a returned error instead.
+    fputs("Error: out of memory\n", stderr);
     fflush(stderr);
     exit(1);
 }
@@ -47,7 +39,7 @@ void tsunami_fatal_errno(const char *message) {
 void *tsunami_xcalloc(size_t count, size_t size) {
     // calloc(0, ...) may legally return null; an empty array is not an allocation failure.
     void *p = calloc(count ? count : 1, size ? size : 1);
-    if (!p) tsunami_fatal("out of memory");
+    if (!p) tsunami_out_of_memory();
     return p;
 }
 
@@ -116,23 +108,35 @@ static void derive_station_flags_and_east_boundary(TsunamiGrid *grid) {
     }
 }
 
-TsunamiGrid load_grid_data(const char *path) {
-    // Only a regular file: a FIFO would block and a device would read for ever.
-    std::string reason;
-    FILE *f = input_file_open(path ? path : "", INPUT_GRID, nullptr, &reason);
-    if (!f) tsunami_fatal(("could not open data file: " + reason).c_str());
+namespace {
+
+// Allocations of one grid load: on failure everything made so far is freed again.
+struct GridLoad {
+    TsunamiGrid grid;
+    bool out_of_memory = false;
+
+    template <typename T>
+    T *alloc(uint64_t count) {
+        void *p = calloc(count ? (size_t)count : 1, sizeof(T));
+        if (!p) out_of_memory = true;
+        return static_cast<T *>(p);
+    }
+};
+
+std::string load_grid_body(FILE *f, TsunamiGrid *out) {
     struct stat st;
 
     char magic[16];
-    if (fread(magic, 1, sizeof magic, f) != sizeof magic) tsunami_fatal("data file is truncated");
+    if (fread(magic, 1, sizeof magic, f) != sizeof magic) return "data file is truncated";
     if (memcmp(magic, GRID_FILE_MAGIC, GRID_FILE_MAGIC_CHECKED) != 0)
-        tsunami_fatal("data file magic does not match TSUNAMI_SIM_V1");
+        return "data file magic does not match TSUNAMI_SIM_V1";
 
-    TsunamiGrid grid;
+    GridLoad load;
+    TsunamiGrid &grid = load.grid;
     if (!read_u32_le(f, &grid.nx) || !read_u32_le(f, &grid.ny) || !read_u32_le(f, &grid.station_count))
-        tsunami_fatal("data file header is truncated");
+        return "data file header is truncated";
     if (grid.nx < 1 || grid.nx > GRID_FILE_MAX_SIDE || grid.ny < 1 || grid.ny > GRID_FILE_MAX_SIDE)
-        tsunami_fatal("invalid grid dimensions in data file");
+        return "invalid grid dimensions in data file";
 
     const uint64_t n = grid_cell_count(&grid);
     const uint64_t c = grid.station_count;
@@ -143,27 +147,35 @@ TsunamiGrid load_grid_data(const char *path) {
     // too short is truncated no matter what we allocate.
     if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
         (uint64_t)st.st_size < GRID_FILE_HEADER_BYTES + body_bytes)
-        tsunami_fatal("data file body is truncated");
+        return "data file body is truncated";
 
-    grid.depth_m = static_cast<float *>(tsunami_xcalloc(n, sizeof(float)));
-    grid.solver_depth_m = static_cast<float *>(tsunami_xcalloc(n, sizeof(float)));
-    grid.base_land = static_cast<uint8_t *>(tsunami_xcalloc(n, 1));
-    grid.land = static_cast<uint8_t *>(tsunami_xcalloc(n, 1));
-    grid.solid = static_cast<uint8_t *>(tsunami_xcalloc(n, 1));
-    grid.land_override = static_cast<int8_t *>(tsunami_xcalloc(n, 1));
-    grid.station_cell = static_cast<int32_t *>(tsunami_xcalloc(c, sizeof(int32_t)));
-    grid.station_sample_cell = static_cast<int32_t *>(tsunami_xcalloc(c, sizeof(int32_t)));
-    grid.station_zone = static_cast<int32_t *>(tsunami_xcalloc(c, sizeof(int32_t)));
-    grid.station_flag = static_cast<uint8_t *>(tsunami_xcalloc(c, 1));
-    grid.east_open = static_cast<uint8_t *>(tsunami_xcalloc(n, 1));
-    uint8_t *file_mask = static_cast<uint8_t *>(tsunami_xcalloc(n, 1));
+    grid.depth_m = load.alloc<float>(n);
+    grid.solver_depth_m = load.alloc<float>(n);
+    grid.base_land = load.alloc<uint8_t>(n);
+    grid.land = load.alloc<uint8_t>(n);
+    grid.solid = load.alloc<uint8_t>(n);
+    grid.land_override = load.alloc<int8_t>(n);
+    grid.station_cell = load.alloc<int32_t>(c);
+    grid.station_sample_cell = load.alloc<int32_t>(c);
+    grid.station_zone = load.alloc<int32_t>(c);
+    grid.station_flag = load.alloc<uint8_t>(c);
+    grid.east_open = load.alloc<uint8_t>(n);
+    uint8_t *file_mask = load.alloc<uint8_t>(n);
+    if (load.out_of_memory) {
+        free(file_mask);
+        free_grid_data(&grid);
+        return "out of memory";
+    }
 
     const bool body_ok = read_array(f, grid.depth_m, 4 * n) &&
                          read_array(f, file_mask, n) &&
                          read_array(f, grid.station_cell, 4 * c) &&
                          read_array(f, grid.station_zone, 4 * c);
     free(file_mask);
-    if (!body_ok) tsunami_fatal("data file body is truncated");
+    if (!body_ok) {
+        free_grid_data(&grid);
+        return "data file body is truncated";
+    }
     swap_words_from_little_endian(grid.depth_m, n);
     swap_words_from_little_endian(grid.station_cell, c);
     swap_words_from_little_endian(grid.station_zone, c);
@@ -180,8 +192,25 @@ TsunamiGrid load_grid_data(const char *path) {
 
     rebuild_land_mask_from_coast_stations(&grid);
     rebuild_solid_mask(&grid, 0);
+    *out = grid;
+    return std::string();
+}
 
-    fclose(f);
+}  // namespace
+
+TsunamiGrid load_grid_data(const char *path, std::string *error) {
+    TsunamiGrid grid;
+    std::string message;
+    // Only a regular file: a FIFO would block and a device would read for ever.
+    std::string reason;
+    FILE *f = input_file_open(path ? path : "", INPUT_GRID, nullptr, &reason);
+    if (!f) {
+        message = "could not open data file: " + reason;
+    } else {
+        message = load_grid_body(f, &grid);
+        fclose(f);
+    }
+    if (error) *error = message;
     return grid;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct TsunamiGrid {
     uint32_t nx = 0;
@@ -36,14 +37,17 @@ inline uint64_t grid_cell_count(const TsunamiGrid *grid) {
     return (uint64_t)grid->nx * (uint64_t)grid->ny;
 }
 
-// Core error exits: the only fatal failures of the program. They print the message
-// and exit(1); when g_tsunami_fatal_hook is set it is called first with the message
-// and may leave by throwing (the fuzz harnesses do, to read the next input).
-extern void (*g_tsunami_fatal_hook)(const char *message);
-[[noreturn]] void tsunami_fatal(const char *message);
-[[noreturn]] void tsunami_fatal_errno(const char *message);
+// calloc of count * size bytes, zero-filled; out of memory prints "Error: out of memory"
+// and ends the process. Only for small bookkeeping: the grid and the simulation
+// allocate their arrays themselves and return the failure.
 void *tsunami_xcalloc(size_t count, size_t size);
+[[noreturn]] void tsunami_out_of_memory();
 
-TsunamiGrid load_grid_data(const char *path);
+// Reads a grid file. On failure the grid is empty (nothing allocated) and *error
+// (when given) holds the message: "could not open data file: REASON", "data file is
+// truncated", "data file magic does not match TSUNAMI_SIM_V1", "data file header is
+// truncated", "invalid grid dimensions in data file", "data file body is truncated" or
+// "out of memory"; on success it is empty. The caller decides what a failure means.
+TsunamiGrid load_grid_data(const char *path, std::string *error = nullptr);
 void free_grid_data(TsunamiGrid *grid);
 float visible_effective_depth_m(const TsunamiGrid *grid, int64_t cell);

@@ -34,11 +34,13 @@ void simulation_settings_reset() {
 }
 
 template <typename T>
-static T *sim_alloc(uint64_t count) {
-    return static_cast<T *>(tsunami_xcalloc((size_t)count, sizeof(T)));
+static T *sim_alloc(uint64_t count, bool *failed) {
+    void *p = calloc(count ? (size_t)count : 1, sizeof(T));
+    if (!p) *failed = true;
+    return static_cast<T *>(p);
 }
 
-TsunamiSim create_simulation(const TsunamiGrid *grid) {
+TsunamiSim create_simulation(const TsunamiGrid *grid, std::string *error) {
     TsunamiSim sim;
     sim.nx = grid->nx;
     sim.ny = grid->ny;
@@ -49,17 +51,24 @@ TsunamiSim create_simulation(const TsunamiGrid *grid) {
     sim.grid_cells = (uint64_t)grid->nx * grid->ny;
     sim.stats_cells = (uint64_t)grid->nx * sim.stats_rows;
     sim.padded_cells = (uint64_t)sim.pw * sim.ph;
-    sim.eta = sim_alloc<float>(sim.padded_cells);
-    sim.eta_prev = sim_alloc<float>(sim.padded_cells);
-    sim.vel = sim_alloc<float>(sim.padded_cells);
-    sim.cur = sim_alloc<float>(sim.stats_cells);
-    sim.max = sim_alloc<float>(sim.stats_cells);
-    sim.arrival = sim_alloc<int32_t>(sim.stats_cells);
-    sim.src_height_m = sim_alloc<float>(sim.grid_cells);
-    sim.src_delay_s = sim_alloc<int32_t>(sim.grid_cells);
-    sim.src_injected_m = sim_alloc<float>(sim.grid_cells);
-    sim.station_peak = sim_alloc<float>(grid->station_count);
-    sim.station_arrival = sim_alloc<int32_t>(grid->station_count);
+    bool failed = false;
+    sim.eta = sim_alloc<float>(sim.padded_cells, &failed);
+    sim.eta_prev = sim_alloc<float>(sim.padded_cells, &failed);
+    sim.vel = sim_alloc<float>(sim.padded_cells, &failed);
+    sim.cur = sim_alloc<float>(sim.stats_cells, &failed);
+    sim.max = sim_alloc<float>(sim.stats_cells, &failed);
+    sim.arrival = sim_alloc<int32_t>(sim.stats_cells, &failed);
+    sim.src_height_m = sim_alloc<float>(sim.grid_cells, &failed);
+    sim.src_delay_s = sim_alloc<int32_t>(sim.grid_cells, &failed);
+    sim.src_injected_m = sim_alloc<float>(sim.grid_cells, &failed);
+    sim.station_peak = sim_alloc<float>(grid->station_count, &failed);
+    sim.station_arrival = sim_alloc<int32_t>(grid->station_count, &failed);
+    if (failed) {
+        free_simulation(&sim);
+        if (error) *error = "out of memory";
+        return sim;
+    }
+    if (error) error->clear();
     reset_simulation(grid, &sim);
     return sim;
 }

@@ -23,6 +23,8 @@
 
 #include "core/grid.h"
 
+#include <string>
+
 struct WaveStepTables;   // precomputed per-cell coefficients of the production step
 
 struct TsunamiSim {
@@ -61,9 +63,10 @@ constexpr int SIM_DAMPING_POINT_Y = 225;
 constexpr float SIM_DAMPING_POINT_FACTOR = 0.31622776f;
 
 // Lifecycle. create_simulation allocates everything zero-filled for the grid's size and
-// station count and resets; out of memory is fatal. reset_simulation zeroes every array,
+// station count and resets; out of memory gives an empty simulation (nothing allocated,
+// grid_cells 0) and *error "out of memory" (empty on success). reset_simulation zeroes every array,
 // marks the walls with eta 100 and rebuilds the step tables from the grid's masks.
-TsunamiSim create_simulation(const TsunamiGrid *grid);
+TsunamiSim create_simulation(const TsunamiGrid *grid, std::string *error = nullptr);
 void reset_simulation(const TsunamiGrid *grid, TsunamiSim *sim);
 void free_simulation(TsunamiSim *sim);
 

@@ -77,16 +77,22 @@ std::string startup_load_coast_override(const char *data_path, const std::string
     return used;
 }
 
-bool driver_start(const StartupOptions &options, std::string *error) {
-    // Grid (fatal on any error inside).
-    g_grid = load_grid_data(options.data_path.c_str());
+StartupFailure driver_start(const StartupOptions &options, std::string *error) {
+    std::string message;
+    // Grid.
+    g_grid = load_grid_data(options.data_path.c_str(), &message);
+    if (!message.empty()) {
+        if (error) *error = message;
+        return STARTUP_GRID_FAILED;
+    }
 
     // Coast overrides: the named file, else the search.
     if (!options.coast_override.empty()) {
         std::string why;
         if (!load_land_override_csv(&g_grid, options.coast_override.c_str(), &why)) {
             if (error) *error = why.empty() ? "cannot read coast override file " + options.coast_override : why;
-            return false;
+            free_grid_data(&g_grid);
+            return STARTUP_COAST_OVERRIDE_FAILED;
         }
         rebuild_solid_mask(&g_grid, g_coast_guard_cells);
         set_status("Default coast correction loaded. Use Settings for controls.");
@@ -101,8 +107,13 @@ bool driver_start(const StartupOptions &options, std::string *error) {
     // Simulation, sized by the final station count.
     set_wave_step_threads(options.wave_step_threads);
     set_wave_speed_mode(options.wave_speed_mode);
-    if (options.create_simulation) g_sim = create_simulation(&g_grid);
-    return true;
+    if (options.create_simulation) g_sim = create_simulation(&g_grid, &message);
+    if (!message.empty()) {
+        if (error) *error = message;
+        free_grid_data(&g_grid);
+        return STARTUP_SIMULATION_FAILED;
+    }
+    return STARTUP_OK;
 }
 
 void driver_stop() {

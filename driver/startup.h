@@ -18,7 +18,7 @@
 constexpr const char *COAST_OVERRIDE_FILE_NAME = "coast_override.csv";
 
 struct StartupOptions {
-    std::string data_path;                  // the grid file; load errors are fatal (exit 1)
+    std::string data_path;                  // the grid file
     std::string coast_override;             // a file to use instead of the search; empty: search
     std::filesystem::path program_path;     // the running executable (the search's last place)
     int wave_step_threads = 0;              // 0: the wave step's default (all cores)
@@ -31,9 +31,17 @@ struct StartupOptions {
     void (*note)(const char *status) = nullptr;
 };
 
-// Grid, coast overrides, virtual coastal stations, simulation. Returns false with
-// *error set only when an explicitly named coast override file cannot be read.
-bool driver_start(const StartupOptions &options, std::string *error);
+// What stopped a start-up.
+enum StartupFailure {
+    STARTUP_OK = 0,
+    STARTUP_GRID_FAILED,            // the loader's message ("data file is truncated", ...)
+    STARTUP_COAST_OVERRIDE_FAILED,  // "cannot read coast override file FILE"
+    STARTUP_SIMULATION_FAILED,      // "out of memory"
+};
+
+// Grid, coast overrides, virtual coastal stations, simulation. Returns STARTUP_OK, or
+// what failed with *error (when given) its message; nothing is left allocated then.
+StartupFailure driver_start(const StartupOptions &options, std::string *error);
 // Frees the sources, the simulation and the grid.
 void driver_stop();
 

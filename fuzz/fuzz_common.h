@@ -1,6 +1,5 @@
 /*
- * What every harness shares: the input as a file on disk (most readers take a path),
- * and a way back from the core's fatal exits.
+ * What every harness shares: the input as a file on disk (most readers take a path).
  *
  * Each harness defines LLVMFuzzerTestOneInput. Built with clang and -fsanitize=fuzzer it
  * is a libFuzzer program (./fuzz runs those); built with any compiler and
@@ -44,13 +43,5 @@ inline std::string fuzz_input_file(const char *name, const uint8_t *data, size_t
     std::fclose(f);
     return path;
 }
-
-// The core's fatal exits refuse an input by ending the program; here they throw this
-// instead, so the harness goes on with the next input.
-struct FuzzFatal {};
-
-inline void fuzz_throw_on_fatal(const char *) { throw FuzzFatal{}; }
-
-inline void fuzz_catch_fatal_exits() { g_tsunami_fatal_hook = fuzz_throw_on_fatal; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);

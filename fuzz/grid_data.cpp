@@ -2,13 +2,10 @@
 #include "fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz_catch_fatal_exits();
     std::string path = fuzz_input_file("grid.bin", data, size);
-    try {
-        TsunamiGrid grid = load_grid_data(path.c_str());
-        free_grid_data(&grid);
-    } catch (const FuzzFatal &) {
-        // Refused with a message: the expected end for most inputs.
-    }
+    // Refused with a message: the expected end for most inputs.
+    std::string error;
+    TsunamiGrid grid = load_grid_data(path.c_str(), &error);
+    free_grid_data(&grid);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz_catch_fatal_exits();
     fuzz_input_file("qorva_observation_points.csv", data, size);
     // The loader reads from the current directory; the fuzzer's own paths are relative
     // to the one it started in, so go back there afterwards.

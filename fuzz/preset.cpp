@@ -32,7 +32,6 @@ static void check_list() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz_catch_fatal_exits();
     static TsunamiGrid grid = fuzz_tiny_grid();
     g_grid = grid;
     fault_settings_reset();

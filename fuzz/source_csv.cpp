@@ -9,7 +9,6 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz_catch_fatal_exits();
     static TsunamiGrid grid = fuzz_tiny_grid();
     // Only the source grids: the copy touches nothing else of the simulation.
     static std::vector<float> height(grid_cell_count(&grid)), injected(grid_cell_count(&grid));

@@ -55,16 +55,11 @@ struct LoaderFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void throw_loader_failure(const char *message) {
-    throw LoaderFailure(message);
-}
-
-// While alive, the core's fatal errors become exceptions and the error stream is kept
-// in a file, so that what a loader says reaches the Python exception.
+// While alive, the error stream is kept in a file, so that what a loader says reaches
+// the Python exception.
 class CapturedErrors {
 public:
     CapturedErrors() {
-        g_tsunami_fatal_hook = throw_loader_failure;
         fflush(stderr);
         file_ = tmpfile();
         saved_ = dup(2);
@@ -92,7 +87,6 @@ private:
             close(saved_);
             saved_ = -1;
         }
-        g_tsunami_fatal_hook = nullptr;
     }
     FILE *file_ = nullptr;
     int saved_ = -1;
@@ -162,12 +156,12 @@ public:
     void load() {
         std::lock_guard<std::mutex> lock(g_state_lock);
         CapturedErrors errors;
-        try {
-            grid_ = load_grid_data(path_.c_str());
-        } catch (const LoaderFailure &failure) {
+        std::string error;
+        grid_ = load_grid_data(path_.c_str(), &error);
+        if (!error.empty()) {
             errors.text();
             grid_ = TsunamiGrid{};
-            throw std::invalid_argument(path_ + ": cannot load the grid file: " + failure.what());
+            throw std::invalid_argument(path_ + ": cannot load the grid file: " + error);
         }
     }
 

@@ -1,5 +1,5 @@
 /*
- * Loading tsunami_data.bin: the fatal messages, station flags, the open eastern
+ * Loading tsunami_data.bin: the refusal messages, station flags, the open eastern
  * boundary, dry and wet cells, freeing, and the depth accessor.
  */
 #include "core/grid.h"
@@ -45,21 +45,29 @@ struct FatalCase {
 
 }  // namespace
 
-TEST(GridLoadDeathTest, MissingFileReportsSystemError) {
-    const auto path = grid_fixture::temp_path("missing");
-    EXPECT_EXIT(load_grid_data(path.c_str()), testing::ExitedWithCode(1),
-                "^Error: could not open data file: No such file or directory\n$");
+// A refused file is an error value: the message, an empty grid, and the process goes on.
+static void expect_refused(const std::string &path, const std::string &message) {
+    std::string error = "stale";
+    TsunamiGrid g = load_grid_data(path.c_str(), &error);
+    EXPECT_EQ(error, message);
+    EXPECT_EQ(g.nx, 0u);
+    EXPECT_EQ(g.depth_m, nullptr);
+    EXPECT_EQ(g.station_cell, nullptr);
 }
 
-TEST(GridLoadDeathTest, DirectoryIsNotADataFile) {
+TEST(GridLoadError, MissingFileReportsSystemError) {
+    const auto path = grid_fixture::temp_path("missing");
+    expect_refused(path, "could not open data file: No such file or directory");
+}
+
+TEST(GridLoadError, DirectoryIsNotADataFile) {
     const auto path = grid_fixture::temp_path("data_dir");
     std::filesystem::create_directory(path);
-    EXPECT_EXIT(load_grid_data(path.c_str()), testing::ExitedWithCode(1),
-                "^Error: could not open data file: Is a directory\n$");
+    expect_refused(path, "could not open data file: Is a directory");
     std::filesystem::remove(path);
 }
 
-TEST(GridLoadDeathTest, EveryDamageHasItsMessage) {
+TEST(GridLoadError, EveryDamageHasItsMessage) {
     std::vector<uint8_t> wrong_magic = small_file();
     wrong_magic[13] = '2';
     const std::vector<FatalCase> cases = {
@@ -88,15 +96,15 @@ TEST(GridLoadDeathTest, EveryDamageHasItsMessage) {
     for (const FatalCase &c : cases) {
         SCOPED_TRACE(c.name);
         const TempFile file(grid_fixture::write_bytes_file(c.bytes));
-        EXPECT_EXIT(load_grid_data(file.c_str()), testing::ExitedWithCode(1),
-                    std::string("^Error: ") + c.message + "\n$");
+        expect_refused(file.c_str(), c.message);
     }
-}
-
-TEST(GridLoadDeathTest, FatalHelpersFormatTheirMessage) {
-    EXPECT_EXIT(tsunami_fatal("out of memory"), testing::ExitedWithCode(1), "^Error: out of memory\n$");
-    EXPECT_EXIT((errno = ENOENT, tsunami_fatal_errno("could not open data file")), testing::ExitedWithCode(1),
-                "^Error: could not open data file: No such file or directory\n$");
+    // After every refusal a good file still loads, with the message cleared.
+    const TempFile good(grid_fixture::write_bytes_file(small_file()));
+    std::string error = "stale";
+    TsunamiGrid g = load_grid_data(good.c_str(), &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(g.nx, 4u);
+    free_grid_data(&g);
 }
 
 TEST(GridLoad, ReadsHeaderArraysAndIgnoresMagicTailAndTrailingBytes) {

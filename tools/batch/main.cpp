@@ -33,9 +33,12 @@ int main(int argc, char **argv) {
     if (!options.ensemble_file.empty()) return run_ensemble(options);
     if (!options.info) return run_batch_scenario(options);
 
-    batch_name_grid_file_on_exit(options.data_file.c_str());
-    g_grid = load_grid_data(options.data_file.c_str());
-    batch_name_grid_file_on_exit(nullptr);
+    std::string load_error;
+    g_grid = load_grid_data(options.data_file.c_str(), &load_error);
+    if (!load_error.empty()) {
+        batch_report_grid_error(options.data_file.c_str(), load_error);
+        return 1;
+    }
     print_grid_info(stdout, options.data_file.c_str(), &g_grid);
     free_grid_data(&g_grid);
     return 0;

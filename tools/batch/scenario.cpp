@@ -240,8 +240,6 @@ bool lay_quake(const BatchOptions &options, QuakeSource *quake) {
     return true;
 }
 
-const char *g_grid_file_loading = nullptr;
-
 }  // namespace
 
 std::filesystem::path batch_program_path() {
@@ -249,10 +247,6 @@ std::filesystem::path batch_program_path() {
 }
 
 namespace {
-
-void name_grid_file_at_exit() {
-    if (g_grid_file_loading) fprintf(stderr, "tsunami_batch: %s: cannot load the grid file\n", g_grid_file_loading);
-}
 
 // Start-up in the desktop program's order, up to and including the sources.
 bool set_up(const BatchOptions &options, QuakeSource *quake) {
@@ -272,10 +266,12 @@ bool set_up(const BatchOptions &options, QuakeSource *quake) {
     startup.wave_speed_mode = options.wave_speed;
     startup.note = note_status;
     std::string error;
-    batch_name_grid_file_on_exit(options.data_file.c_str());
-    const bool started = driver_start(startup, &error);
-    batch_name_grid_file_on_exit(nullptr);
-    if (!started) {
+    const StartupFailure failure = driver_start(startup, &error);
+    if (failure == STARTUP_GRID_FAILED) {
+        batch_report_grid_error(options.data_file.c_str(), error);
+        return false;
+    }
+    if (failure != STARTUP_OK) {
         fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
@@ -588,10 +584,9 @@ void batch_scenario_tear_down() {
     tear_down();
 }
 
-void batch_name_grid_file_on_exit(const char *path) {
-    static bool registered = false;
-    if (!registered) registered = std::atexit(name_grid_file_at_exit) == 0;
-    g_grid_file_loading = path;
+void batch_report_grid_error(const char *path, const std::string &message) {
+    fprintf(stderr, "Error: %s\n", message.c_str());
+    fprintf(stderr, "tsunami_batch: %s: cannot load the grid file\n", path);
 }
 
 int run_batch_scenario(const BatchOptions &given, ScenarioOutcome *outcome) {

@@ -8,6 +8,8 @@
  */
 #pragma once
 
+#include <string>
+
 #include "tools/batch/options.h"
 #include "tools/batch/fields_netcdf.h"
 
@@ -54,9 +56,9 @@ FieldsProvenance batch_fields_provenance(const BatchOptions &options);
 // Frees what batch_scenario_set_up made.
 void batch_scenario_tear_down();
 
-// While path is set, an exit from inside the grid loader is followed by
-// "tsunami_batch: PATH: cannot load the grid file" on the error stream; null clears it.
-void batch_name_grid_file_on_exit(const char *path);
+// A grid file the loader refused: "Error: MESSAGE", then
+// "tsunami_batch: PATH: cannot load the grid file", on the error stream.
+void batch_report_grid_error(const char *path, const std::string &message);
 
 // The running executable (empty when the system does not say).
 std::filesystem::path batch_program_path();
