@@ -176,10 +176,10 @@ static AfterKey key_subsidence_ratio(const KeyPress &k) {
 
 static AfterKey key_coastal_loss(const KeyPress &k) {
     float step = k.shift ? 0.01f : 0.05f;
-    set_coastal_reflection_absorption(coastal_reflection_absorption_enabled(),
-                                      coastal_reflection_absorption_energy_loss() + (k.key == '3' ? -step : step));
+    set_coastal_reflection_absorption(&g_sim.settings, coastal_reflection_absorption_enabled(&g_sim.settings),
+                                      coastal_reflection_absorption_energy_loss(&g_sim.settings) + (k.key == '3' ? -step : step));
     set_status("Coastal boundary energy loss = %.0f%%. Reflection R = %.4f.",
-               coastal_reflection_absorption_energy_loss() * 100.0f, coastal_reflection_keep_per_step());
+               coastal_reflection_absorption_energy_loss(&g_sim.settings) * 100.0f, coastal_reflection_keep_per_step(&g_sim.settings));
     return AfterKey::RefreshAndRepaint;
 }
 
@@ -196,10 +196,10 @@ static AfterKey key_wave_opacity(const KeyPress &k) {
 }
 
 static AfterKey key_coastal_absorption(const KeyPress &) {
-    int enabled = !coastal_reflection_absorption_enabled();
-    set_coastal_reflection_absorption(enabled, coastal_reflection_absorption_energy_loss());
+    int enabled = !coastal_reflection_absorption_enabled(&g_sim.settings);
+    set_coastal_reflection_absorption(&g_sim.settings, enabled, coastal_reflection_absorption_energy_loss(&g_sim.settings));
     set_status("Coastal boundary absorption: %s. Energy loss = %.0f%%.", on_off(enabled),
-               coastal_reflection_absorption_energy_loss() * 100.0f);
+               coastal_reflection_absorption_energy_loss(&g_sim.settings) * 100.0f);
     return AfterKey::RefreshAndRepaint;
 }
 

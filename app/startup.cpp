@@ -375,7 +375,7 @@ int tsunami_gui_main(int argc, char **argv) {
         fprintf(stderr, "Tsunami GUI: %s (the built-in colours are used)\n", color_error.c_str());
 
     // Said only when on: the specified speed is what every run had before.
-    if (wave_speed_mode() == WAVE_SPEED_PHYSICAL) {
+    if (wave_speed_mode(&g_sim.settings) == WAVE_SPEED_PHYSICAL) {
         char before[STATUS_CAPACITY];
         snprintf(before, sizeof before, "%s", g_status);
         set_status("Physical wave speed: sqrt(g*depth) at every latitude. %s", before);

@@ -174,14 +174,14 @@ void BM_production_physical(benchmark::State &state) {
     Scenario &s = scenario(false);
     const int threads = state.range(0) ? all_threads() : 1;
     set_wave_step_threads(threads);
-    set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
+    set_wave_speed_mode(&s.sim.settings, WAVE_SPEED_PHYSICAL);
     start_wave(s);
     int t = 1000 * 15;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) simulate_one_step(s.grid, &s.sim, t += 15);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     record(state, s.name + "/production_physical/threads:" + std::to_string(threads), s.sim, seconds);
-    set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
+    set_wave_speed_mode(&s.sim.settings, WAVE_SPEED_SPECIFIED);
     start_wave(s);   // leave the scenario as the other benchmarks expect it
     set_wave_step_threads(0);
 }

@@ -19,20 +19,6 @@
 
 TsunamiSim g_sim;
 
-int g_coast_reflection_absorb_enabled = 1;
-float g_coast_reflection_energy_loss = 0.55f;
-float g_source_ramp_seconds = 120.0f;
-int g_wave_speed_mode = WAVE_SPEED_SPECIFIED;
-int g_height_decay_enabled = 1;
-
-void simulation_settings_reset() {
-    g_coast_reflection_absorb_enabled = 1;
-    g_coast_reflection_energy_loss = 0.55f;
-    g_source_ramp_seconds = 120.0f;
-    g_wave_speed_mode = WAVE_SPEED_SPECIFIED;
-    g_height_decay_enabled = 1;
-}
-
 template <typename T>
 static T *sim_alloc(uint64_t count, bool *failed) {
     void *p = calloc(count ? (size_t)count : 1, sizeof(T));
@@ -40,8 +26,9 @@ static T *sim_alloc(uint64_t count, bool *failed) {
     return static_cast<T *>(p);
 }
 
-TsunamiSim create_simulation(const TsunamiGrid *grid, std::string *error) {
+TsunamiSim create_simulation(const TsunamiGrid *grid, const SimSettings &settings, std::string *error) {
     TsunamiSim sim;
+    sim.settings = settings;
     sim.nx = grid->nx;
     sim.ny = grid->ny;
     sim.stats_rows = grid->ny + 2;
@@ -105,6 +92,7 @@ void reset_simulation(const TsunamiGrid *grid, TsunamiSim *sim) {
 void free_simulation(TsunamiSim *sim) {
     if (!sim) return;
     wave_step_free_tables(sim);
+    const SimSettings settings = sim->settings;   // settings outlive the arrays
     free(sim->eta);
     free(sim->eta_prev);
     free(sim->vel);
@@ -117,6 +105,7 @@ void free_simulation(TsunamiSim *sim) {
     free(sim->station_peak);
     free(sim->station_arrival);
     *sim = TsunamiSim{};
+    sim->settings = settings;
 }
 
 void add_source_grid(const TsunamiGrid *grid, TsunamiSim *sim, int x, int y, float height_m, int delay_s) {
@@ -135,43 +124,49 @@ void add_source_grid(const TsunamiGrid *grid, TsunamiSim *sim, int x, int y, flo
     if (sim->src_injected_m) sim->src_injected_m[i] = 0.0f;
 }
 
-void set_coastal_reflection_absorption(int enabled, float energy_loss) {
-    g_coast_reflection_absorb_enabled = enabled != 0;
+void set_coastal_reflection_absorption(SimSettings *settings, int enabled, float energy_loss) {
+    settings->coast_reflection_absorb_enabled = enabled != 0;
     if (!(energy_loss >= 0.0f)) energy_loss = 0.0f;   // negative or not a number
     if (energy_loss > 0.95f) energy_loss = 0.95f;
-    g_coast_reflection_energy_loss = energy_loss;
+    settings->coast_reflection_energy_loss = energy_loss;
 }
 
-int coastal_reflection_absorption_enabled() { return g_coast_reflection_absorb_enabled; }
+int coastal_reflection_absorption_enabled(const SimSettings *settings) {
+    return settings->coast_reflection_absorb_enabled;
+}
 
-float coastal_reflection_absorption_energy_loss() { return g_coast_reflection_energy_loss; }
+float coastal_reflection_absorption_energy_loss(const SimSettings *settings) {
+    return settings->coast_reflection_energy_loss;
+}
 
-float coastal_reflection_keep_per_step() {
-    float keep = std::sqrt(1.0f - g_coast_reflection_energy_loss);
+float coastal_reflection_keep_per_step(const SimSettings *settings) {
+    float keep = std::sqrt(1.0f - settings->coast_reflection_energy_loss);
     if (!(keep >= 0.05f)) keep = 0.05f;
     if (keep > 1.0f) keep = 1.0f;
     return keep;
 }
 
-void set_source_ramp_seconds(float s) {
+void set_source_ramp_seconds(SimSettings *settings, float s) {
     if (!(s >= 1.0f)) s = 1.0f;
     if (s > 3600.0f) s = 3600.0f;
-    g_source_ramp_seconds = s;
+    settings->source_ramp_seconds = s;
 }
 
-float source_ramp_seconds() { return g_source_ramp_seconds; }
+float source_ramp_seconds(const SimSettings *settings) { return settings->source_ramp_seconds; }
 
-void set_height_decay_enabled(int enabled) { g_height_decay_enabled = enabled != 0; }
+void set_height_decay_enabled(SimSettings *settings, int enabled) { settings->height_decay_enabled = enabled != 0; }
 
-int height_decay_enabled() { return g_height_decay_enabled; }
+int height_decay_enabled(const SimSettings *settings) { return settings->height_decay_enabled; }
 
-float global_height_decay_per_step() { return g_height_decay_enabled ? SIM_HEIGHT_DECAY_PER_STEP : 1.0f; }
-
-void set_wave_speed_mode(int mode) {
-    g_wave_speed_mode = mode == WAVE_SPEED_PHYSICAL ? WAVE_SPEED_PHYSICAL : WAVE_SPEED_SPECIFIED;
+float global_height_decay_per_step(const SimSettings *settings) {
+    return settings->height_decay_enabled ? SIM_HEIGHT_DECAY_PER_STEP : 1.0f;
 }
 
-int wave_speed_mode() { return g_wave_speed_mode; }
+void set_wave_speed_mode(SimSettings *settings, int mode) {
+    settings->wave_speed_mode = mode == WAVE_SPEED_PHYSICAL ? WAVE_SPEED_PHYSICAL : WAVE_SPEED_SPECIFIED;
+}
+
+int wave_speed_mode(const SimSettings *settings) { return settings->wave_speed_mode; }
 
 const char *wave_speed_mode_name(int mode) { return mode == WAVE_SPEED_PHYSICAL ? "physical" : "specified"; }
 

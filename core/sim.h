@@ -27,6 +27,19 @@
 
 struct WaveStepTables;   // precomputed per-cell coefficients of the production step
 
+enum WaveSpeedMode { WAVE_SPEED_SPECIFIED = 0, WAVE_SPEED_PHYSICAL = 1 };
+
+// Settings of the wave step, one set per simulation; the members' initialisers are the
+// start values. Write them through the setters below, which own the clamps. A change
+// of the wave speed takes effect at the next reset (the step tables carry it).
+struct SimSettings {
+    int coast_reflection_absorb_enabled = 1;     // 1: coasts absorb part of each reflection
+    float coast_reflection_energy_loss = 0.55f;  // 0 .. 0.95
+    float source_ramp_seconds = 120.0f;          // 1 .. 3600
+    int wave_speed_mode = WAVE_SPEED_SPECIFIED;  // WaveSpeedMode
+    int height_decay_enabled = 1;                // 0: no height decay (the border sponge stays)
+};
+
 struct TsunamiSim {
     uint32_t nx = 0, ny = 0;
     uint32_t stats_rows = 0;   // ny + 2
@@ -49,6 +62,7 @@ struct TsunamiSim {
     // Built by reset_simulation from the grid it was given; null means the production
     // step falls back to the plain one.
     WaveStepTables *step_tables = nullptr;
+    SimSettings settings;
 };
 
 extern TsunamiSim g_sim;
@@ -63,10 +77,11 @@ constexpr int SIM_DAMPING_POINT_Y = 225;
 constexpr float SIM_DAMPING_POINT_FACTOR = 0.31622776f;
 
 // Lifecycle. create_simulation allocates everything zero-filled for the grid's size and
-// station count and resets; out of memory gives an empty simulation (nothing allocated,
+// station count, takes the settings and resets; out of memory gives an empty simulation (nothing allocated,
 // grid_cells 0) and *error "out of memory" (empty on success). reset_simulation zeroes every array,
 // marks the walls with eta 100 and rebuilds the step tables from the grid's masks.
-TsunamiSim create_simulation(const TsunamiGrid *grid, std::string *error = nullptr);
+TsunamiSim create_simulation(const TsunamiGrid *grid, const SimSettings &settings = SimSettings{},
+                             std::string *error = nullptr);
 void reset_simulation(const TsunamiGrid *grid, TsunamiSim *sim);
 void free_simulation(TsunamiSim *sim);
 
@@ -83,26 +98,19 @@ void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t);
 void set_wave_step_threads(int n);
 int wave_step_threads();
 
-// Core settings; simulation_settings_reset puts them back to their start values
-// (absorption on at 55 % loss, 120 s source ramp, the specified wave speed, the height
-// decay on).
-void simulation_settings_reset();
-extern int g_coast_reflection_absorb_enabled;    // 1: coasts absorb part of each reflection
-extern float g_coast_reflection_energy_loss;     // 0 .. 0.95
-extern float g_source_ramp_seconds;              // 1 .. 3600
-void set_coastal_reflection_absorption(int enabled, float energy_loss);
-int coastal_reflection_absorption_enabled();
-float coastal_reflection_absorption_energy_loss();
-float coastal_reflection_keep_per_step();        // amplitude kept per reflection
-void set_source_ramp_seconds(float s);
-float source_ramp_seconds();
+// Setters and readers of a simulation's settings.
+void set_coastal_reflection_absorption(SimSettings *settings, int enabled, float energy_loss);
+int coastal_reflection_absorption_enabled(const SimSettings *settings);
+float coastal_reflection_absorption_energy_loss(const SimSettings *settings);
+float coastal_reflection_keep_per_step(const SimSettings *settings);   // amplitude kept per reflection
+void set_source_ramp_seconds(SimSettings *settings, float s);
+float source_ramp_seconds(const SimSettings *settings);
 // The height decay of every step (SIM_HEIGHT_DECAY_PER_STEP), or 1 when it is switched
 // off; the border sponge comes on top of it either way. Like the wave speed, the choice
 // takes effect at the next reset (the step tables carry the sponge factors).
-extern int g_height_decay_enabled;
-void set_height_decay_enabled(int enabled);
-int height_decay_enabled();
-float global_height_decay_per_step();
+void set_height_decay_enabled(SimSettings *settings, int enabled);
+int height_decay_enabled(const SimSettings *settings);
+float global_height_decay_per_step(const SimSettings *settings);
 
 // Wave speed. The specified step couples every edge with H / 18000 whatever the cell
 // size, so its long waves run at about 1.41 * cos(latitude) * sqrt(g * H): right near
@@ -113,10 +121,8 @@ float global_height_decay_per_step();
 // latitude, and since a cell's area is dx^2, what leaves one cell through an edge is
 // exactly what the other gains, so the water volume is kept. The choice takes effect
 // at the next reset (the step tables carry it); the plain step reads it directly.
-enum WaveSpeedMode { WAVE_SPEED_SPECIFIED = 0, WAVE_SPEED_PHYSICAL = 1 };
-extern int g_wave_speed_mode;
-void set_wave_speed_mode(int mode);              // anything else than physical is specified
-int wave_speed_mode();
+void set_wave_speed_mode(SimSettings *settings, int mode);   // anything else than physical is specified
+int wave_speed_mode(const SimSettings *settings);
 const char *wave_speed_mode_name(int mode);      // "specified" or "physical"
 bool wave_speed_mode_from_name(const char *name, int *mode);   // false for an unknown name
 // Factor on the summed flux terms of a cell of padded row py: exactly 1 in the

@@ -94,10 +94,10 @@ bool wave_neighbor_open(const TsunamiGrid *grid, const TsunamiSim *sim, int px, 
 
 float coastal_absorbing_ghost_value(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py) {
     const float e = sim->eta_prev[(size_t)py * sim->pw + px];
-    if (!coastal_reflection_absorption_enabled()) return e;
+    if (!coastal_reflection_absorption_enabled(&sim->settings)) return e;
     const PaddedPos p = padded_pos(grid, sim, px, py);
     if (!p.in_grid || !wave_grid_cell_is_coast(grid, p.gx, p.gy)) return e;
-    return e * coastal_reflection_keep_per_step();
+    return e * coastal_reflection_keep_per_step(&sim->settings);
 }
 
 float neighbor_or_self_blocked(const TsunamiGrid *grid, const TsunamiSim *sim, int px, int py, int dx, int dy,
@@ -123,7 +123,7 @@ float wave_flux_term_to_neighbor(const TsunamiGrid *grid, const TsunamiSim *sim,
 }
 
 float wave_row_flux_factor(const TsunamiSim *sim, int py) {
-    if (g_wave_speed_mode != WAVE_SPEED_PHYSICAL) return 1.0f;
+    if (sim->settings.wave_speed_mode != WAVE_SPEED_PHYSICAL) return 1.0f;
     // The step's update is a second difference in time of a weighted sum over the eight
     // neighbours; for long waves that sum is (1 + 2 * w) * dx^2 times the Laplacian, so
     // the coefficient giving sqrt(g * H) is g * H * dt^2 / ((1 + 2 * w) * dx^2), with dx
@@ -136,7 +136,7 @@ float wave_row_flux_factor(const TsunamiSim *sim, int py) {
 }
 
 float wave_damping_factor(const TsunamiSim *sim, int px, int py) {
-    return wave_border_damping((int)wave_border_distance(sim, px, py), global_height_decay_per_step());
+    return wave_border_damping((int)wave_border_distance(sim, px, py), global_height_decay_per_step(&sim->settings));
 }
 
 void simulate_one_step(const TsunamiGrid *grid, TsunamiSim *sim, int t) {

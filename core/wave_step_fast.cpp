@@ -503,9 +503,9 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     j.in = sim->eta_prev;
     j.out = sim->eta;
     j.t = t;
-    j.absorb = coastal_reflection_absorption_enabled() != 0;
-    j.keep = coastal_reflection_keep_per_step();
-    j.ramp_s = source_ramp_seconds();
+    j.absorb = coastal_reflection_absorption_enabled(&sim->settings) != 0;
+    j.keep = coastal_reflection_keep_per_step(&sim->settings);
+    j.ramp_s = source_ramp_seconds(&sim->settings);
     if (!(j.ramp_s >= 1.0f)) j.ramp_s = 1.0f;   // as wave_inject_source clamps it
     j.vector = g_vector_kernel > 0;
     j.wide = j.vector && g_wide_kernel > 0;

@@ -16,7 +16,7 @@ void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     memcpy(sim->eta_prev, sim->eta, (size_t)sim->padded_cells * sizeof(float));
 
     static const int offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    const float ramp_s = source_ramp_seconds();
+    const float ramp_s = source_ramp_seconds(&sim->settings);
     const int pad = (int)sim->pad;
 
     for (int py = 0; py < (int)sim->ph; py++) {

@@ -135,7 +135,8 @@ bool wave_step_tables_match(const WaveStepTables *tb, const TsunamiGrid *grid, c
            sim->ny == grid->ny && tb->pw == sim->pw && tb->ph == sim->ph && tb->pad == sim->pad &&
            tb->solid == grid->solid && tb->east_open == grid->east_open && tb->land_override == grid->land_override &&
            tb->depth_m == grid->depth_m && tb->solver_depth_m == grid->solver_depth_m &&
-           tb->wave_speed_mode == wave_speed_mode() && tb->height_decay == height_decay_enabled() &&
+           tb->wave_speed_mode == sim->settings.wave_speed_mode &&
+           tb->height_decay == sim->settings.height_decay_enabled &&
            sim->pw == sim->nx + 2 * sim->pad && sim->ph == sim->ny + 2 * sim->pad &&
            sim->padded_cells == (uint64_t)sim->pw * sim->ph && sim->cur && sim->max && sim->arrival &&
            sim->src_height_m && sim->src_delay_s && sim->src_injected_m;
@@ -185,11 +186,11 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
     tb->land_override = grid->land_override;
     tb->depth_m = grid->depth_m;
     tb->solver_depth_m = grid->solver_depth_m;
-    tb->wave_speed_mode = wave_speed_mode();
-    tb->height_decay = height_decay_enabled();
+    tb->wave_speed_mode = sim->settings.wave_speed_mode;
+    tb->height_decay = sim->settings.height_decay_enabled;
     tb->tiles_known = false;
 
-    const float decay = global_height_decay_per_step();
+    const float decay = global_height_decay_per_step(&sim->settings);
     for (uint32_t d = 0; d <= sim->pad; d++)
         for (uint32_t px = 0; px < sim->pw; px++) {
             uint32_t dx = wave_border_distance(sim, (int)px, (int)sim->pad);

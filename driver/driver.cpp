@@ -46,7 +46,7 @@ void driver_settings_reset() {
 
 void program_settings_reset() {
     driver_settings_reset();
-    simulation_settings_reset();
+    g_sim.settings = SimSettings{};
     fault_settings_reset();
     brush_reset();
     scene_display_reset();

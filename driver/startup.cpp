@@ -106,8 +106,12 @@ StartupFailure driver_start(const StartupOptions &options, std::string *error) {
 
     // Simulation, sized by the final station count.
     set_wave_step_threads(options.wave_step_threads);
-    set_wave_speed_mode(options.wave_speed_mode);
-    if (options.create_simulation) g_sim = create_simulation(&g_grid, &message);
+    SimSettings settings = g_sim.settings;
+    set_wave_speed_mode(&settings, options.wave_speed_mode);
+    if (options.create_simulation)
+        g_sim = create_simulation(&g_grid, settings, &message);
+    else
+        g_sim.settings = settings;
     if (!message.empty()) {
         if (error) *error = message;
         free_grid_data(&g_grid);

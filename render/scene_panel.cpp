@@ -66,15 +66,15 @@ void draw_info_panel(PlatCanvas *canvas, int client_w, int client_h) {
     snprintf(line, sizeof line, "Rupture: %.2f km/s, cursor %.1fs, %s", fault.rupture_velocity_km_s,
              fault.rupture_cursor_s, fault.bilateral_rupture ? "bilateral" : "unilateral");
     put(line);
-    snprintf(line, sizeof line, "Source ramp: %.0fs smooth delay", source_ramp_seconds());
+    snprintf(line, sizeof line, "Source ramp: %.0fs smooth delay", source_ramp_seconds(&g_sim.settings));
     put(line);
     snprintf(line, sizeof line, "Map top %.2fN, calibrated center scale %.2f km/cell", 46.29, 4.63344);
     put(line);
     snprintf(line, sizeof line, "Sub %.0f%% | strike-slip %.0f%% %s", fault.subsidence_ratio * 100.0f,
              fault.strike_slip_mix * 100.0f, fault.strike_slip_sense > 0 ? "right-lateral" : "left-lateral");
     put(line);
-    snprintf(line, sizeof line, "Coast absorb: %s, loss %.0f%%", on_off(coastal_reflection_absorption_enabled()),
-             coastal_reflection_absorption_energy_loss() * 100.0f);
+    snprintf(line, sizeof line, "Coast absorb: %s, loss %.0f%%", on_off(coastal_reflection_absorption_enabled(&g_sim.settings)),
+             coastal_reflection_absorption_energy_loss(&g_sim.settings) * 100.0f);
     put(line);
     snprintf(line, sizeof line, "Markers: source %s, coast %s/%s", on_off(g_show_source_markers),
              on_off(g_show_coast_height_markers), g_coast_marker_use_peak ? "peak" : "live");

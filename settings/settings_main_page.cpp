@@ -65,7 +65,7 @@ const NumericField k_fields[] = {
     {IDC_SET_OPACITY, "Wave opacity (%)", "%.0f", [] { return (double)(g_wave_overlay_alpha * 100.0f); }, 0.0, 100.0,
      "Wave opacity must be from 0 to 100 percent."},
     {IDC_SET_COAST_LOSS, "Coast loss (%)", "%.0f",
-     [] { return (double)(coastal_reflection_absorption_energy_loss() * 100.0f); }, 0.0, 95.0,
+     [] { return (double)(coastal_reflection_absorption_energy_loss(&g_sim.settings) * 100.0f); }, 0.0, 95.0,
      "Coast energy loss must be from 0 to 95 percent."},
     {IDC_SET_QORVA_DELAY, "QORVA start delay (s)", "%d", [] { return (double)g_qorva_calc_start_delay_s; }, 0,
      QORVA_START_DELAY_MAX_S, "QORVA start delay must be an integer from 0 to 604800 seconds."},
@@ -116,9 +116,9 @@ void toggle_peak_live() {
 }
 
 void toggle_coast_absorb() {
-    set_coastal_reflection_absorption(!coastal_reflection_absorption_enabled(),
-                                      coastal_reflection_absorption_energy_loss());
-    toggle_status("Coast boundary absorption: %s.", on_off(coastal_reflection_absorption_enabled()));
+    set_coastal_reflection_absorption(&g_sim.settings, !coastal_reflection_absorption_enabled(&g_sim.settings),
+                                      coastal_reflection_absorption_energy_loss(&g_sim.settings));
+    toggle_status("Coast boundary absorption: %s.", on_off(coastal_reflection_absorption_enabled(&g_sim.settings)));
 }
 
 void toggle_bilateral() {
@@ -317,8 +317,8 @@ void settings_refresh_main_page(PlatWindow window) {
                     (double)g_fault_strike_deg, (double)g_strike_smoothing_strength, (double)g_fault_dip_deg);
 
     set_child_textf(window, IDC_SET_SUMMARY_COAST, "Coast: absorption %s | energy loss %.0f%% | markers %s/%s",
-                    on_off(coastal_reflection_absorption_enabled()),
-                    (double)(coastal_reflection_absorption_energy_loss() * 100.0f), on_off(g_show_coast_height_markers),
+                    on_off(coastal_reflection_absorption_enabled(&g_sim.settings)),
+                    (double)(coastal_reflection_absorption_energy_loss(&g_sim.settings) * 100.0f), on_off(g_show_coast_height_markers),
                     g_coast_marker_use_peak ? "peak" : "live");
 
     set_child_textf(window, IDC_SET_SUMMARY_DISPLAY,
@@ -373,7 +373,7 @@ int apply_numeric_settings_from_edits(PlatWindow window) {
     fault_set_dip_deg((float)value(IDC_SET_DIP));
     fault_set_strike_smoothing((float)value(IDC_SET_SMOOTH));
     // The loss only: absorption stays on or off as it was.
-    set_coastal_reflection_absorption(coastal_reflection_absorption_enabled(), (float)(value(IDC_SET_COAST_LOSS) / 100.0));
+    set_coastal_reflection_absorption(&g_sim.settings, coastal_reflection_absorption_enabled(&g_sim.settings), (float)(value(IDC_SET_COAST_LOSS) / 100.0));
 
     if (delay % MODEL_STEP_S == 0)
         set_status("Applied numeric settings.");

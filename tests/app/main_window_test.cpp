@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, GeneralKeysChangeTheirSettingAndReport) {
         fake_key(window, c.key, c.shift, c.ctrl);
         EXPECT_STREQ(g_status, c.status) << "key " << c.key;
     }
-    EXPECT_EQ(coastal_reflection_absorption_enabled(), 0);   // the loss keys keep it off
+    EXPECT_EQ(coastal_reflection_absorption_enabled(&g_sim.settings), 0);   // the loss keys keep it off
 
     fake_key(window, PLAT_VK_OEM_PERIOD, true, false);
     EXPECT_EQ(g_fault_width_km, 40.0f);

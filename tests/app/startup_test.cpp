@@ -259,10 +259,10 @@ TEST(StartupMain, StatusNamesThePhysicalWaveSpeed) {
         EXPECT_EQ(std::string(g_status).rfind("Physical wave speed: sqrt(g*depth) at every latitude. ", 0) == 0,
                   physical)
             << g_status;
-        EXPECT_EQ(wave_speed_mode(), physical ? WAVE_SPEED_PHYSICAL : WAVE_SPEED_SPECIFIED);
+        EXPECT_EQ(wave_speed_mode(&g_sim.settings), physical ? WAVE_SPEED_PHYSICAL : WAVE_SPEED_SPECIFIED);
         plat_destroy_window(fake_find_window("TsunamiGuiWindowClass"));
         g_status_host = StatusHost{};
-        set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
+        set_wave_speed_mode(&g_sim.settings, WAVE_SPEED_SPECIFIED);
     }
     fs::remove(data);
 

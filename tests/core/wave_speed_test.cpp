@@ -18,10 +18,10 @@ protected:
     void SetUp() override { restore(); }
     void TearDown() override { restore(); }
     static void restore() {
-        set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
-        set_coastal_reflection_absorption(1, 0.55f);
-        set_source_ramp_seconds(120.0f);
-        set_height_decay_enabled(1);
+        set_wave_speed_mode(&g_wave_test_settings, WAVE_SPEED_SPECIFIED);
+        set_coastal_reflection_absorption(&g_wave_test_settings, 1, 0.55f);
+        set_source_ramp_seconds(&g_wave_test_settings, 120.0f);
+        set_height_decay_enabled(&g_wave_test_settings, 1);
     }
 };
 
@@ -102,7 +102,7 @@ double front_speed_ratio(int cy, float depth_m) {
 }
 
 TEST_F(WaveSpeed, FlatSeaCrestSpeedAtThreeLatitudes) {
-    set_coastal_reflection_absorption(0, 0.0f);
+    set_coastal_reflection_absorption(&g_wave_test_settings, 0, 0.0f);
     struct Case {
         int row;
         double lat_deg;
@@ -115,9 +115,9 @@ TEST_F(WaveSpeed, FlatSeaCrestSpeedAtThreeLatitudes) {
         const double specified_expected =
             PROJECTION_CELL_KM_EQUATOR * 1000.0 * std::cos(lat * k_pi / 180.0) *
             std::sqrt((1.0 + 2.0 * 0.70710677) / (18000.0 * 9.81)) / 15.0;
-        set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
+        set_wave_speed_mode(&g_wave_test_settings, WAVE_SPEED_SPECIFIED);
         const double specified = front_speed_ratio(k.row, 4000.0f);
-        set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
+        set_wave_speed_mode(&g_wave_test_settings, WAVE_SPEED_PHYSICAL);
         const double physical = front_speed_ratio(k.row, 4000.0f);
         printf("latitude %.1f N: specified %.4f (expected %.4f), physical %.4f times sqrt(g*h)\n", lat, specified,
                specified_expected, physical);
@@ -129,7 +129,7 @@ TEST_F(WaveSpeed, FlatSeaCrestSpeedAtThreeLatitudes) {
 // The deepest water the step allows, far north where the cells are smallest, with a
 // ragged surface that excites the shortest waves: nothing grows.
 TEST_F(WaveSpeed, PhysicalStaysStableAtTheDeepestDepthFarNorth) {
-    set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
+    set_wave_speed_mode(&g_wave_test_settings, WAVE_SPEED_PHYSICAL);
     WaveTestGrid g(24, 760, 7000.0f);
     WaveTestSim s(&g.grid);
     for (int y = 700; y < 760; y++)
@@ -152,13 +152,13 @@ TEST_F(WaveSpeed, NamesAndDivisors) {
     EXPECT_FALSE(wave_speed_mode_from_name("", &mode));
     EXPECT_EQ(mode, WAVE_SPEED_SPECIFIED);
     EXPECT_STREQ(wave_speed_mode_name(WAVE_SPEED_PHYSICAL), "physical");
-    set_wave_speed_mode(7);
-    EXPECT_EQ(wave_speed_mode(), WAVE_SPEED_SPECIFIED);
+    set_wave_speed_mode(&g_wave_test_settings, 7);
+    EXPECT_EQ(wave_speed_mode(&g_wave_test_settings), WAVE_SPEED_SPECIFIED);
 
     WaveTestGrid g(4, 4);
     WaveTestSim s(&g.grid);
     EXPECT_EQ(wave_row_flux_factor(&s.sim, 80), 1.0f);
-    set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
+    set_wave_speed_mode(&s.sim.settings, WAVE_SPEED_PHYSICAL);
     // Near 45 N the specified coupling is about right; south of it cells are larger and
     // the factor falls with the inverse of their area.
     const int pad = (int)s.sim.pad;
@@ -194,8 +194,8 @@ double grid_volume(const WaveTestSim &s) {
 // physical coupling keeps the water volume over 12 hours; the specified one keeps the
 // sum of the levels instead, which is not the volume.
 TEST_F(WaveSpeed, ClosedBasinKeepsItsVolume) {
-    set_height_decay_enabled(0);
-    set_coastal_reflection_absorption(0, 0.0f);
+    set_height_decay_enabled(&g_wave_test_settings, 0);
+    set_coastal_reflection_absorption(&g_wave_test_settings, 0, 0.0f);
     const int nx = 48, ny = 540;
     WaveTestGrid g(nx, ny, 3000.0f);
     g.set_land_rect(0, 0, nx - 1, 0);
@@ -206,7 +206,7 @@ TEST_F(WaveSpeed, ClosedBasinKeepsItsVolume) {
         for (int x = 1; x < nx - 1; x++) g.set_depth(x, y, 3000.0f + 1500.0f * (float)((x * 5 + y * 3) % 7) / 7.0f);
     for (int mode : {WAVE_SPEED_PHYSICAL, WAVE_SPEED_SPECIFIED}) {
         SCOPED_TRACE(wave_speed_mode_name(mode));
-        set_wave_speed_mode(mode);
+        set_wave_speed_mode(&g_wave_test_settings, mode);
         WaveTestSim s(&g.grid);
         for (int y = 60; y < 140; y++)
             for (int x = 4; x < 44; x++) {
@@ -232,8 +232,8 @@ TEST_F(WaveSpeed, ClosedBasinKeepsItsVolume) {
 // (without the per-cell weighting they differ by the ratio of the cell sizes, 7 % at 3
 // degrees and 16 % at 7).
 TEST_F(WaveSpeed, PhysicalCrestsAlikeNorthAndSouth) {
-    set_wave_speed_mode(WAVE_SPEED_PHYSICAL);
-    set_coastal_reflection_absorption(0, 0.0f);
+    set_wave_speed_mode(&g_wave_test_settings, WAVE_SPEED_PHYSICAL);
+    set_coastal_reflection_absorption(&g_wave_test_settings, 0, 0.0f);
     const int nx = 361, ny = 540, cx = 180, cy = 270;
     WaveTestGrid g(nx, ny, 4000.0f);
     WaveTestSim s(&g.grid);

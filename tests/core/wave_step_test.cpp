@@ -17,40 +17,41 @@
 
 namespace {
 
-// The core settings are globals: every test starts from the defaults and leaves them.
+// The wave step's switches and the tests' settings: every test starts from the defaults
+// and leaves them.
 class WaveStep : public ::testing::Test {
 protected:
     void SetUp() override { restore(); }
     void TearDown() override { restore(); }
     static void restore() {
-        set_coastal_reflection_absorption(1, 0.55f);
-        set_source_ramp_seconds(120.0f);
+        set_coastal_reflection_absorption(&g_wave_test_settings, 1, 0.55f);
+        set_source_ramp_seconds(&g_wave_test_settings, 120.0f);
         set_wave_step_threads(0);
         wave_step_use_vector_kernel(true);
         wave_step_skip_quiet_rows(true);
-        set_wave_speed_mode(WAVE_SPEED_SPECIFIED);
-        set_height_decay_enabled(1);
+        set_wave_speed_mode(&g_wave_test_settings, WAVE_SPEED_SPECIFIED);
+        set_height_decay_enabled(&g_wave_test_settings, 1);
     }
 };
 
 TEST_F(WaveStep, SettingsAreClamped) {
-    EXPECT_NEAR(coastal_reflection_keep_per_step(), 0.6708f, 1e-4f);
-    set_coastal_reflection_absorption(5, -0.3f);
-    EXPECT_EQ(coastal_reflection_absorption_enabled(), 1);
-    EXPECT_EQ(coastal_reflection_absorption_energy_loss(), 0.0f);
-    EXPECT_EQ(coastal_reflection_keep_per_step(), 1.0f);
-    set_coastal_reflection_absorption(0, 2.0f);
-    EXPECT_EQ(coastal_reflection_absorption_enabled(), 0);
-    EXPECT_EQ(coastal_reflection_absorption_energy_loss(), 0.95f);
-    EXPECT_NEAR(coastal_reflection_keep_per_step(), std::sqrt(0.05f), 1e-6f);
-    set_source_ramp_seconds(0.2f);
-    EXPECT_EQ(source_ramp_seconds(), 1.0f);
-    set_source_ramp_seconds(5000.0f);
-    EXPECT_EQ(source_ramp_seconds(), 3600.0f);
-    EXPECT_EQ(global_height_decay_per_step(), 0.99982303f);
-    set_height_decay_enabled(0);
-    EXPECT_EQ(global_height_decay_per_step(), 1.0f);
-    set_height_decay_enabled(1);
+    EXPECT_NEAR(coastal_reflection_keep_per_step(&g_wave_test_settings), 0.6708f, 1e-4f);
+    set_coastal_reflection_absorption(&g_wave_test_settings, 5, -0.3f);
+    EXPECT_EQ(coastal_reflection_absorption_enabled(&g_wave_test_settings), 1);
+    EXPECT_EQ(coastal_reflection_absorption_energy_loss(&g_wave_test_settings), 0.0f);
+    EXPECT_EQ(coastal_reflection_keep_per_step(&g_wave_test_settings), 1.0f);
+    set_coastal_reflection_absorption(&g_wave_test_settings, 0, 2.0f);
+    EXPECT_EQ(coastal_reflection_absorption_enabled(&g_wave_test_settings), 0);
+    EXPECT_EQ(coastal_reflection_absorption_energy_loss(&g_wave_test_settings), 0.95f);
+    EXPECT_NEAR(coastal_reflection_keep_per_step(&g_wave_test_settings), std::sqrt(0.05f), 1e-6f);
+    set_source_ramp_seconds(&g_wave_test_settings, 0.2f);
+    EXPECT_EQ(source_ramp_seconds(&g_wave_test_settings), 1.0f);
+    set_source_ramp_seconds(&g_wave_test_settings, 5000.0f);
+    EXPECT_EQ(source_ramp_seconds(&g_wave_test_settings), 3600.0f);
+    EXPECT_EQ(global_height_decay_per_step(&g_wave_test_settings), 0.99982303f);
+    set_height_decay_enabled(&g_wave_test_settings, 0);
+    EXPECT_EQ(global_height_decay_per_step(&g_wave_test_settings), 1.0f);
+    set_height_decay_enabled(&g_wave_test_settings, 1);
     set_wave_step_threads(3);
     EXPECT_EQ(wave_step_threads(), 3);
     set_wave_step_threads(-1);
@@ -125,15 +126,15 @@ TEST_F(WaveStep, ClosedCellReflectsOrAbsorbs) {
     const float e = 0.8f;
     s.sim.eta_prev[s.pidx(2, 2)] = e;
 
-    set_coastal_reflection_absorption(0, 0.55f);
+    set_coastal_reflection_absorption(&s.sim.settings, 0, 0.55f);
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++)
             if (dx || dy) {
                 EXPECT_EQ(wave_flux_term_to_neighbor(&g.grid, &s.sim, px, py, dx, dy), 0.0f);
             }
 
-    set_coastal_reflection_absorption(1, 0.55f);
-    const float keep = coastal_reflection_keep_per_step();
+    set_coastal_reflection_absorption(&s.sim.settings, 1, 0.55f);
+    const float keep = coastal_reflection_keep_per_step(&s.sim.settings);
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++) {
             if (!dx && !dy) continue;
@@ -157,7 +158,7 @@ TEST_F(WaveStep, DiagonalBesideOneLandCellIsBlockedButStraitsCouple) {
     bool blocked = false;
     s.sim.eta_prev[s.pidx(5, 4)] = 0.5f;
     s.sim.eta_prev[s.pidx(4, 5)] = 0.25f;
-    EXPECT_EQ(neighbor_or_self_blocked(&g.grid, &s.sim, 5 + p, 4 + p, -1, 1, &blocked), 0.5f * coastal_reflection_keep_per_step());
+    EXPECT_EQ(neighbor_or_self_blocked(&g.grid, &s.sim, 5 + p, 4 + p, -1, 1, &blocked), 0.5f * coastal_reflection_keep_per_step(&s.sim.settings));
     EXPECT_TRUE(blocked);
 
     // Two land cells meeting at a corner: the water cells between them couple diagonally.
@@ -226,7 +227,7 @@ TEST_F(WaveStep, DelayedSourceRampsInAfterItsDelay) {
 }
 
 TEST_F(WaveStep, HighSourceTurnsIntoWallUntilReset) {
-    set_source_ramp_seconds(1.0f);
+    set_source_ramp_seconds(&g_wave_test_settings, 1.0f);
     WaveTestGrid g(20, 20);
     WaveTestSim s(&g.grid);
     add_source_grid(&g.grid, &s.sim, 8, 8, 60.0f, 0);
@@ -349,7 +350,7 @@ bool run_side_by_side(const WaveTestGrid &g, const TestSource *sources, size_t c
                       std::initializer_list<KernelConfig> configs, SimSetup setup = nullptr, LateSource late = {}) {
     std::vector<TsunamiSim> sims;   // [0] plain, then one per configuration
     for (size_t k = 0; k <= configs.size(); k++) {
-        sims.push_back(create_simulation(&g.grid));
+        sims.push_back(create_simulation(&g.grid, g_wave_test_settings));
         for (size_t i = 0; i < count; i++)
             add_source_grid(&g.grid, &sims.back(), sources[i].x, sources[i].y, sources[i].height_m,
                             sources[i].delay_s);
@@ -406,9 +407,9 @@ TEST_F(WaveStep, ProductionMatchesPlainBitForBit) {
                               Settings{WAVE_SPEED_PHYSICAL, 0, 0}}) {
             SCOPED_TRACE(std::string(wave_speed_mode_name(k.mode)) + " wave speed, absorption " +
                          std::to_string(k.absorb) + ", decay " + std::to_string(k.decay));
-            set_wave_speed_mode(k.mode);
-            set_coastal_reflection_absorption(k.absorb, 0.55f);
-            set_height_decay_enabled(k.decay);
+            set_wave_speed_mode(&g_wave_test_settings, k.mode);
+            set_coastal_reflection_absorption(&g_wave_test_settings, k.absorb, 0.55f);
+            set_height_decay_enabled(&g_wave_test_settings, k.decay);
             if (!run_side_by_side(g, k_coast_sources, std::size(k_coast_sources), 220, 40,
                                   {{1, true}, {2, true}, {7, true}, {1, false}, {7, false}, {7, true, false}, {1, true, true, false},
                                {7, true, false, false}}))
@@ -423,7 +424,7 @@ TEST_F(WaveStep, ProductionMatchesPlainWithRampAndDampingPoint) {
     g.set_land(334, 226);
     for (int y = 100; y < 229; y++) g.set_east_open(y);
     const TestSource sources[] = {{332, 225, 1.0f, 0}, {330, 224, 0.5f, 15}, {336, 220, 1.0f, 60}, {5, 5, 1.0f, 0}};
-    set_source_ramp_seconds(35.0f);
+    set_source_ramp_seconds(&g_wave_test_settings, 35.0f);
     run_side_by_side(g, sources, std::size(sources), 24, 10, {{1, true}, {7, true}, {7, true, true, false}});
 }
 
@@ -445,7 +446,7 @@ TEST_F(WaveStep, ProductionMatchesPlainWithSourcesOverTheWholeSea) {
             if (g.solid[g.index(x, y)]) continue;
             if (k++ % 4 == 0) sources.push_back({x, y, 0.01f, (y % 5 == 0) ? 15 * (x % 7) : 0});
         }
-    set_source_ramp_seconds(45.0f);
+    set_source_ramp_seconds(&g_wave_test_settings, 45.0f);
     run_side_by_side(g, sources.data(), sources.size(), 90, 30, {{1, true}, {3, true}, {7, true}, {2, false}, {3, true, true, false}});
 }
 

@@ -15,10 +15,14 @@
 // The wave step and strait tests use the shared in-memory grid as it is.
 using WaveTestGrid = TestGrid;
 
+// The settings every simulation of a wave test is made with; each test starts from the
+// start values and sets what it studies before making its simulations.
+inline SimSettings g_wave_test_settings;
+
 // Simulation sized for the grid, owned by the test.
 struct WaveTestSim {
     TsunamiSim sim;
-    explicit WaveTestSim(const TsunamiGrid *grid) : sim(create_simulation(grid)) {}
+    explicit WaveTestSim(const TsunamiGrid *grid) : sim(create_simulation(grid, g_wave_test_settings)) {}
     ~WaveTestSim() { free_simulation(&sim); }
     WaveTestSim(const WaveTestSim &) = delete;
     WaveTestSim &operator=(const WaveTestSim &) = delete;

@@ -64,8 +64,8 @@ TEST(InfoPanel, LinesInOrderWithTheirColoursAndGaps) {
              current_source_moment_horizontal_area_km2(), g_source_depth_km, peak);
     char absorb[96];
     snprintf(absorb, sizeof absorb, "Coast absorb: %s, loss %.0f%%",
-             coastal_reflection_absorption_enabled() ? "on" : "off",
-             coastal_reflection_absorption_energy_loss() * 100.0f);
+             coastal_reflection_absorption_enabled(&g_sim.settings) ? "on" : "off",
+             coastal_reflection_absorption_energy_loss(&g_sim.settings) * 100.0f);
     const std::vector<std::string> expected = {
         "Velmora",
         "Running | 2.50 h | 12 step/frame",
@@ -73,7 +73,7 @@ TEST(InfoPanel, LinesInOrderWithTheirColoursAndGaps) {
         area,
         "Fault: strike 0 auto, smooth 2.0, dip 15",
         "Rupture: 2.50 km/s, cursor 0.0s, unilateral",
-        fmt("Source ramp: %.0fs smooth delay", source_ramp_seconds()),
+        fmt("Source ramp: %.0fs smooth delay", source_ramp_seconds(&g_sim.settings)),
         "Map top 46.29N, calibrated center scale 4.63 km/cell",
         "Sub 45% | strike-slip 0% right-lateral",
         absorb,

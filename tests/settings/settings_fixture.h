@@ -54,8 +54,8 @@ struct DisplaySettings {
     int use_peak = g_coast_marker_use_peak, zone_max = g_coast_marker_use_zone_max;
     int rings = g_show_time_series_markers, double_buffer = g_double_buffer_enabled;
     float alpha = g_wave_overlay_alpha, coeff = g_wave_display_coeff;
-    int absorb = coastal_reflection_absorption_enabled();
-    float loss = coastal_reflection_absorption_energy_loss();
+    int absorb = coastal_reflection_absorption_enabled(&g_sim.settings);
+    float loss = coastal_reflection_absorption_energy_loss(&g_sim.settings);
 
     void restore() const {
         g_display_flip_x = flip_x;
@@ -68,7 +68,7 @@ struct DisplaySettings {
         g_double_buffer_enabled = double_buffer;
         g_wave_overlay_alpha = alpha;
         g_wave_display_coeff = coeff;
-        set_coastal_reflection_absorption(absorb, loss);
+        set_coastal_reflection_absorption(&g_sim.settings, absorb, loss);
     }
 };
 

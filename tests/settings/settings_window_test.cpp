@@ -206,17 +206,17 @@ TEST_F(SettingsWindowTest, ApplyHandsEveryValueToItsSetting) {
     EXPECT_EQ(g_fault_dip_deg, 20.0f);
     EXPECT_EQ(g_strike_slip_mix, 0.25f);
     EXPECT_EQ(g_wave_overlay_alpha, 0.8f);
-    EXPECT_EQ(coastal_reflection_absorption_energy_loss(), 0.4f);
+    EXPECT_EQ(coastal_reflection_absorption_energy_loss(&g_sim.settings), 0.4f);
     EXPECT_EQ(g_qorva_calc_start_delay_s, 120);
     EXPECT_GT(fake_window(owner)->invalidations, repaints);
 }
 
 TEST_F(SettingsWindowTest, ApplyKeepsCoastAbsorptionOnOrOff) {
-    set_coastal_reflection_absorption(0, 0.55f);
+    set_coastal_reflection_absorption(&g_sim.settings, 0, 0.55f);
     type_valid_values();
     fake_click(window, IDC_SET_APPLY);
-    EXPECT_EQ(coastal_reflection_absorption_enabled(), 0);
-    EXPECT_EQ(coastal_reflection_absorption_energy_loss(), 0.4f);
+    EXPECT_EQ(coastal_reflection_absorption_enabled(&g_sim.settings), 0);
+    EXPECT_EQ(coastal_reflection_absorption_energy_loss(&g_sim.settings), 0.4f);
 }
 
 TEST_F(SettingsWindowTest, DelayIsRoundedToTheModelStep) {
@@ -298,7 +298,7 @@ TEST_F(SettingsWindowTest, TogglesFlipTheirSettingAndSayTheNewState) {
         {IDC_SET_TOGGLE_FLIP_X, "Horizontal display flip: on.", "Horizontal display flip: off."},
         {IDC_SET_TOGGLE_LOW_FLICKER, "Low-flicker double buffering: off.", "Low-flicker double buffering: on."},
     };
-    set_coastal_reflection_absorption(1, 0.55f);
+    set_coastal_reflection_absorption(&g_sim.settings, 1, 0.55f);
     g_show_source_markers = 1;
     g_display_flip_x = 0;
     g_double_buffer_enabled = 1;
@@ -308,7 +308,7 @@ TEST_F(SettingsWindowTest, TogglesFlipTheirSettingAndSayTheNewState) {
         fake_click(window, t.id);
         EXPECT_STREQ(g_status, t.second);
     }
-    EXPECT_EQ(coastal_reflection_absorption_energy_loss(), 0.55f) << "absorption toggles keep the loss";
+    EXPECT_EQ(coastal_reflection_absorption_energy_loss(&g_sim.settings), 0.55f) << "absorption toggles keep the loss";
 }
 
 TEST_F(SettingsWindowTest, FlipInvalidatesTheBaseMapAndPeakLiveLeavesZoneMaxima) {

@@ -536,7 +536,7 @@ void print_summary(const ScenarioOutcome &run, const QuakeSource &quake) {
            run.steps, run.model_hours, run.wall_s, grid_rate, padded_rate, (double)run.highest_peak_m);
     if (run.highest_station > 0) printf(" (station %d)", run.highest_station);
     printf(", %d of %d stations reached", run.stations_reached, run.stations_enabled);
-    if (wave_speed_mode() == WAVE_SPEED_PHYSICAL) printf(", physical wave speed");
+    if (wave_speed_mode(&g_sim.settings) == WAVE_SPEED_PHYSICAL) printf(", physical wave speed");
     if (!quake.subfaults.empty()) printf(", earthquake %s", quake_summary_text(quake).c_str());
     printf("\n");
 }
