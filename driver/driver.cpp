@@ -27,21 +27,17 @@
 #include "source/fault.h"
 #include "source/undo.h"
 
-int g_running = 0;
-int g_time_s = 0;
-int g_steps_per_frame = 4;
-int g_qorva_transmit_mode = 1;
-int g_transmit_repaint_counter = 0;
-int g_coast_guard_cells = 0;
+DriverState g_driver_state;
+int &g_running = g_driver_state.running;
+int &g_time_s = g_driver_state.time_s;
+int &g_steps_per_frame = g_driver_state.steps_per_frame;
+int &g_qorva_transmit_mode = g_driver_state.qorva_transmit_mode;
+int &g_transmit_repaint_counter = g_driver_state.transmit_repaint_counter;
+int &g_coast_guard_cells = g_driver_state.coast_guard_cells;
 GaugeSet g_gauges;
 
 void driver_settings_reset() {
-    g_running = 0;
-    g_time_s = 0;
-    g_steps_per_frame = 4;
-    g_qorva_transmit_mode = 1;
-    g_transmit_repaint_counter = 0;
-    g_coast_guard_cells = 0;
+    g_driver_state = DriverState{};
 }
 
 void program_settings_reset() {

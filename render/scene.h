@@ -50,16 +50,31 @@ constexpr int SCENE_TEXT_LINE_PX = 20;
 // Display settings (changed by the main window's keys and the settings window)
 // ---------------------------------------------------------------------------
 
-extern int g_show_bathymetry;            // base map shaded by depth instead of one sea colour
-extern int g_invert_landsea_display;     // paint the other land-mask value as sea
-extern int g_wave_layer_mode;            // 0 live, 1 max positive, 2 max with arrival contours
-extern float g_wave_overlay_alpha;       // opacity of the wave layer, 0..1
-extern int g_show_coast_height_markers;
-extern int g_coast_marker_use_peak;      // peak so far (else the live level)
-extern int g_coast_marker_use_zone_max;  // maximum peak of the station's zone
-extern int g_show_time_series_markers;   // rings around time-series stations
-extern int g_show_source_markers;
-extern int g_double_buffer_enabled;      // paint through an off-screen bitmap
+// The members' initialisers are the start values; the names below are the program's
+// references into g_scene_display.
+struct SceneDisplay {
+    int show_bathymetry = 0;            // base map shaded by depth instead of one sea colour
+    int invert_landsea_display = 0;     // paint the other land-mask value as sea
+    int wave_layer_mode = 0;            // 0 live, 1 max positive, 2 max with arrival contours
+    float wave_overlay_alpha = 0.0f;    // opacity of the wave layer, 0..1
+    int show_coast_height_markers = 0;
+    int coast_marker_use_peak = 1;      // peak so far (else the live level)
+    int coast_marker_use_zone_max = 0;  // maximum peak of the station's zone
+    int show_time_series_markers = 0;   // rings around time-series stations
+    int show_source_markers = 1;
+    int double_buffer_enabled = 1;      // paint through an off-screen bitmap
+};
+extern SceneDisplay g_scene_display;
+extern int &g_show_bathymetry;
+extern int &g_invert_landsea_display;
+extern int &g_wave_layer_mode;
+extern float &g_wave_overlay_alpha;
+extern int &g_show_coast_height_markers;
+extern int &g_coast_marker_use_peak;
+extern int &g_coast_marker_use_zone_max;
+extern int &g_show_time_series_markers;
+extern int &g_show_source_markers;
+extern int &g_double_buffer_enabled;
 
 // Base-map cache: the keys it was built with (-1 before the first build).
 extern int g_base_cache_valid;

@@ -8,14 +8,15 @@
 
 #include "core/grid.h"
 
-double g_view_zoom = 1.0;
-double g_view_pan_x = 0.0;
-double g_view_pan_y = 0.0;
+ViewSettings g_view_settings;
+double &g_view_zoom = g_view_settings.view_zoom;
+double &g_view_pan_x = g_view_settings.view_pan_x;
+double &g_view_pan_y = g_view_settings.view_pan_y;
 int g_view_x = 0, g_view_y = 0;
 int g_view_w = 1, g_view_h = 1;
-int g_display_flip_x = 0;
-int g_display_flip_y = 1;
-float g_wave_display_coeff = 1.0f;
+int &g_display_flip_x = g_view_settings.display_flip_x;
+int &g_display_flip_y = g_view_settings.display_flip_y;
+float &g_wave_display_coeff = g_view_settings.wave_display_coeff;
 
 void set_wave_display_coeff(float coeff) {
     if (!std::isfinite(coeff)) return;

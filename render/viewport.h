@@ -24,14 +24,25 @@ constexpr double VIEW_ZOOM_MAX = 64.0;
 constexpr double VIEW_WHEEL_ZOOM_IN = 1.18;
 constexpr double VIEW_WHEEL_ZOOM_OUT = 0.8474576;   // 1 / 1.18
 
-extern double g_view_zoom;     // over the scale that fits the whole grid; kept in [1, 64]
-extern double g_view_pan_x;    // offset of the map centre from the map-area centre
-extern double g_view_pan_y;
+// What the user chose of the view; the members' initialisers are the start values, the
+// names below the program's references into g_view_settings.
+struct ViewSettings {
+    double view_zoom = 1.0;           // over the scale that fits the whole grid; kept in [1, 64]
+    double view_pan_x = 0.0;          // offset of the map centre from the map-area centre
+    double view_pan_y = 0.0;
+    int display_flip_x = 0;           // mirror left-right
+    int display_flip_y = 1;           // mirror top-bottom (north up for the grid's row order)
+    float wave_display_coeff = 1.0f;  // scales wave heights before colouring
+};
+extern ViewSettings g_view_settings;
+extern double &g_view_zoom;
+extern double &g_view_pan_x;
+extern double &g_view_pan_y;
 extern int g_view_x, g_view_y; // top-left corner of the drawn grid image
 extern int g_view_w, g_view_h; // size of the drawn grid image, each at least 1
-extern int g_display_flip_x;   // mirror left-right
-extern int g_display_flip_y;   // mirror top-bottom (north up for the grid's row order)
-extern float g_wave_display_coeff;   // scales wave heights before colouring
+extern int &g_display_flip_x;
+extern int &g_display_flip_y;
+extern float &g_wave_display_coeff;
 
 constexpr float WAVE_DISPLAY_COEFF_MIN = 0.05f;
 constexpr float WAVE_DISPLAY_COEFF_MAX = 20.0f;

@@ -18,29 +18,24 @@
 
 #include <cmath>
 
-int g_drag_painting = 0;
-int g_drag_start_grid_x = -1, g_drag_start_grid_y = -1;
-int g_last_paint_grid_x = -1, g_last_paint_grid_y = -1;
-size_t g_drag_source_start_count = 0;
-float g_drag_start_delay_cursor_s = 0.0f;
-int g_drag_affected_cells = 0;
-int g_active_paint_delay_override_s = -1;
-int g_strike_filter_ready = 0;
-float g_strike_filter_east = 0.0f, g_strike_filter_north = 1.0f;
-float g_strike_accum_east = 0.0f, g_strike_accum_north = 0.0f;
+BrushState g_brush_state;
+int &g_drag_painting = g_brush_state.drag_painting;
+int &g_drag_start_grid_x = g_brush_state.drag_start_grid_x;
+int &g_drag_start_grid_y = g_brush_state.drag_start_grid_y;
+int &g_last_paint_grid_x = g_brush_state.last_paint_grid_x;
+int &g_last_paint_grid_y = g_brush_state.last_paint_grid_y;
+size_t &g_drag_source_start_count = g_brush_state.drag_source_start_count;
+float &g_drag_start_delay_cursor_s = g_brush_state.drag_start_delay_cursor_s;
+int &g_drag_affected_cells = g_brush_state.drag_affected_cells;
+int &g_active_paint_delay_override_s = g_brush_state.active_paint_delay_override_s;
+int &g_strike_filter_ready = g_brush_state.strike_filter_ready;
+float &g_strike_filter_east = g_brush_state.strike_filter_east;
+float &g_strike_filter_north = g_brush_state.strike_filter_north;
+float &g_strike_accum_east = g_brush_state.strike_accum_east;
+float &g_strike_accum_north = g_brush_state.strike_accum_north;
 
 void brush_reset() {
-    g_drag_painting = 0;
-    g_drag_start_grid_x = g_drag_start_grid_y = -1;
-    g_last_paint_grid_x = g_last_paint_grid_y = -1;
-    g_drag_source_start_count = 0;
-    g_drag_start_delay_cursor_s = 0.0f;
-    g_drag_affected_cells = 0;
-    g_active_paint_delay_override_s = -1;
-    g_strike_filter_ready = 0;
-    g_strike_filter_east = 0.0f;
-    g_strike_filter_north = 1.0f;
-    g_strike_accum_east = g_strike_accum_north = 0.0f;
+    g_brush_state = BrushState{};
 }
 
 static constexpr float RAD_TO_DEG = 57.29578f;

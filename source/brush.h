@@ -19,18 +19,34 @@
 
 #include <cstddef>
 
-extern int g_drag_painting;
-extern int g_drag_start_grid_x, g_drag_start_grid_y;
-extern int g_last_paint_grid_x, g_last_paint_grid_y;
-extern size_t g_drag_source_start_count;     // nodes at and after this index are the stroke's
-extern float g_drag_start_delay_cursor_s;
-extern int g_drag_affected_cells;
-extern int g_active_paint_delay_override_s;  // delay of the next disc, -1 = from the cursor
-extern int g_strike_filter_ready;
-extern float g_strike_filter_east, g_strike_filter_north;
-extern float g_strike_accum_east, g_strike_accum_north;
+// The stroke state of the brush; the members' initialisers are the start values, the
+// names below the editors' references into g_brush_state.
+struct BrushState {
+    int drag_painting = 0;
+    int drag_start_grid_x = -1, drag_start_grid_y = -1;
+    int last_paint_grid_x = -1, last_paint_grid_y = -1;
+    size_t drag_source_start_count = 0;      // nodes at and after this index are the stroke's
+    float drag_start_delay_cursor_s = 0.0f;
+    int drag_affected_cells = 0;
+    int active_paint_delay_override_s = -1;  // delay of the next disc, -1 = from the cursor
+    int strike_filter_ready = 0;
+    float strike_filter_east = 0.0f, strike_filter_north = 1.0f;
+    float strike_accum_east = 0.0f, strike_accum_north = 0.0f;
+};
+extern BrushState g_brush_state;
+extern int &g_drag_painting;
+extern int &g_drag_start_grid_x, &g_drag_start_grid_y;
+extern int &g_last_paint_grid_x, &g_last_paint_grid_y;
+extern size_t &g_drag_source_start_count;
+extern float &g_drag_start_delay_cursor_s;
+extern int &g_drag_affected_cells;
+extern int &g_active_paint_delay_override_s;
+extern int &g_strike_filter_ready;
+extern float &g_strike_filter_east, &g_strike_filter_north;
+extern float &g_strike_accum_east, &g_strike_accum_north;
 
-// The stroke state back to its start (no stroke, no override, smoothing filter empty).
+// The stroke state back to its start (a fresh BrushState: no stroke, no override,
+// smoothing filter empty).
 void brush_reset();
 
 // Delay a disc painted now gets (override, else the cursor plus the base delay,

@@ -20,46 +20,29 @@
 #include <cstdio>
 #include <cstring>
 
-float g_new_source_height_m = FAULT_START_SETTINGS.new_source_height_m;
-int g_new_source_delay_s = FAULT_START_SETTINGS.new_source_delay_s;
-float g_fault_width_km = FAULT_START_SETTINGS.fault_width_km;
-float g_fault_dip_deg = FAULT_START_SETTINGS.fault_dip_deg;
-float g_source_depth_km = FAULT_START_SETTINGS.source_depth_km;
-float g_fault_strike_deg = FAULT_START_SETTINGS.fault_strike_deg;
-float g_fault_stamp_length_km = FAULT_START_SETTINGS.fault_stamp_length_km;
-int g_source_profile_mode = FAULT_START_SETTINGS.source_profile_mode;
-float g_strike_slip_mix = FAULT_START_SETTINGS.strike_slip_mix;
-float g_subsidence_ratio = FAULT_START_SETTINGS.subsidence_ratio;
-int g_subsidence_side = FAULT_START_SETTINGS.subsidence_side;
-int g_strike_slip_sense = FAULT_START_SETTINGS.strike_slip_sense;
-float g_rupture_velocity_km_s = FAULT_START_SETTINGS.rupture_velocity_km_s;
-int g_bilateral_rupture = FAULT_START_SETTINGS.bilateral_rupture;
-float g_rupture_delay_cursor_s = FAULT_START_SETTINGS.rupture_delay_cursor_s;
-float g_strike_smoothing_strength = FAULT_START_SETTINGS.strike_smoothing_strength;
-int g_active_stamp_fault_id = FAULT_START_SETTINGS.active_stamp_fault_id;
-int g_active_stamp_patch_id = FAULT_START_SETTINGS.active_stamp_patch_id;
-int g_source_paint_time_s = 0;
+FaultSettings g_fault_settings;
+float &g_new_source_height_m = g_fault_settings.new_source_height_m;
+int &g_new_source_delay_s = g_fault_settings.new_source_delay_s;
+float &g_fault_width_km = g_fault_settings.fault_width_km;
+float &g_fault_dip_deg = g_fault_settings.fault_dip_deg;
+float &g_source_depth_km = g_fault_settings.source_depth_km;
+float &g_fault_strike_deg = g_fault_settings.fault_strike_deg;
+float &g_fault_stamp_length_km = g_fault_settings.fault_stamp_length_km;
+int &g_source_profile_mode = g_fault_settings.source_profile_mode;
+float &g_strike_slip_mix = g_fault_settings.strike_slip_mix;
+float &g_subsidence_ratio = g_fault_settings.subsidence_ratio;
+int &g_subsidence_side = g_fault_settings.subsidence_side;
+int &g_strike_slip_sense = g_fault_settings.strike_slip_sense;
+float &g_rupture_velocity_km_s = g_fault_settings.rupture_velocity_km_s;
+int &g_bilateral_rupture = g_fault_settings.bilateral_rupture;
+float &g_rupture_delay_cursor_s = g_fault_settings.rupture_delay_cursor_s;
+float &g_strike_smoothing_strength = g_fault_settings.strike_smoothing_strength;
+int &g_active_stamp_fault_id = g_fault_settings.active_stamp_fault_id;
+int &g_active_stamp_patch_id = g_fault_settings.active_stamp_patch_id;
+int &g_source_paint_time_s = g_fault_settings.source_paint_time_s;
 
 void fault_settings_reset() {
-    g_new_source_height_m = FAULT_START_SETTINGS.new_source_height_m;
-    g_new_source_delay_s = FAULT_START_SETTINGS.new_source_delay_s;
-    g_fault_width_km = FAULT_START_SETTINGS.fault_width_km;
-    g_fault_dip_deg = FAULT_START_SETTINGS.fault_dip_deg;
-    g_source_depth_km = FAULT_START_SETTINGS.source_depth_km;
-    g_fault_strike_deg = FAULT_START_SETTINGS.fault_strike_deg;
-    g_fault_stamp_length_km = FAULT_START_SETTINGS.fault_stamp_length_km;
-    g_source_profile_mode = FAULT_START_SETTINGS.source_profile_mode;
-    g_strike_slip_mix = FAULT_START_SETTINGS.strike_slip_mix;
-    g_subsidence_ratio = FAULT_START_SETTINGS.subsidence_ratio;
-    g_subsidence_side = FAULT_START_SETTINGS.subsidence_side;
-    g_strike_slip_sense = FAULT_START_SETTINGS.strike_slip_sense;
-    g_rupture_velocity_km_s = FAULT_START_SETTINGS.rupture_velocity_km_s;
-    g_bilateral_rupture = FAULT_START_SETTINGS.bilateral_rupture;
-    g_rupture_delay_cursor_s = FAULT_START_SETTINGS.rupture_delay_cursor_s;
-    g_strike_smoothing_strength = FAULT_START_SETTINGS.strike_smoothing_strength;
-    g_active_stamp_fault_id = FAULT_START_SETTINGS.active_stamp_fault_id;
-    g_active_stamp_patch_id = FAULT_START_SETTINGS.active_stamp_patch_id;
-    g_source_paint_time_s = 0;
+    g_fault_settings = FaultSettings{};
 }
 
 float fault_set_new_source_slip_m(float slip_m) {

@@ -15,33 +15,36 @@
  */
 #pragma once
 
+#include "core/fault_settings.h"
 #include "core/sources.h"
 
 #include <string>
 
-// ---- global fault settings -------------------------------------------------
-extern float g_new_source_height_m;      // slip of new sources, m
-extern int g_new_source_delay_s;         // base rupture delay, s
-extern float g_fault_width_km;           // down-dip width of the fault plane
-extern float g_fault_dip_deg;            // used clamped to 5..60
-extern float g_source_depth_km;          // depth of the fault's top edge
-extern float g_fault_strike_deg;         // clockwise from grid north
-extern float g_fault_stamp_length_km;    // patch length of fault-tagged nodes
-extern int g_source_profile_mode;        // 1 curved reverse-fault, 0 flat brush
-extern float g_strike_slip_mix;          // share of strike-slip motion, 0..1
-extern float g_subsidence_ratio;         // subsidence relative to uplift
-extern int g_subsidence_side;            // 1 right of strike, -1 left
-extern int g_strike_slip_sense;          // sign of the strike-slip pattern
-extern float g_rupture_velocity_km_s;
-extern int g_bilateral_rupture;
-extern float g_rupture_delay_cursor_s;   // rupture time reached by the strokes so far
-extern float g_strike_smoothing_strength;
-extern int g_active_stamp_fault_id;      // fault group of new nodes, -1 none
-extern int g_active_stamp_patch_id;
+// ---- fault settings ----------------------------------------------------------
+// The settings the builders read; the names below are references into it (start values
+// and meanings in core/fault_settings.h).
+extern FaultSettings g_fault_settings;
+extern float &g_new_source_height_m;      // slip of new sources, m
+extern int &g_new_source_delay_s;         // base rupture delay, s
+extern float &g_fault_width_km;           // down-dip width of the fault plane
+extern float &g_fault_dip_deg;            // used clamped to 5..60
+extern float &g_source_depth_km;          // depth of the fault's top edge
+extern float &g_fault_strike_deg;         // clockwise from grid north
+extern float &g_fault_stamp_length_km;    // patch length of fault-tagged nodes
+extern int &g_source_profile_mode;        // 1 curved reverse-fault, 0 flat brush
+extern float &g_strike_slip_mix;          // share of strike-slip motion, 0..1
+extern float &g_subsidence_ratio;         // subsidence relative to uplift
+extern int &g_subsidence_side;            // 1 right of strike, -1 left
+extern int &g_strike_slip_sense;          // sign of the strike-slip pattern
+extern float &g_rupture_velocity_km_s;
+extern int &g_bilateral_rupture;
+extern float &g_rupture_delay_cursor_s;   // rupture time reached by the strokes so far
+extern float &g_strike_smoothing_strength;
+extern int &g_active_stamp_fault_id;      // fault group of new nodes, -1 none
+extern int &g_active_stamp_patch_id;
 
-// Every setting above back to its start value (FAULT_START_SETTINGS of
-// core/fault_settings.h: slip 1 m, delay 15 s, width 20 km, dip 15, depth 20, strike
-// 0, ...); presets, the settings window, ensembles and the tests share it.
+// Every setting above back to its start value (a fresh FaultSettings); presets, the
+// settings window, ensembles and the tests share it.
 void fault_settings_reset();
 
 // Setters that own the clamps of the settings, used by the key map, the settings
@@ -68,7 +71,7 @@ float fault_width_km_valid();
 // Model time (s) that new delays must lie after: a cell painted while the wave
 // runs starts one second in the future. The editors' entry points set it from the
 // clock their caller passes in.
-extern int g_source_paint_time_s;
+extern int &g_source_paint_time_s;
 
 // "%s of strike, toward %s": the side of the strike that subsides ("left" when
 // g_subsidence_side is below 1, else "right") and the compass name (16 points) of the
