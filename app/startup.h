@@ -12,7 +12,8 @@
  *
  * Start-up failures that are the window system's (a bad --wave-speed, no data file, no
  * window) show a box titled "Tsunami GUI" and return 1; a grid file the loader refuses
- * prints the loader's "Error: ..." line on the error stream and returns 1.
+ * shows the box "FILE: MESSAGE", prints the loader's "Error: MESSAGE" line on the error
+ * stream and returns 1.
  */
 #pragma once
 

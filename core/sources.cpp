@@ -46,7 +46,7 @@ static bool in_dense_range(int32_t x, int32_t y) {
 }
 
 static uint32_t node_slot(size_t i) {
-    if (i >= (size_t)UINT32_MAX - 1) tsunami_fatal("out of memory");
+    if (i >= (size_t)UINT32_MAX - 1) tsunami_out_of_memory();
     return (uint32_t)(i + 1);
 }
 
@@ -78,7 +78,7 @@ static void index_rebuild(SourceList *list, int32_t need_w, int32_t need_h) {
     if (h < 1) h = 1;
     free(idx->dense);
     idx->dense = (uint32_t *)calloc((size_t)w * (size_t)h, sizeof(uint32_t));
-    if (!idx->dense) tsunami_fatal("out of memory");
+    if (!idx->dense) tsunami_out_of_memory();
     idx->w = w;
     idx->h = h;
     idx->far.clear();
@@ -121,9 +121,9 @@ size_t source_list_append(SourceList *list, int x, int y, float height_m, int de
     SourceCellIndex *idx = index_current(list);
     if (list->count == list->capacity) {
         size_t cap = list->count == 0 ? 64 : list->count * 2;
-        if (cap < list->count || cap > SIZE_MAX / sizeof(SourcePoint)) tsunami_fatal("out of memory");
+        if (cap < list->count || cap > SIZE_MAX / sizeof(SourcePoint)) tsunami_out_of_memory();
         SourcePoint *items = (SourcePoint *)realloc(list->items, cap * sizeof(SourcePoint));
-        if (!items) tsunami_fatal("out of memory");
+        if (!items) tsunami_out_of_memory();
         list->items = items;
         list->capacity = cap;
     }

@@ -8,7 +8,6 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz_catch_fatal_exits();
     static TsunamiGrid grid = fuzz_tiny_grid();
     std::vector<Gauge> gauges;
     std::string error;
