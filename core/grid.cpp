@@ -24,7 +24,6 @@
 #include <string>
 #include <sys/stat.h>
 
-TsunamiGrid g_grid;
 
 
 void tsunami_out_of_memory() {

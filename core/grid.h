@@ -31,7 +31,8 @@ struct TsunamiGrid {
     uint8_t *east_open = nullptr;      // last-column cells of the open eastern boundary
 };
 
-extern TsunamiGrid g_grid;
+// The program's grid (core/run.h): the grid of g_run.
+extern TsunamiGrid &g_grid;
 
 inline uint64_t grid_cell_count(const TsunamiGrid *grid) {
     return (uint64_t)grid->nx * (uint64_t)grid->ny;

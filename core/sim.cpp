@@ -9,6 +9,7 @@
 #include "core/sim.h"
 
 #include "core/sources.h"
+#include "core/stations.h"
 
 #include "core/wave_step_pool.h"
 #include "core/wave_step_tables.h"
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 
-TsunamiSim g_sim;
 
 template <typename T>
 static T *sim_alloc(uint64_t count, bool *failed) {
@@ -92,6 +92,7 @@ void reset_simulation(const TsunamiGrid *grid, TsunamiSim *sim) {
 void free_simulation(TsunamiSim *sim) {
     if (!sim) return;
     wave_step_free_tables(sim);
+    station_factors_free(sim);
     const SimSettings settings = sim->settings;   // settings outlive the arrays
     free(sim->eta);
     free(sim->eta_prev);

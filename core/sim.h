@@ -26,6 +26,7 @@
 #include <string>
 
 struct WaveStepTables;   // precomputed per-cell coefficients of the production step
+struct StationFactorCache;   // per-station shoreline factors of the statistics (core/stations.cpp)
 
 enum WaveSpeedMode { WAVE_SPEED_SPECIFIED = 0, WAVE_SPEED_PHYSICAL = 1 };
 
@@ -62,10 +63,12 @@ struct TsunamiSim {
     // Built by reset_simulation from the grid it was given; null means the production
     // step falls back to the plain one.
     WaveStepTables *step_tables = nullptr;
+    StationFactorCache *station_factors = nullptr;   // made by the first statistics update
     SimSettings settings;
 };
 
-extern TsunamiSim g_sim;
+// The program's simulation (core/run.h): the simulation of g_run.
+extern TsunamiSim &g_sim;
 
 constexpr uint32_t SIM_BORDER_CELLS = 80;
 constexpr float SIM_WALL_ETA_M = 100.0f;        // eta of a wall cell

@@ -26,7 +26,6 @@
 #include <string>
 #include <unordered_map>
 
-SourceList g_sources;
 
 static constexpr int32_t DENSE_LIMIT = 16384;
 

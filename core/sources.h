@@ -66,7 +66,8 @@ struct SourceList {
     SourceCellIndex *cell_index = nullptr;  // owned; built on demand
 };
 
-extern SourceList g_sources;
+// The program's source list (core/run.h): the sources of g_run.
+extern SourceList &g_sources;
 
 // Appends a bare node (slip = height above 0.0005, moment area factor 1, other
 // metadata 0) and returns its index. Growth: 64 slots first, then twice the count;

@@ -53,12 +53,15 @@ float observed_height_at_cell(const TsunamiGrid *grid, const TsunamiSim *sim, in
 // The statistics read every station after every step: the shoreline factor (a power)
 // is kept per station with the depth it was worked out for and recomputed only when
 // that depth changes.
+}  // namespace
+
 struct StationFactorCache {
     std::vector<uint32_t> depth_bits;
     std::vector<float> factor;
     std::vector<uint8_t> known;
 };
-StationFactorCache g_station_factors;
+
+namespace {
 
 uint32_t bits_of(float v) {
     uint32_t b;
@@ -132,7 +135,10 @@ float station_observed_height_m(const TsunamiGrid *grid, const TsunamiSim *sim, 
 void update_station_stats(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     if (!grid || !sim || !sim->station_peak || !sim->station_arrival) return;
     int count = (int)grid->station_count;
-    StationFactorCache &cache = g_station_factors;
+    // One cache per simulation: runs over different grids (or on other threads) keep
+    // their own.
+    if (!sim->station_factors) sim->station_factors = new StationFactorCache();
+    StationFactorCache &cache = *sim->station_factors;
     if (cache.factor.size() < (size_t)count) {
         cache.depth_bits.resize((size_t)count);
         cache.factor.resize((size_t)count);
@@ -163,4 +169,9 @@ const char *tsunami_height_color_bin(float height_m) {
 
 const char *tsunami_height_color_hex(float height_m) {
     return height_class_of(height_m).hex;
+}
+
+void station_factors_free(TsunamiSim *sim) {
+    delete sim->station_factors;
+    sim->station_factors = nullptr;
 }

@@ -59,8 +59,8 @@ struct StepJob {
     std::atomic<uint32_t> *next_block;   // next row of tiles to hand out
 };
 
-int g_vector_kernel = -1;   // -1: not decided yet
-int g_wide_kernel = -1;     // -1: not decided yet
+std::atomic<int> g_vector_kernel{-1};   // -1: not decided yet; atomic: runs on several threads step at once
+std::atomic<int> g_wide_kernel{-1};     // -1: not decided yet
 
 bool cpu_has_wide_kernel() {
 #ifdef WAVE_HAVE_AVX2_KERNEL

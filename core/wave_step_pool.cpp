@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -213,13 +214,23 @@ int configured_threads() {
 
 }  // namespace
 
-void wave_pool_ensure() {
+// Runs stepped on several threads share the pool: one caller's job at a time, each
+// with every worker, so a step gives the same bits whoever else is stepping.
+static std::mutex g_wave_pool_callers;
+
+static void wave_pool_ensure_locked() {
     register_fork_handler();
     const int n = configured_threads();
     if (g_wave_pool.workers != n) g_wave_pool.start(n);
 }
 
+void wave_pool_ensure() {
+    std::lock_guard<std::mutex> lock(g_wave_pool_callers);
+    wave_pool_ensure_locked();
+}
+
 void wave_pool_run(WavePoolJob job, void *context) {
+    std::lock_guard<std::mutex> lock(g_wave_pool_callers);
     if (g_wave_pool.workers == 0) {
         job(context, 0, 1);   // not started: run on the calling thread
         return;
@@ -228,6 +239,7 @@ void wave_pool_run(WavePoolJob job, void *context) {
 }
 
 void wave_pool_run_shared(WavePoolJob job, void *context) {
+    std::lock_guard<std::mutex> lock(g_wave_pool_callers);
     if (g_wave_pool.workers == 0) {
         job(context, 0, 1);
         return;
@@ -238,8 +250,9 @@ void wave_pool_run_shared(WavePoolJob job, void *context) {
 int wave_pool_workers() { return g_wave_pool.workers > 0 ? g_wave_pool.workers : 1; }
 
 void set_wave_step_threads(int n) {
+    std::lock_guard<std::mutex> lock(g_wave_pool_callers);
     g_wave_step_threads = n <= 0 ? 0 : (n > MAX_WAVE_THREADS ? MAX_WAVE_THREADS : n);
-    wave_pool_ensure();
+    wave_pool_ensure_locked();
 }
 
 int wave_step_threads() { return configured_threads(); }

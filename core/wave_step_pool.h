@@ -5,8 +5,9 @@
  * worker count; the calling thread is worker 0 and returns when every worker is done.
  * Workers spin briefly after a per-worker job before they sleep; after shared work (a
  * step) they sleep almost at once, so the end of a step leaves no core spinning. A shared job does not wait for
- * workers that never got to it (a loaded machine may not run them for a while). Only the window (or batch) thread
- * runs jobs and changes the thread count.
+ * workers that never got to it (a loaded machine may not run them for a while). Any
+ * thread may run jobs: callers take the pool in turn, one job at a time, so runs
+ * stepped on several threads share it without changing a bit.
  */
 #pragma once
 

@@ -15,6 +15,7 @@
 #include "core/grid.h"
 #include "core/masks.h"
 #include "core/result_files.h"
+#include "core/run.h"
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/stations.h"
@@ -27,9 +28,11 @@
 #include "source/fault.h"
 #include "source/undo.h"
 
+static_assert(MODEL_STEP_S == RUN_STEP_S);
+
 DriverState g_driver_state;
 int &g_running = g_driver_state.running;
-int &g_time_s = g_driver_state.time_s;
+int &g_time_s = g_run.time_s;
 int &g_steps_per_frame = g_driver_state.steps_per_frame;
 int &g_qorva_transmit_mode = g_driver_state.qorva_transmit_mode;
 int &g_transmit_repaint_counter = g_driver_state.transmit_repaint_counter;
@@ -38,6 +41,7 @@ GaugeSet g_gauges;
 
 void driver_settings_reset() {
     g_driver_state = DriverState{};
+    g_run.time_s = 0;
 }
 
 void program_settings_reset() {
@@ -83,9 +87,7 @@ bool advance_one_step() {
     }
     qorva_realtime_start_if_needed();
 
-    g_time_s += MODEL_STEP_S;
-    simulate_one_step(&g_grid, &g_sim, g_time_s);
-    update_station_stats(&g_grid, &g_sim, g_time_s);
+    scenario_run_step(&g_run);
     time_series_record_current(g_time_s);
     gauges_record(&g_gauges, &g_sim, g_time_s);
     qorva_export_tick();

@@ -41,7 +41,6 @@ constexpr size_t FORECAST_ZONE_PATH_MAX = 259;
 // program's references into g_driver_state.
 struct DriverState {
     int running = 0;                   // 1 while the timer advances the model
-    int time_s = 0;                    // model seconds since the last reset
     int steps_per_frame = 4;           // steps per timer tick, 1..100
     int qorva_transmit_mode = 1;       // cap at 60 h and thin out repaints
     int transmit_repaint_counter = 0;  // ticks since the last repaint in transmit-only mode
@@ -49,14 +48,14 @@ struct DriverState {
 };
 extern DriverState g_driver_state;
 extern int &g_running;                   // 1 while the timer advances the model
-extern int &g_time_s;                    // model seconds since the last reset
+extern int &g_time_s;                    // model seconds since the last reset: the clock of g_run
 extern int &g_steps_per_frame;           // steps per timer tick, 1..100
 extern int &g_qorva_transmit_mode;       // cap at 60 h and thin out repaints
 extern int &g_transmit_repaint_counter;  // ticks since the last repaint in transmit-only mode
 extern int &g_coast_guard_cells;         // coast-guard setting handed to every mask rebuild (0 or 1)
 extern GaugeSet g_gauges;               // --gauges: recorded at every restart (t = 0) and after every step
 
-// Everything above back to its start value (a fresh DriverState).
+// Everything above back to its start value (a fresh DriverState, the clock at 0).
 void driver_settings_reset();
 // Every setting of the program back to its start value: the driver's above, the
 // core's, the fault settings, the brush and the display. Tests and ensembles start

@@ -3,6 +3,8 @@
  */
 #include "driver/startup.h"
 
+#include "core/run.h"
+
 #include "core/gauges.h"
 #include "core/grid.h"
 #include "core/masks.h"
@@ -123,7 +125,6 @@ StartupFailure driver_start(const StartupOptions &options, std::string *error) {
 void driver_stop() {
     time_series_free();   // the recorders name stations of this grid
     g_gauges = GaugeSet{};  // and the gauges its cells
-    source_list_free(&g_sources);
-    free_simulation(&g_sim);
+    scenario_run_free(&g_run);
     free_grid_data(&g_grid);
 }

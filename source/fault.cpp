@@ -10,6 +10,7 @@
 
 #include "core/fault_settings.h"
 #include "core/float_math.h"
+#include "core/run.h"
 #include "core/grid.h"
 #include "core/projection.h"
 #include "core/sim.h"
@@ -20,26 +21,26 @@
 #include <cstdio>
 #include <cstring>
 
-FaultSettings g_fault_settings;
-float &g_new_source_height_m = g_fault_settings.new_source_height_m;
-int &g_new_source_delay_s = g_fault_settings.new_source_delay_s;
-float &g_fault_width_km = g_fault_settings.fault_width_km;
-float &g_fault_dip_deg = g_fault_settings.fault_dip_deg;
-float &g_source_depth_km = g_fault_settings.source_depth_km;
-float &g_fault_strike_deg = g_fault_settings.fault_strike_deg;
-float &g_fault_stamp_length_km = g_fault_settings.fault_stamp_length_km;
-int &g_source_profile_mode = g_fault_settings.source_profile_mode;
-float &g_strike_slip_mix = g_fault_settings.strike_slip_mix;
-float &g_subsidence_ratio = g_fault_settings.subsidence_ratio;
-int &g_subsidence_side = g_fault_settings.subsidence_side;
-int &g_strike_slip_sense = g_fault_settings.strike_slip_sense;
-float &g_rupture_velocity_km_s = g_fault_settings.rupture_velocity_km_s;
-int &g_bilateral_rupture = g_fault_settings.bilateral_rupture;
-float &g_rupture_delay_cursor_s = g_fault_settings.rupture_delay_cursor_s;
-float &g_strike_smoothing_strength = g_fault_settings.strike_smoothing_strength;
-int &g_active_stamp_fault_id = g_fault_settings.active_stamp_fault_id;
-int &g_active_stamp_patch_id = g_fault_settings.active_stamp_patch_id;
-int &g_source_paint_time_s = g_fault_settings.source_paint_time_s;
+FaultSettings &g_fault_settings = g_run.fault;
+float &g_new_source_height_m = g_run.fault.new_source_height_m;
+int &g_new_source_delay_s = g_run.fault.new_source_delay_s;
+float &g_fault_width_km = g_run.fault.fault_width_km;
+float &g_fault_dip_deg = g_run.fault.fault_dip_deg;
+float &g_source_depth_km = g_run.fault.source_depth_km;
+float &g_fault_strike_deg = g_run.fault.fault_strike_deg;
+float &g_fault_stamp_length_km = g_run.fault.fault_stamp_length_km;
+int &g_source_profile_mode = g_run.fault.source_profile_mode;
+float &g_strike_slip_mix = g_run.fault.strike_slip_mix;
+float &g_subsidence_ratio = g_run.fault.subsidence_ratio;
+int &g_subsidence_side = g_run.fault.subsidence_side;
+int &g_strike_slip_sense = g_run.fault.strike_slip_sense;
+float &g_rupture_velocity_km_s = g_run.fault.rupture_velocity_km_s;
+int &g_bilateral_rupture = g_run.fault.bilateral_rupture;
+float &g_rupture_delay_cursor_s = g_run.fault.rupture_delay_cursor_s;
+float &g_strike_smoothing_strength = g_run.fault.strike_smoothing_strength;
+int &g_active_stamp_fault_id = g_run.fault.active_stamp_fault_id;
+int &g_active_stamp_patch_id = g_run.fault.active_stamp_patch_id;
+int &g_source_paint_time_s = g_run.fault.source_paint_time_s;
 
 void fault_settings_reset() {
     g_fault_settings = FaultSettings{};

@@ -21,9 +21,9 @@
 #include <string>
 
 // ---- fault settings ----------------------------------------------------------
-// The settings the builders read; the names below are references into it (start values
-// and meanings in core/fault_settings.h).
-extern FaultSettings g_fault_settings;
+// The settings the builders read; the names below are references into them (start
+// values and meanings in core/fault_settings.h).
+extern FaultSettings &g_fault_settings;   // the fault settings of g_run (core/run.h)
 extern float &g_new_source_height_m;      // slip of new sources, m
 extern int &g_new_source_delay_s;         // base rupture delay, s
 extern float &g_fault_width_km;           // down-dip width of the fault plane

@@ -1,0 +1,23 @@
+/*
+ * The scenario run and the program's one instance; see run.h.
+ */
+#include "core/run.h"
+
+#include "core/stations.h"
+
+static TsunamiGrid g_program_grid;
+ScenarioRun g_run{&g_program_grid};
+TsunamiGrid &g_grid = g_program_grid;
+TsunamiSim &g_sim = g_run.sim;
+SourceList &g_sources = g_run.sources;
+
+void scenario_run_step(ScenarioRun *run) {
+    run->time_s += RUN_STEP_S;
+    simulate_one_step(run->grid, &run->sim, run->time_s);
+    update_station_stats(run->grid, &run->sim, run->time_s);
+}
+
+void scenario_run_free(ScenarioRun *run) {
+    source_list_free(&run->sources);
+    free_simulation(&run->sim);
+}

@@ -1,0 +1,41 @@
+/*
+ * One scenario run as a value: the simulation with its settings and statistics, the
+ * source list, the fault settings the source builders read and the model clock, over a
+ * grid that many runs may share.
+ *
+ * A run owns everything in it except the grid, which it only reads while it steps (the
+ * masks change between runs or between steps of the desktop program's one run, never
+ * while another run steps on the same grid). Two runs share nothing else: they can be
+ * stepped on threads of one process at once, and each gives the bits it would give
+ * alone (the wave step's worker pool is shared and taken in turn).
+ *
+ * The desktop program and the batch runner hold one run, g_run, over the program's grid;
+ * g_grid, g_sim, g_sources, g_fault_settings (and the fault settings' names of
+ * source/fault.h) and g_time_s are the program's references into it.
+ */
+#pragma once
+
+#include "core/fault_settings.h"
+#include "core/grid.h"
+#include "core/sim.h"
+#include "core/sources.h"
+
+constexpr int RUN_STEP_S = 15;   // model seconds of one step
+
+struct ScenarioRun {
+    const TsunamiGrid *grid = nullptr;   // read-only while the run steps; not owned
+    TsunamiSim sim;                      // wave field, results, source grids, station results, settings
+    SourceList sources;                  // copied into the source grids at every restart
+    FaultSettings fault;                 // what the source builders stamp on new nodes
+    int time_s = 0;                      // model seconds since the last restart
+};
+
+// The program's run, over the program's grid (g_grid).
+extern ScenarioRun g_run;
+
+// One model step of RUN_STEP_S: the clock advances, then the wave step and the station
+// statistics at the new time. Reads the grid, writes only the run.
+void scenario_run_step(ScenarioRun *run);
+
+// Releases the run's sources and simulation; the grid is the caller's, the settings stay.
+void scenario_run_free(ScenarioRun *run);
