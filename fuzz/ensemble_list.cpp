@@ -8,7 +8,6 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz_catch_fatal_exits();
     BatchOptions base;
     base.data_file = "grid.bin";
     base.out_dir = "out";

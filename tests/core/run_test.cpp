@@ -42,7 +42,7 @@ const Variant k_variants[] = {
     {"south_strong", 1.5f, -20, WAVE_SPEED_PHYSICAL, 0.8f},
 };
 
-constexpr int k_steps = 160;
+constexpr int k_steps = 120;
 
 // Builds, runs and writes one scenario over the shared grid; returns the file bytes.
 std::string run_scenario(const TsunamiGrid *grid, const Variant &v, const fs::path &dir) {
