@@ -6,7 +6,6 @@
 #include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz_catch_fatal_exits();
     static TsunamiGrid grid = fuzz_tiny_grid();
     const std::string path = fuzz_input_file("model.txt", data, size);
     for (FaultPoint point : {FaultPoint::Centroid, FaultPoint::TopCenter}) {
