@@ -6,7 +6,7 @@
 #include "core/stations.h"
 
 static TsunamiGrid g_program_grid;
-ScenarioRun g_run{&g_program_grid};
+ScenarioRun g_run{&g_program_grid, TsunamiSim{}, SourceList{}, FaultSettings{}, 0};
 TsunamiGrid &g_grid = g_program_grid;
 TsunamiSim &g_sim = g_run.sim;
 SourceList &g_sources = g_run.sources;

@@ -9,7 +9,6 @@
 #include "core/sim.h"
 
 #include "core/sources.h"
-#include "core/stations.h"
 
 #include "core/wave_step_pool.h"
 #include "core/wave_step_tables.h"
@@ -92,7 +91,6 @@ void reset_simulation(const TsunamiGrid *grid, TsunamiSim *sim) {
 void free_simulation(TsunamiSim *sim) {
     if (!sim) return;
     wave_step_free_tables(sim);
-    station_factors_free(sim);
     const SimSettings settings = sim->settings;   // settings outlive the arrays
     free(sim->eta);
     free(sim->eta_prev);

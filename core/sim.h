@@ -24,9 +24,17 @@
 #include "core/grid.h"
 
 #include <string>
+#include <vector>
 
 struct WaveStepTables;   // precomputed per-cell coefficients of the production step
-struct StationFactorCache;   // per-station shoreline factors of the statistics (core/stations.cpp)
+
+// The statistics' shoreline factor of each station, kept with the depth it was worked
+// out for and recomputed only when that depth changes (core/stations.cpp).
+struct StationFactorCache {
+    std::vector<uint32_t> depth_bits;
+    std::vector<float> factor;
+    std::vector<uint8_t> known;
+};
 
 enum WaveSpeedMode { WAVE_SPEED_SPECIFIED = 0, WAVE_SPEED_PHYSICAL = 1 };
 
@@ -63,7 +71,7 @@ struct TsunamiSim {
     // Built by reset_simulation from the grid it was given; null means the production
     // step falls back to the plain one.
     WaveStepTables *step_tables = nullptr;
-    StationFactorCache *station_factors = nullptr;   // made by the first statistics update
+    StationFactorCache station_factors;   // filled by the statistics updates
     SimSettings settings;
 };
 

@@ -50,19 +50,6 @@ float observed_height_at_cell(const TsunamiGrid *grid, const TsunamiSim *sim, in
     return observed_height_at_cell(grid, sim, cell, station_shoreline_equiv_factor);
 }
 
-// The statistics read every station after every step: the shoreline factor (a power)
-// is kept per station with the depth it was worked out for and recomputed only when
-// that depth changes.
-}  // namespace
-
-struct StationFactorCache {
-    std::vector<uint32_t> depth_bits;
-    std::vector<float> factor;
-    std::vector<uint8_t> known;
-};
-
-namespace {
-
 uint32_t bits_of(float v) {
     uint32_t b;
     std::memcpy(&b, &v, sizeof b);
@@ -137,8 +124,7 @@ void update_station_stats(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     int count = (int)grid->station_count;
     // One cache per simulation: runs over different grids (or on other threads) keep
     // their own.
-    if (!sim->station_factors) sim->station_factors = new StationFactorCache();
-    StationFactorCache &cache = *sim->station_factors;
+    StationFactorCache &cache = sim->station_factors;
     if (cache.factor.size() < (size_t)count) {
         cache.depth_bits.resize((size_t)count);
         cache.factor.resize((size_t)count);
@@ -169,9 +155,4 @@ const char *tsunami_height_color_bin(float height_m) {
 
 const char *tsunami_height_color_hex(float height_m) {
     return height_class_of(height_m).hex;
-}
-
-void station_factors_free(TsunamiSim *sim) {
-    delete sim->station_factors;
-    sim->station_factors = nullptr;
 }

@@ -33,8 +33,6 @@ float station_observed_height_m(const TsunamiGrid *grid, const TsunamiSim *sim, 
 
 // Peaks and first arrivals after a step; t is the model time after the step.
 void update_station_stats(const TsunamiGrid *grid, TsunamiSim *sim, int t);
-// Releases the simulation's cache of station factors (free_simulation does it).
-void station_factors_free(TsunamiSim *sim);
 
 // Height class of a peak: its label ("0-5cm" .. "1000cm+") and colour ("none", "#rrggbb").
 const char *tsunami_height_color_bin(float height_m);
