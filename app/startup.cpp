@@ -357,7 +357,7 @@ int tsunami_gui_main(int argc, char **argv) {
     startup.program_path = plat_program_path();
     startup.wave_speed_mode = args.wave_speed_mode;
     std::string start_error;
-    if (driver_start(startup, &start_error) != STARTUP_OK) {
+    if (!driver_start(startup, &start_error)) {
         startup_error_box((args.data_path + ": " + start_error).c_str());
         fprintf(stderr, "Error: %s\n", start_error.c_str());
         fflush(stderr);

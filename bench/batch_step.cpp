@@ -60,7 +60,7 @@ bool set_up() {
     StartupOptions startup;
     startup.data_path = DATA_FILE;
     std::string error;
-    if (driver_start(startup, &error) != STARTUP_OK) {
+    if (!driver_start(startup, &error)) {
         fprintf(stderr, "batch_step: %s\n", error.c_str());
         return false;
     }

@@ -79,7 +79,7 @@ std::string startup_load_coast_override(const char *data_path, const std::string
     return used;
 }
 
-StartupFailure driver_start(const StartupOptions &options, std::string *error) {
+static StartupFailure start_program_run(const StartupOptions &options, std::string *error) {
     std::string message;
     // Grid.
     g_grid = load_grid_data(options.data_path.c_str(), &message);
@@ -120,6 +120,12 @@ StartupFailure driver_start(const StartupOptions &options, std::string *error) {
         return STARTUP_SIMULATION_FAILED;
     }
     return STARTUP_OK;
+}
+
+bool driver_start(const StartupOptions &options, std::string *error, StartupFailure *failure) {
+    const StartupFailure what = start_program_run(options, error);
+    if (failure) *failure = what;
+    return what == STARTUP_OK;
 }
 
 void driver_stop() {

@@ -39,9 +39,10 @@ enum StartupFailure {
     STARTUP_SIMULATION_FAILED,      // "out of memory"
 };
 
-// Grid, coast overrides, virtual coastal stations, simulation. Returns STARTUP_OK, or
-// what failed with *error (when given) its message; nothing is left allocated then.
-StartupFailure driver_start(const StartupOptions &options, std::string *error);
+// Grid, coast overrides, virtual coastal stations, simulation. Returns true, or false
+// with *error (when given) the message and *failure (when given) what failed; nothing is
+// left allocated then.
+bool driver_start(const StartupOptions &options, std::string *error, StartupFailure *failure = nullptr);
 // Frees the sources, the simulation and the grid.
 void driver_stop();
 

@@ -266,7 +266,8 @@ bool set_up(const BatchOptions &options, QuakeSource *quake) {
     startup.wave_speed_mode = options.wave_speed;
     startup.note = note_status;
     std::string error;
-    const StartupFailure failure = driver_start(startup, &error);
+    StartupFailure failure = STARTUP_OK;
+    driver_start(startup, &error, &failure);
     if (failure == STARTUP_GRID_FAILED) {
         batch_report_grid_error(options.data_file.c_str(), error);
         return false;

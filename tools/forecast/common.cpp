@@ -88,7 +88,6 @@ bool forecast_start_grid(const std::string &grid_path, const std::string &wave_s
     start.data_path = grid_path;
     start.wave_speed_mode = mode;
     start.create_simulation = with_sim;
-    set_wave_speed_mode(mode);
     return driver_start(start, error);
 }
 
