@@ -127,6 +127,7 @@ Scenario &scenario(bool large) {
         s.synthetic = large ? std::make_unique<SyntheticGrid>(4000, 3000) : std::make_unique<SyntheticGrid>(850, 540);
         s.grid = &s.synthetic->grid;
     }
+    set_wave_speed_mode(WAVE_SPEED_SPECIFIED);   // the step measured before physical was the default
     s.sim = create_simulation(s.grid);
     start_wave(s);
     return s;

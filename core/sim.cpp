@@ -22,14 +22,14 @@ TsunamiSim g_sim;
 int g_coast_reflection_absorb_enabled = 1;
 float g_coast_reflection_energy_loss = 0.55f;
 float g_source_ramp_seconds = 120.0f;
-int g_wave_speed_mode = WAVE_SPEED_SPECIFIED;
+int g_wave_speed_mode = WAVE_SPEED_DEFAULT;
 int g_height_decay_enabled = 1;
 
 void simulation_settings_reset() {
     g_coast_reflection_absorb_enabled = 1;
     g_coast_reflection_energy_loss = 0.55f;
     g_source_ramp_seconds = 120.0f;
-    g_wave_speed_mode = WAVE_SPEED_SPECIFIED;
+    g_wave_speed_mode = WAVE_SPEED_DEFAULT;
     g_height_decay_enabled = 1;
 }
 

@@ -81,8 +81,8 @@ void set_wave_step_threads(int n);
 int wave_step_threads();
 
 // Core settings; simulation_settings_reset puts them back to their start values
-// (absorption on at 55 % loss, 120 s source ramp, the specified wave speed, the height
-// decay on).
+// (absorption on at 55 % loss, 120 s source ramp, WAVE_SPEED_DEFAULT, the height decay
+// on).
 void simulation_settings_reset();
 extern int g_coast_reflection_absorb_enabled;    // 1: coasts absorb part of each reflection
 extern float g_coast_reflection_energy_loss;     // 0 .. 0.95
@@ -111,6 +111,8 @@ float global_height_decay_per_step();
 // exactly what the other gains, so the water volume is kept. The choice takes effect
 // at the next reset (the step tables carry it); the plain step reads it directly.
 enum WaveSpeedMode { WAVE_SPEED_SPECIFIED = 0, WAVE_SPEED_PHYSICAL = 1 };
+// The speed every program, ensemble and library user starts with: the true one.
+constexpr int WAVE_SPEED_DEFAULT = WAVE_SPEED_PHYSICAL;
 extern int g_wave_speed_mode;
 void set_wave_speed_mode(int mode);              // anything else than physical is specified
 int wave_speed_mode();
