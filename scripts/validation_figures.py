@@ -215,8 +215,8 @@ def slope_section(d):
 
 def basin_section(d):
     data = read_csv(os.path.join(d, "basin.csv"))
-    rows = ["| wave speed | height decay | coastal absorption | volume change after 12 h | sum of levels |",
-            "|---|---|---|---|---|"]
+    rows = ["| wave speed | height decay | coastal absorption | volume change after 12 h | largest in 12 h |"
+            " sum of levels after 12 h |", "|---|---|---|---|---|---|"]
     fig, axes = plt.subplots(1, 2, figsize=(11, 4), sharey=True)
     for ax, mode in zip(axes, MODES):
         for decay in ("off", "on"):
@@ -224,10 +224,11 @@ def basin_section(d):
                 sel = [r for r in data if r["mode"] == mode and r["height_decay"] == decay
                        and r["coastal_absorption"] == absorb]
                 ax.plot([float(r["hours"]) for r in sel], [100 * float(r["volume_change"]) for r in sel],
-                        label="decay %s, absorption %s" % (decay, absorb))
+                        lw=0.8 if absorb == "on" else 1.8, label="decay %s, absorption %s" % (decay, absorb))
                 last = sel[-1]
-                rows.append("| %s | %s | %s | %.3g | %.3g |" % (mode, decay, absorb, float(last["volume_change"]),
-                                                             float(last["level_sum_change"])))
+                largest = max(abs(float(r["volume_change"])) for r in sel)
+                rows.append("| %s | %s | %s | %.3g | %.3g | %.3g |" % (
+                    mode, decay, absorb, float(last["volume_change"]), largest, float(last["level_sum_change"])))
         ax.set_title("%s wave speed" % mode, fontsize=10)
         ax.set_xlabel("hours")
         ax.grid(alpha=0.3)

@@ -95,7 +95,7 @@ int main(int argc, char **argv) {
     for (int mode : modes)
         for (int decay = 0; decay <= 1; decay++)
             for (int absorb = 0; absorb <= 1; absorb++) {
-                const BasinResult b = closed_basin({mode, decay != 0, absorb != 0}, basin_hours, 40);
+                const BasinResult b = closed_basin({mode, decay != 0, absorb != 0}, basin_hours, 4);
                 for (size_t i = 0; i < b.hours.size(); i++)
                     basin += fmt("%s,%s,%s,%.4f,%.8g,%.8g\n", wave_speed_mode_name(mode), decay ? "on" : "off",
                                  absorb ? "on" : "off", b.hours[i], b.volume_change[i], b.level_sum_change[i]);
