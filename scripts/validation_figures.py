@@ -28,6 +28,9 @@ DOC = os.path.join(ROOT, "docs", "validation.md")
 GRID = os.path.join(ROOT, "data", "tsunami_data.bin")
 BUOYS = ["21418", "21413"]
 MODES = ["physical", "specified"]
+# The first minutes of 21418 are its pressure sensor shaken by the earthquake; no wave
+# reaches either buoy that early.
+SKIP_S = 900
 
 
 def read_csv(path):
@@ -48,12 +51,16 @@ def save(fig, name):
 
 # --- The 2011 event: onset and first crest -------------------------------------------
 
-def first_crest(t, eta, skip_s):
+def first_crest(t, eta, skip_s, from_start_level=False):
     """First local maximum after skip_s that reaches half the series' highest level
     within four hours, its time and height; and the onset, the last up-crossing of 2 cm
-    before it (linear between samples). None when the series never rises."""
+    before it (linear between samples). With from_start_level, levels count from the one
+    at skip_s: a model's static uplift left at the buoy by the source, which a pressure
+    gauge on the sea floor does not see, is no wave. None when the series never rises."""
     keep = (t >= skip_s) & (t <= 4 * 3600)
     t, eta = t[keep], eta[keep]
+    if from_start_level and len(eta):
+        eta = eta - eta[0]
     if len(eta) < 3 or eta.max() <= 0.02:
         return None
     floor = 0.5 * eta.max()
@@ -108,15 +115,14 @@ def dart_section(work):
             "|---|---|---|---|---|---|"]
     for buoy in BUOYS:
         t_obs, e_obs = series(os.path.join(ROOT, "data", "dart", "dart_%s_2011.csv" % buoy))
-        # The first minutes of 21418 are the pressure sensor shaken by the earthquake.
-        obs = first_crest(t_obs, e_obs, 900)
+        obs = first_crest(t_obs, e_obs, SKIP_S)
         rows.append("| %s | observed | | %.1f | %.1f | %.2f |" % (buoy, obs["onset_s"] / 60, obs["peak_s"] / 60,
                                                                   obs["peak_m"]))
         fig, ax = plt.subplots(figsize=(9, 4.2))
         ax.plot(t_obs / 60, e_obs, color="black", lw=2.2, label="DART %s, observed (detided)" % buoy)
         for r in runs:
             t, e = series(os.path.join(r["dir"], "gauge_%s.csv" % buoy))
-            m = first_crest(t, e, 0)
+            m = first_crest(t, e, SKIP_S, from_start_level=True)
             style = "-" if r["mode"].startswith("physical") else "--"
             ax.plot(t / 60, e, style, lw=1.2, label="%s, %s" % (r["source"], r["mode"]))
             if m is None:
