@@ -51,7 +51,7 @@ if command -v ncdump >/dev/null; then
     ncdump -h out1/fields.nc >header.txt || fail "ncdump cannot read fields.nc"
     grep -q ':Conventions = "CF-1.8"' header.txt || fail "fields.nc: no CF-1.8"
     # What made the file.
-    for v in ":history = \"tsunami_batch $grid --sources $scenario --hours 1 --threads 1 --quiet --out out1 --raw out1/raw\"" \
+    for v in ":history = \"tsunami_batch $grid --sources $scenario --hours 1 --threads 1 --quiet --wave-speed specified --out out1 --raw out1/raw\"" \
              ":grid_file = \"$grid\"" ":source_files = \"$scenario\"" ':model_hours = 1.' \
              'max_height:valid_min = 0.001'; do
         grep -qF -- "$v" header.txt || fail "fields.nc header lacks: $v"
