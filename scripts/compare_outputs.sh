@@ -6,8 +6,8 @@
 #
 #   scripts/compare_outputs.sh DIR [BUILD_DIR]      (BUILD_DIR defaults to build)
 #
-# Wall-clock figures (the summary line's seconds and rates, ensemble.csv's wall_s) are
-# blanked so that only what the program computes is compared.
+# Wall-clock figures (the summary line's seconds and rates, ensemble.csv's wall_s,
+# run.json's times and process id) and the checkout's paths are blanked so that only what the program computes is compared.
 set -eu
 out="$1"
 build="${2:-build}"
@@ -27,7 +27,7 @@ cd "$work"
 batch() {
     local name="$1"; shift
     "$build/tsunami_batch" "$data" --quiet "$@" >"$out/$name.stdout" 2>"$out/$name.stderr" || echo "exit $?" >>"$out/$name.stdout"
-    sed -i -E 's/[0-9.]+ s wall/X s wall/; s/[0-9.e+]+ cell-updates\/s/X cell-updates\/s/; s/\([0-9.]+ steps\/s\)//' "$out/$name.stdout"
+    sed -i -E 's/[0-9.]+ s wall/X s wall/; s/[0-9.e+]+ (grid )?cell-updates\/s/X \1cell-updates\/s/; s/\([0-9.e+]+ with the border\)/(X with the border)/; s/\([0-9.]+ steps\/s\)//' "$out/$name.stdout"
 }
 
 batch sources --sources "$ex/tohoku_megathrust.csv" --hours 1 --out "$out/sources" \
@@ -87,4 +87,7 @@ cp "$work"/set_* "$work"/session_stations* "$out/session_files/" 2>/dev/null || 
 [ -f "$work/qorva_ws_outbox.jsonl" ] && cp "$work/qorva_ws_outbox.jsonl" "$out/session_files/"
 sed -i "s#$work#WORK#g; s#$out#OUT#g; s#$root#ROOT#g" "$out"/*.stdout "$out"/*.stderr
 find "$out" -name '*.log' -exec sed -i "s#$work#WORK#g; s#$out#OUT#g; s#$root#ROOT#g" {} +
+# run.json: when, which process and where.
+find "$out" -name run.json -exec sed -i -E "s#$work#WORK#g; s#$out#OUT#g; s#$root#ROOT#g; \
+    s/\"(started_utc|finished_utc)\": \"[^\"]*\"/\"\1\": \"X\"/; s/\"pid\": [0-9]+/\"pid\": X/" {} +
 echo "outputs in $out"
