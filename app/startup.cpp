@@ -156,7 +156,12 @@ const char *const GUI_USAGE_TEXT =
     "  --save-preset FILE     write the final sources and settings as a preset when the\n"
     "                         window has closed\n"
     "  --wave-speed specified|physical\n"
-    "                         how fast long waves run (default specified)\n"
+    "                         how fast long waves run (default physical: sqrt(g * depth)\n"
+    "                         at every latitude)\n"
+    "  --height-decay on|off  the decay of every step, about 4 % of a wave per hour\n"
+    "                         (default on)\n"
+    "  --coastal-absorption on|off\n"
+    "                         coasts absorb part of each reflection (default on)\n"
     "  --gauges FILE          record the sea level at the points of a CSV (name, lat, lon)\n"
     "  --origin-time UTC      the moment model time 0 stands for, e.g. 2011-03-11T05:46:24Z\n"
     "  --levels A,W,M         forecast level thresholds in metres of the Ctrl+E export\n"
@@ -172,6 +177,11 @@ const char *const GUI_USAGE_TEXT =
     "\n"
     "Each option that takes a value also takes the form --name=VALUE.\n"
     "Exit codes: 0 closed normally, 1 a start-up error, 2 bad command line.\n";
+
+const char *wave_speed_status_text(int mode) {
+    return mode == WAVE_SPEED_PHYSICAL ? "Physical wave speed: sqrt(g*depth) at every latitude."
+                                       : "Specified wave speed: depth/18000 coupling, fast south of 45 N.";
+}
 
 bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, std::string *error) {
     *args = GuiArguments{};
@@ -229,6 +239,28 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
         if (strcmp(a, "--show-waves") == 0) {
             args->show_waves = true;
             continue;
+        }
+        // --height-decay and --coastal-absorption: on or off.
+        int *switch_target = nullptr;
+        const char *switch_option = nullptr;
+        for (auto [name, target] : {std::pair{"--height-decay", &args->height_decay},
+                                    std::pair{"--coastal-absorption", &args->coastal_absorption}}) {
+            size_t n = strlen(name);
+            if (strncmp(a, name, n) == 0 && (a[n] == '\0' || a[n] == '=')) {
+                switch_option = name;
+                switch_target = target;
+            }
+        }
+        if (switch_target) {
+            size_t n = strlen(switch_option);
+            const char *value = a[n] == '=' ? a + n + 1 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (value && (strcmp(value, "on") == 0 || strcmp(value, "off") == 0)) {
+                *switch_target = strcmp(value, "on") == 0;
+                continue;
+            }
+            *error = std::string(switch_option) + (value ? std::string(" takes on or off, not \"") + value + "\"."
+                                                         : std::string(" needs a value: on or off."));
+            return false;
         }
         // The earthquake options, shared with tsunami_batch.
         {
@@ -356,6 +388,11 @@ int tsunami_gui_main(int argc, char **argv) {
     startup.data_path = data_path;
     startup.program_path = plat_program_path();
     startup.wave_speed_mode = args.wave_speed_mode;
+    // Before the simulation is created: its step tables hold the decay.
+    if (args.height_decay >= 0) set_height_decay_enabled(&g_sim.settings, args.height_decay);
+    if (args.coastal_absorption >= 0)
+        set_coastal_reflection_absorption(&g_sim.settings, args.coastal_absorption,
+                                          coastal_reflection_absorption_energy_loss(&g_sim.settings));
     std::string start_error;
     if (!driver_start(startup, &start_error)) {
         startup_error_box((args.data_path + ": " + start_error).c_str());
@@ -374,11 +411,11 @@ int tsunami_gui_main(int argc, char **argv) {
     else if (!color_error.empty())
         fprintf(stderr, "Tsunami GUI: %s (the built-in colours are used)\n", color_error.c_str());
 
-    // Said only when on: the specified speed is what every run had before.
-    if (wave_speed_mode(&g_sim.settings) == WAVE_SPEED_PHYSICAL) {
+    // The wave speed in use, ahead of whatever start-up said.
+    {
         char before[STATUS_CAPACITY];
         snprintf(before, sizeof before, "%s", g_status);
-        set_status("Physical wave speed: sqrt(g*depth) at every latitude. %s", before);
+        set_status("%s %s", wave_speed_status_text(wave_speed_mode(&g_sim.settings)), before);
     }
 
     // --show-waves: what a new user would otherwise set by hand (Ctrl+R, 8 a dozen

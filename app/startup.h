@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/origin_time.h"
+#include "core/sim.h"
 #include "products/forecast.h"
 #include "quake/request.h"
 
@@ -51,7 +52,8 @@ constexpr const char *NO_DATA_FILE_TEXT =
 
 // The program's own command line (after the platform took its options out): the data
 // file, the first other argument (default tsunami_data.bin), and --wave-speed
-// specified|physical (also --wave-speed=VALUE) anywhere, --preset FILE (loaded after
+// specified|physical, --height-decay on|off and --coastal-absorption on|off (each also
+// as --name=VALUE) anywhere, --preset FILE (loaded after
 // start-up, as "Load preset now") and --save-preset FILE (the final sources and
 // settings, written when the window has closed), each also as --name=FILE. Any further
 // argument is ignored as before. --gauges FILE records the gauges of a gauge file
@@ -59,14 +61,17 @@ constexpr const char *NO_DATA_FILE_TEXT =
 // --levels A,W,M the forecast level thresholds of the Ctrl+E export. An earthquake
 // (--quake, --quakeml, --fault and their options, as tsunami_batch takes them, and
 // --save-sources FILE) is laid down after the preset. False with *error for a missing
-// or unknown wave speed, a missing file name, a bad time or earthquake option.
-// --help asks for GUI_USAGE_TEXT; an option the program does not know is an error.
+// or unknown value of those three switches, a missing file name, a bad time or
+// earthquake option. --help asks for GUI_USAGE_TEXT; an option the program does not know
+// is an error.
 struct GuiArguments {
     std::string data_path = "tsunami_data.bin";
     bool data_path_given = false;   // else the default grid's places are searched
     bool help = false;
     bool show_waves = false;        // --show-waves: the waves shown from the start
-    int wave_speed_mode = 0;   // WaveSpeedMode
+    int wave_speed_mode = WAVE_SPEED_DEFAULT;   // WaveSpeedMode
+    int height_decay = -1;         // 1 on, 0 off, -1 as the settings start (on)
+    int coastal_absorption = -1;   // likewise
     std::string preset;
     std::string save_preset;
     std::string gauges;
@@ -79,6 +84,9 @@ bool parse_gui_arguments(int argc, const char *const *argv, GuiArguments *args, 
 
 // tsunami_gui --help.
 extern const char *const GUI_USAGE_TEXT;
+
+// The start-up status line's opening words naming the wave speed in use.
+const char *wave_speed_status_text(int mode);
 
 // The desktop program: returns the process exit code (0 after a normal close).
 int tsunami_gui_main(int argc, char **argv);

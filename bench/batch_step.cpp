@@ -59,6 +59,7 @@ bool set_up() {
     qorva_set_outbox_path(outbox);
     StartupOptions startup;
     startup.data_path = DATA_FILE;
+    startup.wave_speed_mode = WAVE_SPEED_SPECIFIED;   // the speeds measured before it was the default
     std::string error;
     if (!driver_start(startup, &error)) {
         fprintf(stderr, "batch_step: %s\n", error.c_str());

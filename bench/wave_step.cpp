@@ -127,7 +127,9 @@ Scenario &scenario(bool large) {
         s.synthetic = large ? std::make_unique<SyntheticGrid>(4000, 3000) : std::make_unique<SyntheticGrid>(850, 540);
         s.grid = &s.synthetic->grid;
     }
-    s.sim = create_simulation(s.grid);
+    SimSettings specified;   // the step measured before physical was the default
+    set_wave_speed_mode(&specified, WAVE_SPEED_SPECIFIED);
+    s.sim = create_simulation(s.grid, specified);
     start_wave(s);
     return s;
 }

@@ -37,6 +37,8 @@ struct StationFactorCache {
 };
 
 enum WaveSpeedMode { WAVE_SPEED_SPECIFIED = 0, WAVE_SPEED_PHYSICAL = 1 };
+// The speed every program, ensemble and library user starts with: the true one.
+constexpr int WAVE_SPEED_DEFAULT = WAVE_SPEED_PHYSICAL;
 
 // Settings of the wave step, one set per simulation; the members' initialisers are the
 // start values. Write them through the setters below, which own the clamps. A change
@@ -45,7 +47,7 @@ struct SimSettings {
     int coast_reflection_absorb_enabled = 1;     // 1: coasts absorb part of each reflection
     float coast_reflection_energy_loss = 0.55f;  // 0 .. 0.95
     float source_ramp_seconds = 120.0f;          // 1 .. 3600
-    int wave_speed_mode = WAVE_SPEED_SPECIFIED;  // WaveSpeedMode
+    int wave_speed_mode = WAVE_SPEED_DEFAULT;    // WaveSpeedMode
     int height_decay_enabled = 1;                // 0: no height decay (the border sponge stays)
 };
 

@@ -11,6 +11,8 @@
  */
 #pragma once
 
+#include "core/sim.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ struct StartupOptions {
     std::string coast_override;             // a file to use instead of the search; empty: search
     std::filesystem::path program_path;     // the running executable (the search's last place)
     int wave_step_threads = 0;              // 0: the wave step's default (all cores)
-    int wave_speed_mode = 0;                // WaveSpeedMode; the simulation's tables are built with it
+    int wave_speed_mode = WAVE_SPEED_DEFAULT;   // WaveSpeedMode; the simulation's tables are built with it
     // False: no simulation (g_sim stays empty), for readers of stored results that need
     // the grid and its stations but never step.
     bool create_simulation = true;

@@ -726,7 +726,7 @@ fault : str or os.PathLike, optional
 gauges : str or os.PathLike, optional
     A gauge CSV (``name,lat,lon``); each gauge's sea level is recorded at
     t = 0 and after every step (`gauge_series`).
-wave_speed : {"specified", "physical"}, default "specified"
+wave_speed : {"specified", "physical"}, default "physical"
     "specified" is the model's own coupling; "physical" corrects the wave
     speed on the sphere.
 threads : int, default 0
@@ -751,7 +751,7 @@ RuntimeError
              py::arg("grid"), py::kw_only(), py::arg("sources") = py::none(), py::arg("preset") = py::none(),
              py::arg("quickff") = py::none(), py::arg("at") = py::none(), py::arg("strike") = py::none(),
              py::arg("quake") = py::none(), py::arg("quakeml") = py::none(), py::arg("fault") = py::none(),
-             py::arg("gauges") = py::none(), py::arg("wave_speed") = "specified", py::arg("threads") = 0,
+             py::arg("gauges") = py::none(), py::arg("wave_speed") = wave_speed_mode_name(WAVE_SPEED_DEFAULT), py::arg("threads") = 0,
              py::arg("transmit_cap") = true)
         .def("step", &Run::step, py::arg("n") = 1, R"(Advance the model by `n` steps of 15 model seconds.
 

@@ -208,18 +208,25 @@ TEST(GuiArguments, DataFileAndWaveSpeedInAnyOrder) {
         bool ok;
         const char *data_path;
         int mode;
+        int height_decay = -1, coastal_absorption = -1;
+        const char *error_names = "--wave-speed";
     };
     const Case cases[] = {
-        {{}, true, "tsunami_data.bin", WAVE_SPEED_SPECIFIED},
-        {{"grid.bin"}, true, "grid.bin", WAVE_SPEED_SPECIFIED},
+        {{}, true, "tsunami_data.bin", WAVE_SPEED_PHYSICAL},
+        {{"grid.bin"}, true, "grid.bin", WAVE_SPEED_PHYSICAL},
         {{"--wave-speed", "physical", "grid.bin"}, true, "grid.bin", WAVE_SPEED_PHYSICAL},
         {{"grid.bin", "--wave-speed=physical"}, true, "grid.bin", WAVE_SPEED_PHYSICAL},
         {{"grid.bin", "--wave-speed", "specified", "extra"}, true, "grid.bin", WAVE_SPEED_SPECIFIED},
+        {{"--height-decay", "off", "grid.bin", "--coastal-absorption=on"}, true, "grid.bin", WAVE_SPEED_PHYSICAL, 0, 1},
+        {{"--coastal-absorption", "off", "--height-decay=on"}, true, "tsunami_data.bin", WAVE_SPEED_PHYSICAL, 1, 0},
         {{"grid.bin", "--wave-speed"}, false, "", 0},
         {{"--wave-speed=fast", "grid.bin"}, false, "", 0},
         {{"grid.bin", "--bogus"}, false, "", 0},
-        {{"--help"}, true, "tsunami_data.bin", WAVE_SPEED_SPECIFIED},
-        {{"--show-waves", "grid.bin"}, true, "grid.bin", WAVE_SPEED_SPECIFIED},
+        {{"--help"}, true, "tsunami_data.bin", WAVE_SPEED_PHYSICAL},
+        {{"--show-waves", "grid.bin"}, true, "grid.bin", WAVE_SPEED_PHYSICAL},
+        {{"grid.bin", "--height-decay"}, false, "", 0, -1, -1, "--height-decay needs a value: on or off."},
+        {{"--coastal-absorption=yes", "grid.bin"}, false, "", 0, -1, -1,
+         "--coastal-absorption takes on or off, not \"yes\"."},
     };
     for (const Case &c : cases) {
         std::vector<const char *> argv = {"tsunami_gui"};
@@ -229,40 +236,41 @@ TEST(GuiArguments, DataFileAndWaveSpeedInAnyOrder) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         ASSERT_EQ(parse_gui_arguments((int)argv.size(), argv.data(), &args, &error), c.ok);
         if (!c.ok) {
-            EXPECT_NE(error.find(c.args.back() == std::string("--bogus") ? "unknown option --bogus." : "--wave-speed"),
-                      std::string::npos)
-                << error;
+            const char *expected = c.args.back() == std::string("--bogus") ? "unknown option --bogus." : c.error_names;
+            EXPECT_NE(error.find(expected), std::string::npos) << error;
             continue;
         }
         EXPECT_EQ(args.help, c.args.size() == 1 && c.args[0] == std::string("--help"));
         EXPECT_EQ(args.show_waves, !c.args.empty() && c.args[0] == std::string("--show-waves"));
         EXPECT_EQ(args.data_path, c.data_path);
         EXPECT_EQ(args.wave_speed_mode, c.mode);
+        EXPECT_EQ(args.height_decay, c.height_decay);
+        EXPECT_EQ(args.coastal_absorption, c.coastal_absorption);
     }
 }
 
-// The physical wave speed is said in the start-up status line, and only when on; a bad
-// value stops the program with a box before anything is loaded.
-TEST(StartupMain, StatusNamesThePhysicalWaveSpeed) {
+// The start-up status line names the wave speed in use, physical without an option; a
+// bad value stops the program with a box before anything is loaded.
+TEST(StartupMain, StatusNamesTheWaveSpeed) {
     std::vector<float> depths = grid_fixture::uniform_depths(12, 9, 500.0f);
     fs::path data = grid_fixture::write_grid_file(12, 9, depths, {});
     std::string data_s = data.string();
-    for (const char *speed : {"specified", "physical"}) {
+    for (const char *speed : {"specified", "physical", ""}) {
         ScratchDir dir;
         fake_reset();
         set_wave_step_threads(1);
         char prog[] = "tsunami_gui", opt[] = "--wave-speed";
         std::string value = speed;
         char *argv[] = {prog, data_s.data(), opt, value.data(), nullptr};
-        ASSERT_EQ(tsunami_gui_main(4, argv), 0);
-        const bool physical = std::string(speed) == "physical";
-        EXPECT_EQ(std::string(g_status).rfind("Physical wave speed: sqrt(g*depth) at every latitude. ", 0) == 0,
-                  physical)
-            << g_status;
+        ASSERT_EQ(tsunami_gui_main(*speed ? 4 : 2, argv), 0);
+        const bool physical = std::string(speed) != "specified";
+        const char *said = physical ? "Physical wave speed: sqrt(g*depth) at every latitude. "
+                                    : "Specified wave speed: depth/18000 coupling, fast south of 45 N. ";
+        EXPECT_EQ(std::string(g_status).rfind(said, 0), 0u) << g_status;
         EXPECT_EQ(wave_speed_mode(&g_sim.settings), physical ? WAVE_SPEED_PHYSICAL : WAVE_SPEED_SPECIFIED);
         plat_destroy_window(fake_find_window("TsunamiGuiWindowClass"));
         g_status_host = StatusHost{};
-        set_wave_speed_mode(&g_sim.settings, WAVE_SPEED_SPECIFIED);
+        set_wave_speed_mode(&g_sim.settings, WAVE_SPEED_DEFAULT);
     }
     fs::remove(data);
 

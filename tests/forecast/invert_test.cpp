@@ -83,6 +83,7 @@ TEST(Invert, RecoversASyntheticSlipPatternFromNoisyRecords) {
     program_settings_reset();
     StartupOptions start;
     start.data_path = TSUNAMI_SOURCE_DIR "/data/tsunami_data.bin";
+    start.wave_speed_mode = WAVE_SPEED_SPECIFIED;   // the speed its windows were chosen for
     std::string error;
     ASSERT_TRUE(driver_start(start, &error)) << error;
     std::vector<Gauge> gauges, tide;

@@ -26,7 +26,7 @@ TEST(BatchOutbox, NineHoursOffTohokuFeedThePeer) {
         std::filesystem::temp_directory_path() / ("tsunami_batch_outbox_" + std::to_string(getpid()));
     std::filesystem::remove_all(out);
     const std::string command = std::string(TSUNAMI_BATCH_EXE) + " " + src + "/data/tsunami_data.bin --sources " +
-                                src + "/data/examples/tohoku_megathrust.csv --hours 9 --quiet --out " +
+                                src + "/data/examples/tohoku_megathrust.csv --hours 9 --quiet --wave-speed specified --out " +
                                 out.string() + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 

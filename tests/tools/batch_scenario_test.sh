@@ -19,7 +19,8 @@ run() { "$@" >out.txt 2>err.txt; echo $?; }
 
 # --- One scenario, one and eight threads -------------------------------------------
 for t in 1 8; do
-    rc=$(run "$batch" "$grid" --sources "$scenario" --hours 1 --threads "$t" --quiet --out "out$t" --raw "out$t/raw")
+    rc=$(run "$batch" "$grid" --sources "$scenario" --hours 1 --threads "$t" --quiet --wave-speed specified \
+        --out "out$t" --raw "out$t/raw")
     [ "$rc" = 0 ] || fail "scenario with --threads $t exited $rc: $(cat err.txt)"
     grep -q '^Done: 240 steps, 1.00 model hours' out.txt || fail "summary line: $(cat out.txt)"
 done
@@ -50,7 +51,7 @@ if command -v ncdump >/dev/null; then
     ncdump -h out1/fields.nc >header.txt || fail "ncdump cannot read fields.nc"
     grep -q ':Conventions = "CF-1.8"' header.txt || fail "fields.nc: no CF-1.8"
     # What made the file.
-    for v in ":history = \"tsunami_batch $grid --sources $scenario --hours 1 --threads 1 --quiet --out out1 --raw out1/raw\"" \
+    for v in ":history = \"tsunami_batch $grid --sources $scenario --hours 1 --threads 1 --quiet --wave-speed specified --out out1 --raw out1/raw\"" \
              ":grid_file = \"$grid\"" ":source_files = \"$scenario\"" ':model_hours = 1.' \
              'max_height:valid_min = 0.001'; do
         grep -qF -- "$v" header.txt || fail "fields.nc header lacks: $v"
@@ -62,17 +63,32 @@ if command -v ncdump >/dev/null; then
     done
 fi
 
-# --- The physical wave speed: named in the files, the specified one left unnamed ---
+# --- The wave speed and the two switches: named in the files and the summary line ---
+# The physical speed is the default; the specified one is a different field.
 rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --wave-speed physical --out phys --raw phys/raw)
 [ "$rc" = 0 ] || fail "--wave-speed physical exited $rc: $(cat err.txt)"
 grep -q ', physical wave speed$' out.txt || fail "summary line does not name the physical speed: $(cat out.txt)"
-grep -q '"wave_speed": "physical"}' phys/raw/meta.json || fail "meta.json: $(cat phys/raw/meta.json)"
-grep -q 'wave_speed' out1/raw/meta.json && fail "a specified run names a wave speed: $(cat out1/raw/meta.json)"
+grep -qF '"wave_speed": "physical", "height_decay": "on", "coastal_absorption": "on"}' phys/raw/meta.json ||
+    fail "meta.json: $(cat phys/raw/meta.json)"
+grep -qF '"wave_speed": "specified"' out1/raw/meta.json || fail "a specified run's meta.json: $(cat out1/raw/meta.json)"
 rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --raw default/raw)
-cmp -s default/raw/eta.f32 phys/raw/eta.f32 && fail "the physical and the default wave speed give the same field"
+cmp -s default/raw/eta.f32 phys/raw/eta.f32 || fail "the default wave speed is not the physical one"
+rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --wave-speed specified --raw spec/raw)
+grep -q ', specified wave speed$' out.txt || fail "summary line does not name the specified speed: $(cat out.txt)"
+cmp -s spec/raw/eta.f32 phys/raw/eta.f32 && fail "the physical and the specified wave speed give the same field"
+rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --height-decay off --coastal-absorption=off \
+    --out undamped --raw undamped/raw)
+[ "$rc" = 0 ] || fail "--height-decay off --coastal-absorption=off exited $rc: $(cat err.txt)"
+grep -q ', physical wave speed, height decay off, coastal absorption off$' out.txt ||
+    fail "summary line does not name the switches: $(cat out.txt)"
+grep -qF '"height_decay": "off", "coastal_absorption": "off"}' undamped/raw/meta.json ||
+    fail "meta.json: $(cat undamped/raw/meta.json)"
+cmp -s undamped/raw/eta.f32 phys/raw/eta.f32 && fail "decay and absorption off change nothing"
 if command -v ncdump >/dev/null; then
     ncdump -h phys/fields.nc | grep -qF ':wave_speed = "physical"' || fail "fields.nc does not name the physical speed"
-    grep -q 'wave_speed' header.txt && fail "a specified fields.nc names a wave speed"
+    grep -qF ':wave_speed = "specified"' header.txt || fail "a specified fields.nc does not name its speed"
+    ncdump -h undamped/fields.nc | grep -qF ':height_decay = "off"' || fail "fields.nc does not name the decay"
+    ncdump -h undamped/fields.nc | grep -qF ':coastal_absorption = "off"' || fail "fields.nc does not name the absorption"
 fi
 
 # --- The grid summary -----------------------------------------------------------------
@@ -137,7 +153,8 @@ rc=$(run "$batch" "$grid" --sources no_such_file.csv --steps 1 --quiet)
 grep -qx 'Failed to load source CSV.' err.txt || fail "unreadable source CSV message: $(cat err.txt)"
 
 for args in "" "$grid --steps 4 --hours 1" "$grid --steps -1" "$grid --hours 0" "$grid --threads 0" \
-            "$grid --bogus" "$grid --out" "$grid --wave-speed fast"; do
+            "$grid --bogus" "$grid --out" "$grid --wave-speed fast" "$grid --height-decay no" \
+            "$grid --coastal-absorption"; do
     # shellcheck disable=SC2086
     rc=$(run "$batch" $args)
     [ "$rc" = 2 ] || fail "'$args' exited $rc, not 2"
@@ -156,7 +173,7 @@ grep -E '^  -' out.txt | grep -Ev '^  --[a-z-]+( [^ ]+)?( {2,}[^ -].*)?$' >crowd
 
 rc=$(run "$batch" --help)
 [ "$rc" = 0 ] || fail "--help exited $rc"
-for o in --sources --preset --save-preset --coast-override --steps --hours --no-transmit-cap --wave-speed --threads --out --raw --quiet --info --help; do
+for o in --sources --preset --save-preset --coast-override --steps --hours --no-transmit-cap --wave-speed --height-decay --coastal-absorption --threads --out --raw --quiet --info --help; do
     grep -q -- "$o" out.txt || fail "--help does not mention $o"
 done
 

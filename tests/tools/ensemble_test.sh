@@ -22,8 +22,8 @@ cp "$src/data/examples/tohoku_megathrust.csv" tohoku.csv
 cat > list.txt <<'LIST'
 # five small scenarios and one that cannot be read
 tohoku     --sources tohoku.csv --steps 160
-shifted    --sources shifted.csv --steps 60 --wave-speed physical
-half       --sources "half heights.csv" --steps 70 --start-delay 30
+shifted    --sources shifted.csv --steps 60 --wave-speed specified
+half       --sources "half heights.csv" --steps 70 --start-delay 30 --height-decay off --coastal-absorption off
 both       --sources tohoku.csv --sources shifted.csv --steps 50
 empty      --steps 20
 missing    --sources no_such_file.csv --steps 10
@@ -32,8 +32,8 @@ names="tohoku shifted half both empty"
 
 # Single runs, the reference.
 "$batch" "$grid" --sources tohoku.csv --steps 160 --out single/tohoku --quiet >/dev/null 2>&1
-"$batch" "$grid" --sources shifted.csv --steps 60 --wave-speed physical --out single/shifted --quiet >/dev/null 2>&1
-"$batch" "$grid" --sources "half heights.csv" --steps 70 --start-delay 30 --out single/half --quiet >/dev/null 2>&1
+"$batch" "$grid" --sources shifted.csv --steps 60 --wave-speed specified --out single/shifted --quiet >/dev/null 2>&1
+"$batch" "$grid" --sources "half heights.csv" --steps 70 --start-delay 30 --height-decay off --coastal-absorption off --out single/half --quiet >/dev/null 2>&1
 "$batch" "$grid" --sources tohoku.csv --sources shifted.csv --steps 50 --out single/both --quiet >/dev/null 2>&1
 "$batch" "$grid" --steps 20 --out single/empty --quiet >/dev/null 2>&1
 

@@ -48,6 +48,7 @@ const char *const k_scenario_options[] = {
     "--hours",   "--steps",  "--clock",   "--start-delay", "--wave-speed", "--no-transmit-cap", "--timeseries",
     "--gauges",  "--origin-time", "--levels", "--isochrone-min", "--quake", "--quakeml", "--fault",
     "--fault-point", "--nodal-plane", "--scaling", "--rigidity", "--horizontal", "--kajiura",
+    "--height-decay", "--coastal-absorption",
 };
 // Of those, the ones whose value is a file read by the run.
 const char *const k_file_options[] = {"--sources", "--preset", "--quickff", "--gauges", "--quakeml", "--fault"};

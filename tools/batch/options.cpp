@@ -74,10 +74,14 @@ const char *const USAGE_TEXT =
            "  --hours H              advance H model hours, rounded up to whole steps (default 6)\n"
            "  --no-transmit-cap      run past the transmit-only limit of 60 model hours\n"
            "  --wave-speed specified|physical\n"
-           "                         how fast long waves run: specified (default) couples cells\n"
-           "                         with a fixed factor, about right near 45 N and faster to\n"
-           "                         the south; physical follows each row's cell size so that\n"
-           "                         they run at sqrt(g * depth) at every latitude\n"
+           "                         how fast long waves run: physical (default) follows each\n"
+           "                         row's cell size so that they run at sqrt(g * depth) at\n"
+           "                         every latitude; specified couples cells with a fixed\n"
+           "                         factor, about right near 45 N and faster to the south\n"
+           "  --height-decay on|off  the decay of every step, about 4 % of a wave per hour\n"
+           "                         (default on)\n"
+           "  --coastal-absorption on|off\n"
+           "                         coasts absorb part of each reflection (default on)\n"
            "  --threads N            wave step threads (default: all cores); results do not\n"
            "                         depend on it\n"
            "  --out DIR              write stations.csv, stations_forecast_zones.csv, fields.nc\n"
@@ -362,6 +366,7 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
         } else if (name == "--sources" || name == "--coast-override" || name == "--out" || name == "--raw" ||
                    name == "--steps" || name == "--hours" || name == "--threads" || name == "--clock" ||
                    name == "--start-delay" || name == "--wave-speed" || name == "--timeseries" ||
+                   name == "--height-decay" || name == "--coastal-absorption" ||
                    name == "--preset" || name == "--save-preset" || name == "--map" || name == "--ensemble" ||
                    name == "--quickff" || name == "--at" || name == "--strike" || name == "--length" ||
                    name == "--width" || name == "--figure" || name == "--gauges" || name == "--origin-time" ||
@@ -434,6 +439,14 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
             } else if (name == "--wave-speed") {
                 if (!wave_speed_mode_from_name(value, &options->wave_speed)) {
                     *error = "option --wave-speed takes specified or physical, not \"" + std::string(value) + "\"";
+                    ok = false;
+                }
+            } else if (name == "--height-decay" || name == "--coastal-absorption") {
+                int *target = name == "--height-decay" ? &options->height_decay : &options->coastal_absorption;
+                if (strcmp(value, "on") == 0 || strcmp(value, "off") == 0) {
+                    *target = strcmp(value, "on") == 0;
+                } else {
+                    *error = "option " + name + " takes on or off, not \"" + std::string(value) + "\"";
                     ok = false;
                 }
             } else if (name == "--timeseries") {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/origin_time.h"
+#include "core/sim.h"
 #include "products/forecast.h"
 #include "quake/request.h"
 
@@ -42,7 +43,9 @@ struct BatchOptions {
     std::string outbox_file;
     bool quiet = false;                 // --quiet: no progress line
     bool no_transmit_cap = false;       // --no-transmit-cap: run past 60 model hours
-    int wave_speed = 0;                 // --wave-speed specified|physical: WaveSpeedMode
+    int wave_speed = WAVE_SPEED_DEFAULT;   // --wave-speed specified|physical: WaveSpeedMode
+    int height_decay = -1;              // --height-decay on|off: 1 or 0; -1 leaves the setting (on)
+    int coastal_absorption = -1;        // --coastal-absorption on|off: 1 or 0; -1 leaves the setting (on)
     // --timeseries N[,N...]|all: stations (1-based, in the order given) recorded through
     // the run and written into --out; all: every enabled station.
     std::vector<int> timeseries_stations;

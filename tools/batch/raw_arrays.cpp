@@ -82,9 +82,10 @@ bool write_raw_arrays(const std::filesystem::path &dir, const TsunamiGrid *grid,
     if (!ok) return false;
 
     char meta[256];
-    // The wave speed is named only when physical, so specified runs keep their old bytes.
-    const char *speed = wave_speed_mode(&g_sim.settings) == WAVE_SPEED_PHYSICAL ? ", \"wave_speed\": \"physical\"" : "";
-    int len = snprintf(meta, sizeof meta, "{\"nx\": %u, \"ny\": %u, \"station_count\": %u, \"time_s\": %d%s}\n",
-                       grid->nx, grid->ny, grid->station_count, time_s, speed);
+    int len = snprintf(meta, sizeof meta,
+                       "{\"nx\": %u, \"ny\": %u, \"station_count\": %u, \"time_s\": %d, \"wave_speed\": \"%s\", "
+                       "\"height_decay\": \"%s\", \"coastal_absorption\": \"%s\"}\n",
+                       grid->nx, grid->ny, grid->station_count, time_s, wave_speed_mode_name(wave_speed_mode(&g_sim.settings)),
+                       height_decay_enabled(&g_sim.settings) ? "on" : "off", coastal_reflection_absorption_enabled(&g_sim.settings) ? "on" : "off");
     return write_bytes(dir / "meta.json", std::vector<uint8_t>(meta, meta + len), error);
 }

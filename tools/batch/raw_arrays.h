@@ -6,8 +6,9 @@
  * (y * nx + x), taken from the padded wave field or the statistics rows where the
  * model keeps them there; every per-station file holds station_count values. All
  * values are little-endian: .f32 IEEE floats, .i32 signed 32-bit, .u8 bytes.
- * meta.json gives nx, ny, station_count and time_s, and "wave_speed": "physical" when
- * that speed was on. The file names are an interface.
+ * meta.json gives nx, ny, station_count, time_s, "wave_speed" ("physical" or
+ * "specified"), "height_decay" and "coastal_absorption" ("on" or "off"). The file names
+ * are an interface.
  */
 #pragma once
 

@@ -264,6 +264,11 @@ bool set_up(const BatchOptions &options, QuakeSource *quake) {
     startup.program_path = running_program_path();
     startup.wave_step_threads = options.threads;
     startup.wave_speed_mode = options.wave_speed;
+    // Before the simulation is created: its step tables hold the decay.
+    if (options.height_decay >= 0) set_height_decay_enabled(&g_sim.settings, options.height_decay);
+    if (options.coastal_absorption >= 0)
+        set_coastal_reflection_absorption(&g_sim.settings, options.coastal_absorption,
+                                          coastal_reflection_absorption_energy_loss(&g_sim.settings));
     startup.note = note_status;
     std::string error;
     StartupFailure failure = STARTUP_OK;
@@ -537,8 +542,10 @@ void print_summary(const ScenarioOutcome &run, const QuakeSource &quake) {
            run.steps, run.model_hours, run.wall_s, grid_rate, padded_rate, (double)run.highest_peak_m);
     if (run.highest_station > 0) printf(" (station %d)", run.highest_station);
     printf(", %d of %d stations reached", run.stations_reached, run.stations_enabled);
-    if (wave_speed_mode(&g_sim.settings) == WAVE_SPEED_PHYSICAL) printf(", physical wave speed");
     if (!quake.subfaults.empty()) printf(", earthquake %s", quake_summary_text(quake).c_str());
+    printf(", %s wave speed", wave_speed_mode_name(wave_speed_mode(&g_sim.settings)));
+    if (!height_decay_enabled(&g_sim.settings)) printf(", height decay off");
+    if (!coastal_reflection_absorption_enabled(&g_sim.settings)) printf(", coastal absorption off");
     printf("\n");
 }
 
