@@ -200,10 +200,10 @@ def slope_section(d):
             ax.plot(h, [float(r["greens_law_m"]) for r in sel], color="grey", lw=3, alpha=0.4,
                     label="Green's law, h^(-1/4)")
     phys = [r for r in data if r["mode"] == "physical"]
-    spec = {r["x_km"]: r for r in data if r["mode"] == "specified"}
+    specified = {r["x_km"]: r for r in data if r["mode"] == "specified"}
     for target in (4000, 2000, 1000, 500, 200, 100, 50):
         r = min(phys, key=lambda r: abs(float(r["depth_m"]) - target))
-        s = spec[r["x_km"]]
+        s = specified[r["x_km"]]
         g = float(r["greens_law_m"])
         rows.append("| %.0f | %.3f | %.3f (%.3f) | %.3f (%.3f) | %.3f |" % (
             float(r["depth_m"]), g, float(r["model_m"]), float(r["model_m"]) / g, float(s["model_m"]),

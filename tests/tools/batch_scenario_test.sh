@@ -73,9 +73,9 @@ grep -qF '"wave_speed": "physical", "height_decay": "on", "coastal_absorption": 
 grep -qF '"wave_speed": "specified"' out1/raw/meta.json || fail "a specified run's meta.json: $(cat out1/raw/meta.json)"
 rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --raw default/raw)
 cmp -s default/raw/eta.f32 phys/raw/eta.f32 || fail "the default wave speed is not the physical one"
-rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --wave-speed specified --raw spec/raw)
+rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --wave-speed specified --raw specified/raw)
 grep -q ', specified wave speed$' out.txt || fail "summary line does not name the specified speed: $(cat out.txt)"
-cmp -s spec/raw/eta.f32 phys/raw/eta.f32 && fail "the physical and the specified wave speed give the same field"
+cmp -s specified/raw/eta.f32 phys/raw/eta.f32 && fail "the physical and the specified wave speed give the same field"
 rc=$(run "$batch" "$grid" --sources "$scenario" --steps 40 --quiet --height-decay off --coastal-absorption=off \
     --out undamped --raw undamped/raw)
 [ "$rc" = 0 ] || fail "--height-decay off --coastal-absorption=off exited $rc: $(cat err.txt)"
