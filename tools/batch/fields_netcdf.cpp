@@ -182,19 +182,9 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
         }
     }
 
-    // The temporary name is reserved by creating it exclusively; NetCDF then overwrites it.
     AtomicFile temp;
-    if (!atomic_file_open(&temp, path, error)) return false;
-    std::fclose(temp.file);
-    temp.file = nullptr;
-
     NcWriter nc;
-    nc.check(nc_create(temp.temp.c_str(), NC_CLOBBER | NC_NETCDF4, &nc.ncid), "create");
-    if (!nc.ok()) {
-        *error = "cannot write " + path.string() + ": " + nc_strerror(nc.status);
-        atomic_file_abandon(&temp);
-        return false;
-    }
+    if (!nc_create_atomic(path, &temp, &nc, error)) return false;
 
     int dim_y = -1, dim_x = -1;
     nc.check(nc_def_dim(nc.ncid, "y", ny, &dim_y), "y");
@@ -290,16 +280,5 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_eta, eta.data()), "eta values");
     put_stations(nc, stations);
 
-    nc.check(nc_close(nc.ncid), "close");
-    if (!nc.ok()) {
-        *error = "cannot write " + path.string() + " (" + nc.what + "): " + nc_strerror(nc.status);
-        atomic_file_abandon(&temp);
-        return false;
-    }
-    if (std::rename(temp.temp.c_str(), path.c_str()) != 0) {
-        *error = "cannot write " + path.string() + ": " + std::strerror(errno);
-        atomic_file_abandon(&temp);
-        return false;
-    }
-    return true;
+    return nc_finish_atomic(path, &temp, &nc, error);
 }
