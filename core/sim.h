@@ -49,6 +49,10 @@ struct SimSettings {
     float source_ramp_seconds = 120.0f;          // 1 .. 3600
     int wave_speed_mode = WAVE_SPEED_DEFAULT;    // WaveSpeedMode
     int height_decay_enabled = 1;                // 0: no height decay (the border sponge stays)
+    // 1: every step runs on the calling thread alone instead of the shared worker pool,
+    // so that runs stepped side by side on threads of their own never wait for each
+    // other. The bits are the same either way.
+    int step_on_calling_thread = 0;
 };
 
 struct TsunamiSim {

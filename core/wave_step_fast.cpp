@@ -520,7 +520,10 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     j.counted = g_count_tiles ? &g_tiles_computed : nullptr;
     std::atomic<uint32_t> next_block{0};
     j.next_block = &next_block;
-    wave_pool_run_shared(step_worker, &j);
+    if (sim->settings.step_on_calling_thread)
+        step_worker(&j, 0, 1);   // a shared job: the one worker takes every block
+    else
+        wave_pool_run_shared(step_worker, &j);
     tb->tile_parity ^= 1;
     tb->tiles_known = j.track_rest;
 }

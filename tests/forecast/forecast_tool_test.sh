@@ -26,6 +26,11 @@ check "a second build without --resume is refused" "[ $? -eq 2 ] && grep -q -- '
 "$exe" build "$grid" --out "$db" --hours 0.75 --gauges "$darts" --ids 19-20 --resume --quiet >"$work/b3.out" 2>&1
 check "--resume completes the database" "[ $? -eq 0 ] && grep -q '1 built, 1 kept' '$work/b3.out'"
 
+# Unit sources run side by side on threads of one process give the same files.
+"$exe" build "$grid" --out "$work/db2" --hours 0.75 --gauges "$darts" --ids 19-20 --jobs 2 --quiet >"$work/j.out" 2>&1
+check "a build on two threads runs" "[ $? -eq 0 ] && grep -q '2 built, 0 kept' '$work/j.out'"
+check "its unit files equal the one-thread build's" "cmp -s '$db/unit_0019.nc' '$work/db2/unit_0019.nc' && cmp -s '$db/unit_0020.nc' '$work/db2/unit_0020.nc'"
+
 # Another database in the same directory is refused, naming the difference.
 head -6 "$darts" > "$work/one_gauge.csv"
 "$exe" build "$grid" --out "$db" --hours 0.75 --gauges "$work/one_gauge.csv" --ids 19-20 --resume >/dev/null 2>"$work/b4.err"

@@ -14,10 +14,14 @@
 #include "driver/startup.h"
 #include "forecast/unit_run.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -45,6 +49,13 @@ bool parse_ids(const std::string &text, std::vector<int> *ids, std::string *erro
     return true;
 }
 
+// What became of one unit source in the build.
+struct UnitOutcome {
+    bool kept = false;   // --resume found it whole
+    bool ok = false;     // built and written
+    std::string why;     // the reason it failed
+};
+
 int fail(const std::string &message, int code) {
     fprintf(stderr, "tsunami_forecast: %s\n", message.c_str());
     return code;
@@ -56,7 +67,7 @@ int forecast_build_main(const std::vector<std::string> &args) {
     ArgList a;
     std::string error;
     if (!parse_args(args,
-                    {"--out", "--hours", "--sample-s", "--gauges", "--unit-size", "--ids", "--wave-speed", "--threads"},
+                    {"--out", "--hours", "--sample-s", "--gauges", "--unit-size", "--ids", "--wave-speed", "--threads", "--jobs"},
                     {"--resume", "--quiet"}, &a, &error))
         return fail(error, 2);
     if (a.positional.size() != 1) return fail("build needs one grid file (build GRID --out DB)", 2);
@@ -97,6 +108,12 @@ int forecast_build_main(const std::vector<std::string> &args) {
     if (a.has("--threads")) {
         if (!parse_number(a.value("--threads"), 0, 1024, &v)) return fail("--threads: a count from 0 (all cores)", 2);
         set_wave_step_threads((int)v);
+    }
+    int jobs_wanted = 1;
+    if (a.has("--jobs")) {
+        if (!parse_number(a.value("--jobs"), 1, 1024, &v) || v != std::floor(v))
+            return fail("--jobs: a count of unit sources run at once, from 1", 2);
+        jobs_wanted = (int)v;
     }
     const bool quiet = a.has("--quiet");
 
@@ -145,34 +162,72 @@ int forecast_build_main(const std::vector<std::string> &args) {
         return fail(error, 1);
     }
 
+    // Unit sources are independent runs over the one grid: --jobs of them at once, each
+    // with a simulation of its own stepped on its own thread (one job: every step on the
+    // whole pool). The files are the same whatever the count; only the order of the
+    // progress lines changes.
+    const int jobs = std::max(1, std::min(jobs_wanted, (int)units.size()));
+    std::vector<UnitOutcome> outcomes(units.size());
+    std::atomic<size_t> next{0};
+    std::mutex files;   // the NetCDF library is not thread-safe
+    std::mutex console;
+    const auto start = std::chrono::steady_clock::now();
+    auto worker = [&](TsunamiSim *sim) {
+        for (size_t i = next++; i < units.size(); i = next++) {
+            const UnitSource &u = units[i];
+            const std::filesystem::path path = unit_file_path(db, u.id);
+            UnitOutcome &out = outcomes[i];
+            UnitRecord record;
+            if (a.has("--resume")) {
+                std::lock_guard<std::mutex> lock(files);
+                std::string why;
+                out.kept = unit_file_read(path, info, false, &record, &why);
+            }
+            if (out.kept) continue;
+            const auto t0 = std::chrono::steady_clock::now();
+            std::vector<QuakeSourceCell> cells;
+            out.ok = unit_source_cells(&g_grid, u, UNIT_SOURCE_SLIP_M, &cells, &out.why) &&
+                     forecast_run_cells(&g_grid, sim, gauges, cells, info, &record, &out.why);
+            if (out.ok) {
+                std::lock_guard<std::mutex> lock(files);
+                out.ok = unit_file_write(path, info, u, record, &out.why);
+            }
+            const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            std::lock_guard<std::mutex> lock(console);
+            if (!out.ok)
+                fprintf(stderr, "tsunami_forecast: unit source %d (%s): %s\n", u.id, u.segment.c_str(), out.why.c_str());
+            else if (!quiet)
+                fprintf(stderr, "tsunami_forecast: unit source %d of %zu (%s, row %d) in %.2f s\n", u.id, units.size(),
+                        u.segment.c_str(), u.row, dt);
+        }
+    };
+    if (jobs == 1) {
+        worker(&g_sim);
+    } else {
+        SimSettings own = g_sim.settings;
+        own.step_on_calling_thread = 1;
+        std::vector<TsunamiSim> sims((size_t)jobs);
+        std::string why;
+        for (TsunamiSim &sim : sims) {
+            sim = create_simulation(&g_grid, own, &why);
+            if (!why.empty()) {
+                for (TsunamiSim &made : sims) free_simulation(&made);
+                driver_stop();
+                return fail("--jobs " + std::to_string(jobs) + ": " + why, 1);
+            }
+        }
+        std::vector<std::thread> threads;
+        for (TsunamiSim &sim : sims) threads.emplace_back(worker, &sim);
+        for (std::thread &t : threads) t.join();
+        for (TsunamiSim &sim : sims) free_simulation(&sim);
+    }
     std::vector<std::string> failed;
     int built = 0, kept = 0;
-    const auto start = std::chrono::steady_clock::now();
-    double run_s = 0.0;
-    for (const UnitSource &u : units) {
-        const std::filesystem::path path = unit_file_path(db, u.id);
-        UnitRecord record;
-        std::string why;
-        if (a.has("--resume") && unit_file_read(path, info, false, &record, &why)) {
-            kept++;
-            continue;
-        }
-        const auto t0 = std::chrono::steady_clock::now();
-        std::vector<QuakeSourceCell> cells;
-        const bool ok = unit_source_cells(&g_grid, u, UNIT_SOURCE_SLIP_M, &cells, &why) &&
-                        forecast_run_cells(&g_grid, &g_sim, gauges, cells, info, &record, &why) &&
-                        unit_file_write(path, info, u, record, &why);
-        const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        run_s += dt;
-        if (!ok) {
-            failed.push_back("unit source " + std::to_string(u.id) + " (" + u.segment + "): " + why);
-            fprintf(stderr, "tsunami_forecast: %s\n", failed.back().c_str());
-            continue;
-        }
-        built++;
-        if (!quiet)
-            fprintf(stderr, "tsunami_forecast: unit source %d of %zu (%s, row %d) in %.2f s\n", u.id, units.size(),
-                    u.segment.c_str(), u.row, dt);
+    for (size_t i = 0; i < units.size(); i++) {
+        if (outcomes[i].kept) kept++;
+        else if (outcomes[i].ok) built++;
+        else failed.push_back("unit source " + std::to_string(units[i].id) + " (" + units[i].segment + "): " +
+                              outcomes[i].why);
     }
     driver_stop();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -184,6 +239,5 @@ int forecast_build_main(const std::vector<std::string> &args) {
         for (const std::string &f : failed) fprintf(stderr, "  %s\n", f.c_str());
         return 1;
     }
-    (void)run_s;
     return 0;
 }

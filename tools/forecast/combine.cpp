@@ -26,6 +26,7 @@ const char *forecast_usage_text() {
     return "usage:\n"
            "  tsunami_forecast build GRID --out DB [--hours 12] [--sample-s 60] [--gauges FILE]\n"
            "                   [--unit-size 100x50] [--ids LIST] [--resume] [--wave-speed specified|physical]\n"
+           "                   [--jobs N] [--threads N]\n"
            "  tsunami_forecast combine DB --out DIR (--quake TEXT | --quakeml FILE | --fault FILE\n"
            "                   | --weights ID=SLIP[@DELAY],...) [--max-map]\n"
            "  tsunami_forecast invert DB --out DIR --observed GAUGE=FILE ... [--window-min 60]\n"

@@ -2,7 +2,7 @@
  * tsunami_forecast: forecasts from a database of unit sources.
  *
  *   tsunami_forecast build GRID --out DB [--hours H] [--sample-s S] [--gauges FILE]
- *                    [--unit-size LxW] [--ids LIST] [--resume] [--wave-speed MODE]
+ *                    [--unit-size LxW] [--ids LIST] [--resume] [--wave-speed MODE] [--jobs N]
  *   tsunami_forecast combine DB --out DIR (--quake TEXT | --quakeml FILE | --fault FILE
  *                    | --weights ID=SLIP[@DELAY],...)
  *   tsunami_forecast invert DB --out DIR --observed GAUGE=FILE ... [--window-min M]
