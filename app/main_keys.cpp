@@ -97,13 +97,13 @@ static bool placement_mode_key(PlatWindow window, int key, bool shift, bool ctrl
         float len = g_fault_stamp_length_km;
         if (!std::isfinite(len)) len = 40.0f;
         float step = fault_km_step(shift, ctrl);
-        fault_set_stamp_length_km(is_letter(key, 'J') ? len - step : len + step);
+        fault_set_stamp_length_km(&g_fault_settings, is_letter(key, 'J') ? len - step : len + step);
         set_status("Quick FF placement: patch length %.1f km.", g_fault_stamp_length_km);
         return true;
     }
     if (is_letter(key, 'X') || is_letter(key, 'Z')) {
         float step = strike_step_deg(shift, ctrl);
-        fault_set_strike_deg(g_fault_strike_deg + (is_letter(key, 'X') ? step : -step));
+        fault_set_strike_deg(&g_fault_settings, g_fault_strike_deg + (is_letter(key, 'X') ? step : -step));
         set_status("Quick FF placement: strike %.0f deg.", g_fault_strike_deg);
         return true;
     }
@@ -162,14 +162,14 @@ static AfterKey key_steps_per_frame(const KeyPress &k) {
 
 static AfterKey key_slip(const KeyPress &k) {
     float step = k.ctrl ? 0.01f : (k.shift ? 0.5f : 0.1f);
-    fault_set_new_source_slip_m(k.key == PLAT_VK_OEM_MINUS ? g_new_source_height_m - step
+    fault_set_new_source_slip_m(&g_fault_settings, k.key == PLAT_VK_OEM_MINUS ? g_new_source_height_m - step
                                                            : g_new_source_height_m + step);
     set_status("New source slip = %.2f m. Step = %.2f m.", g_new_source_height_m, step);
     return AfterKey::RefreshAndRepaint;
 }
 
 static AfterKey key_subsidence_ratio(const KeyPress &k) {
-    fault_set_subsidence_ratio(g_subsidence_ratio + (k.key == '9' ? -0.05f : 0.05f));
+    fault_set_subsidence_ratio(&g_fault_settings, g_subsidence_ratio + (k.key == '9' ? -0.05f : 0.05f));
     set_status("Subsidence ratio = %.0f%% of uplift.", g_subsidence_ratio * 100.0f);
     return AfterKey::RefreshAndRepaint;
 }
@@ -362,14 +362,14 @@ static AfterKey key_quake_dialog(const KeyPress &k) {
 
 static AfterKey key_fault_width(const KeyPress &k) {
     float step = fault_km_step(k.shift, k.ctrl);
-    set_fault_width_km_value(fault_width_km_valid() + (k.key == PLAT_VK_OEM_COMMA ? -step : step));
+    set_fault_width_km_value(&g_fault_settings, fault_width_km_valid(&g_fault_settings) + (k.key == PLAT_VK_OEM_COMMA ? -step : step));
     set_status("Fault width = %.1f km. Step = %.1f km. Projected radius about %d cells.", g_fault_width_km, step,
-               fault_width_radius_cells_int_at_y());
+               fault_width_radius_cells_int_at_y(&g_fault_settings));
     return AfterKey::RefreshAndRepaint;
 }
 
 static AfterKey key_new_source_delay(const KeyPress &k) {
-    fault_set_new_source_delay_s(g_new_source_delay_s + (k.key == PLAT_VK_OEM_4 ? -15 : 15));
+    fault_set_new_source_delay_s(&g_fault_settings, g_new_source_delay_s + (k.key == PLAT_VK_OEM_4 ? -15 : 15));
     set_status("New source delay = %d s.", g_new_source_delay_s);
     return AfterKey::RefreshAndRepaint;
 }

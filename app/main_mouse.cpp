@@ -164,7 +164,7 @@ void main_mouse_move(PlatWindow window, const PlatMsg &msg) {
     }
 
     // 6. Brush stroke.
-    if (g_drag_painting && g_left_button_down) sound_source_beep(brush_stroke_move(1, gx, gy, g_time_s));
+    if (g_drag_painting && g_left_button_down) sound_source_beep(brush_stroke_move(&g_run, 1, gx, gy, g_time_s));
 
     // 7.
     plat_invalidate(window);
@@ -248,7 +248,7 @@ void main_left_button_down(PlatWindow window, const PlatMsg &msg) {
     } else {
         if (on_map && !g_qorva_transmit_mode) g_hover_station_i = find_hover_station_at_screen(msg.x, msg.y);
         // Off the map the stroke is armed and starts at the first cell the drag reaches.
-        sound_source_beep(brush_stroke_begin(on_map ? 1 : 0, gx, gy, g_time_s));
+        sound_source_beep(brush_stroke_begin(&g_run, on_map ? 1 : 0, gx, gy, g_time_s));
     }
     plat_invalidate(window);
 }
@@ -263,7 +263,7 @@ void main_left_button_up(PlatWindow window, const PlatMsg &msg) {
         g_pan_dragging = 0;
         set_status("View pan finished. Zoom %.2fx.", g_view_zoom);
     }
-    if (g_drag_painting) brush_stroke_end(g_time_s);
+    if (g_drag_painting) brush_stroke_end(&g_run, g_time_s);
     // The press took the capture in plain drawing whatever it became.
     if (plat_capture_window() == window) plat_release_capture();
     plat_invalidate(window);

@@ -93,7 +93,7 @@ void BM_disc_r120_empty(benchmark::State &state) {
         source_list_clear(&g_sources);
         clear_solver();
         state.ResumeTiming();
-        cells = paint_source_disc(DISC_X, DISC_Y);
+        cells = paint_source_disc(&g_run, DISC_X, DISC_Y);
         benchmark::DoNotOptimize(cells);
     }
     state.counters["cells"] = cells;
@@ -107,7 +107,7 @@ void BM_disc_r120_50k(benchmark::State &state) {
         source_list_assign(&g_sources, g_fifty_k.data(), g_fifty_k.size());
         clear_solver();
         state.ResumeTiming();
-        cells = paint_source_disc(DISC_X, DISC_Y);
+        cells = paint_source_disc(&g_run, DISC_X, DISC_Y);
         benchmark::DoNotOptimize(cells);
     }
     state.counters["cells"] = cells;
@@ -126,9 +126,9 @@ void BM_stroke_40(benchmark::State &state) {
         clear_solver();
         g_rupture_delay_cursor_s = 0.0f;
         state.ResumeTiming();
-        brush_stroke_begin(1, 300, 500, 0);
-        for (int i = 1; i <= 40; ++i) brush_stroke_move(1, 300 + i / 3, 500 + i, 0);
-        brush_stroke_end(0);
+        brush_stroke_begin(&g_run, 1, 300, 500, 0);
+        for (int i = 1; i <= 40; ++i) brush_stroke_move(&g_run, 1, 300 + i / 3, 500 + i, 0);
+        brush_stroke_end(&g_run, 0);
         benchmark::DoNotOptimize(g_sources.count);
     }
     state.counters["nodes"] = (double)g_sources.count;

@@ -47,7 +47,7 @@ void driver_settings_reset() {
 void program_settings_reset() {
     driver_settings_reset();
     g_sim.settings = SimSettings{};
-    fault_settings_reset();
+    fault_settings_reset(&g_fault_settings);
     brush_reset();
     scene_display_reset();
 }
@@ -190,7 +190,7 @@ void driver_clear_sources() {
 static void stamp_loaded_sources(size_t from) {
     for (size_t i = from; i < g_sources.count; ++i) {
         SourcePoint *node = &g_sources.items[i];
-        source_apply_current_fault_metadata(node);
+        source_apply_current_fault_metadata(&g_fault_settings, node);
         node->slip_m = source_effective_slip_m(node);
     }
 }

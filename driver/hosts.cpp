@@ -5,6 +5,9 @@
 
 #include "core/gauges.h"
 
+#include <cassert>
+
+#include "core/run.h"
 #include "core/sources.h"
 #include "core/status.h"
 #include "driver/driver.h"
@@ -27,10 +30,10 @@ SceneRunState driver_run_state() {
 
 void fault_view(SceneFaultView *out) {
     out->slip_m = g_new_source_height_m;
-    out->moment_nm = current_seismic_moment_nm();
-    out->area_km2 = current_source_moment_horizontal_area_km2();
+    out->moment_nm = current_seismic_moment_nm(&g_run);
+    out->area_km2 = current_source_moment_horizontal_area_km2(&g_run);
     out->depth_km = g_source_depth_km;
-    out->peak_estimate_m = fault_surface_peak_estimate_m();
+    out->peak_estimate_m = fault_surface_peak_estimate_m(&g_fault_settings);
     out->strike_deg = g_fault_strike_deg;
     out->strike_smoothing = g_strike_smoothing_strength;
     out->dip_deg = g_fault_dip_deg;
@@ -54,6 +57,14 @@ void node_tune_view(SceneNodeTuneView *out) {
     out->box_cur_y = g_node_tune_box_cur_y;
 }
 
+// The driver restarts the program's run, the only one the editors and the desktop's
+// commands change.
+void restart_program_run(ScenarioRun *run) {
+    assert(run == &g_run);
+    (void)run;
+    reset_state_preserve_sources();
+}
+
 }  // namespace
 
 void driver_install_hosts(const ProgramServices &services) {
@@ -61,7 +72,7 @@ void driver_install_hosts(const ProgramServices &services) {
     g_status_host.status_changed = services.status_changed;
 
     g_source_host = SourceHost{};
-    g_source_host.restart_run = reset_state_preserve_sources;
+    g_source_host.restart_run = restart_program_run;
     g_source_host.warning_beep = services.warning_beep;
     g_source_host.error_beep = services.error_beep;
 

@@ -34,7 +34,7 @@ static void check_list() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static TsunamiGrid grid = fuzz_tiny_grid();
     g_grid = grid;
-    fault_settings_reset();
+    fault_settings_reset(&g_fault_settings);
     brush_reset();
     std::string path = fuzz_input_file("preset.csv", data, size);
     PresetDisplaySettings display;
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // What was loaded saves and loads back to the same list.
         const size_t count = g_sources.count;
         std::string again = (fuzz_temp_dir() / "again.csv").string();
-        if (!save_current_preset_file(again, display)) std::abort();
+        if (!save_current_preset_file(&g_run, again, display)) std::abort();
         if (!load_preset_file(again, &display)) std::abort();
         if (g_sources.count != count) std::abort();
         check_list();

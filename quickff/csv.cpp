@@ -38,7 +38,7 @@ static const char *const NO_CELLS_MESSAGE =
 bool quick_ff_write_csv_file(const std::filesystem::path &path, std::string *error) {
     AtomicFile out;
     if (!atomic_file_open(&out, path, error)) return false;
-    float width = sanitize_fault_width_km();
+    float width = sanitize_fault_width_km(&g_fault_settings);
     int rows = g_quick_ff_grid_rows, cols = g_quick_ff_grid_cols;
     FILE *f = out.file;
     fprintf(f,
@@ -434,7 +434,7 @@ QuickFFLoadResult quick_ff_read_csv_file(const std::filesystem::path &path, Quic
 
     // The file holds cells: now its settings and its grid replace the current ones.
     if (st.header.length_km) g_fault_stamp_length_km = *st.header.length_km;
-    if (st.header.width_km) set_fault_width_km_value(*st.header.width_km);
+    if (st.header.width_km) set_fault_width_km_value(&g_fault_settings, *st.header.width_km);
     if (st.header.row1_is_shallow) g_quick_ff_row1_is_shallow = *st.header.row1_is_shallow;
     int rows = quick_ff_clamp_side(st.header.rows);
     int cols = quick_ff_clamp_side(st.header.cols);

@@ -155,7 +155,7 @@ PlatWindow open_quick_finite_fault_editor(PlatWindow owner) {
     }
     if (g_quick_ff_count < 1) quick_ff_init_empty_grid(g_quick_ff_grid_rows, g_quick_ff_grid_cols, 1);
     if (!(std::isfinite(g_quick_ff_bulk_dip_deg) && g_quick_ff_bulk_dip_deg >= 5.0f && g_quick_ff_bulk_dip_deg <= 60.0f))
-        g_quick_ff_bulk_dip_deg = fault_effective_dip_deg();
+        g_quick_ff_bulk_dip_deg = fault_effective_dip_deg(&g_fault_settings);
     quick_ff_clamp_view();
     g_quick_ff_owner = owner;
     g_last_focused_cell = -1;
@@ -212,14 +212,14 @@ void quick_ff_write_edits(PlatWindow window) {
              g_quick_ff_view_row + 5);
     plat_set_control_text(window, QUICK_FF_ID_VISIBLE_RANGE, range);
     int focus = plat_focused_control(window);
-    float width = sanitize_fault_width_km();
+    float width = sanitize_fault_width_km(&g_fault_settings);
     if (focus != QUICK_FF_ID_LENGTH) plat_set_control_text(window, QUICK_FF_ID_LENGTH, fmt("%.3g", g_fault_stamp_length_km));
     if (focus != QUICK_FF_ID_WIDTH) plat_set_control_text(window, QUICK_FF_ID_WIDTH, fmt("%.3g", width));
     if (focus != QUICK_FF_ID_SLIP_PERCENT)
         plat_set_control_text(window, QUICK_FF_ID_SLIP_PERCENT, fmt("%.3g", g_quick_ff_slip_percent));
     if (focus != QUICK_FF_ID_BULK_DIP) {
         if (!(std::isfinite(g_quick_ff_bulk_dip_deg) && g_quick_ff_bulk_dip_deg >= 5.0f && g_quick_ff_bulk_dip_deg <= 60.0f))
-            g_quick_ff_bulk_dip_deg = fault_effective_dip_deg();
+            g_quick_ff_bulk_dip_deg = fault_effective_dip_deg(&g_fault_settings);
         plat_set_control_text(window, QUICK_FF_ID_BULK_DIP, fmt("%.1f", g_quick_ff_bulk_dip_deg));
     }
     plat_set_control_text(window, QUICK_FF_ID_ORIENTATION, g_quick_ff_row1_is_shallow ? "Row1: shallow" : "Row1: deep");
@@ -256,7 +256,7 @@ int quick_ff_read_patch_size_controls(PlatWindow window, int show_errors) {
         if (show_errors) warn(window, "Invalid patch width km.");
         return 0;
     }
-    if (r > 0) set_fault_width_km_value(v);
+    if (r > 0) set_fault_width_km_value(&g_fault_settings, v);
     return 1;
 }
 
@@ -275,7 +275,7 @@ int quick_ff_read_bulk_dip_control(PlatWindow window, int show_errors) {
     float v = 0.0f;
     int r = read_entry_number(window, QUICK_FF_ID_BULK_DIP, &v);
     if (r == 0) {
-        g_quick_ff_bulk_dip_deg = fault_effective_dip_deg();
+        g_quick_ff_bulk_dip_deg = fault_effective_dip_deg(&g_fault_settings);
         return 1;
     }
     if (r < 0 || !(v >= 5.0f && v <= 60.0f)) {
@@ -401,7 +401,7 @@ void quick_ff_invalidate_cell_color_controls(PlatWindow window) {
 }
 
 void quick_ff_update_mw_preview(PlatWindow window) {
-    float w = sanitize_fault_width_km();
+    float w = sanitize_fault_width_km(&g_fault_settings);
     float l = g_fault_stamp_length_km > 0.0f ? g_fault_stamp_length_km : 1.0f;
     float area = l * w;
     int n = 0;
@@ -455,7 +455,7 @@ int quick_ff_auto_delay_from_zero(int *origin_row, int *origin_col, int *cells, 
         if (!c3 || !quick_ff_cell_is_patch(*c3)) return 0;
         re = 2, ce = 2;
     }
-    const float lp = g_fault_stamp_length_km, w = sanitize_fault_width_km();
+    const float lp = g_fault_stamp_length_km, w = sanitize_fault_width_km(&g_fault_settings);
     const float v = g_rupture_velocity_km_s > 0.1f ? g_rupture_velocity_km_s : 0.1f;
     const int de = down_dip_index(re);
     int n = 0;
@@ -597,7 +597,7 @@ void quick_ff_close_editor(PlatWindow window) {
         plat_set_focus(owner, 0);
         plat_invalidate(owner);
     }
-    float w = sanitize_fault_width_km();
+    float w = sanitize_fault_width_km(&g_fault_settings);
     set_status("Quick finite-fault placement: mouse=epicenter C3; click/Enter apply; Z/X strike %.0f; J/K length %.1f km; "
                "</> width %.1f km; Esc cancels.",
                (double)g_fault_strike_deg, (double)g_fault_stamp_length_km, (double)w);

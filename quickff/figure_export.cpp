@@ -14,10 +14,10 @@ int write_finite_fault_usgs_png(const std::filesystem::path &path, std::string *
     FiniteFaultFigureInput in;
     in.sources = &g_sources;
     in.grid = &g_grid;
-    in.fallback_dip_deg = fault_effective_dip_deg();
-    in.fallback_width_km = sanitize_fault_width_km();
+    in.fallback_dip_deg = fault_effective_dip_deg(&g_fault_settings);
+    in.fallback_width_km = sanitize_fault_width_km(&g_fault_settings);
     in.fallback_length_km = g_fault_stamp_length_km;
-    in.moment_nm = current_seismic_moment_nm();
+    in.moment_nm = current_seismic_moment_nm(&g_run);
     in.km_per_cell_at_y = grid_km_per_cell_at_y;
     return finite_fault_figure_write_png(in, path, error);
 }

@@ -83,7 +83,7 @@ static float projected_width_cells(float dip, float width_km, float k) {
 
 float quick_ff_layout_width_cells(float km_per_cell) {
     float k = km_per_cell > 0.01f ? km_per_cell : 0.01f;
-    float w = sanitize_fault_width_km();
+    float w = sanitize_fault_width_km(&g_fault_settings);
     float dip = g_fault_dip_deg;
     if (g_quick_ff_grid_rows > 2 && g_quick_ff_grid_cols > 2) dip = g_quick_ff_rows[2 * g_quick_ff_grid_cols + 2].dip_deg;
     return projected_width_cells(dip, w, k);
@@ -123,7 +123,7 @@ QuickFFPlacement quick_ff_place_grid_at(int x, int y) {
         if (!quick_ff_cell_is_patch(cell)) continue;
         out.patch_cells++;
         const float dip = clampf(cell.dip_deg, 5.0f, 60.0f);
-        const float w = sanitize_fault_width_km();
+        const float w = sanitize_fault_width_km(&g_fault_settings);
         const float D = projected_width_cells(dip, w, k);
         const float a = (cell.rel_s - e_s) * L;
         const float b = (cell.rel_d - e_d) * wl;
@@ -149,7 +149,7 @@ QuickFFPlacement quick_ff_place_grid_at(int x, int y) {
                 float z = k * q * tan_dip + g_source_depth_km;
                 z = z < 0.0f ? 0.0f : (z > 700.0f ? 700.0f : z);
                 const float h = preset_recompute_height_from_slip_depth(cell.slip_m, cell.dip_deg, z, g_strike_slip_mix);
-                if (!set_source_cell_height_force(xx, yy, h, cell.delay_s)) continue;
+                if (!set_source_cell_height_force(&g_run, xx, yy, h, cell.delay_s)) continue;
                 out.source_cells++;
                 ptrdiff_t ni = source_list_find_cell(&g_sources, xx, yy);
                 if (ni < 0) continue;
@@ -197,11 +197,11 @@ bool quick_ff_apply_at(int x, int y) {
 }
 
 void quick_ff_adjust_width_only(float delta_km) {
-    float w = sanitize_fault_width_km();
+    float w = sanitize_fault_width_km(&g_fault_settings);
     float next = w + delta_km;
     if (!std::isfinite(next)) next = 20.0f;
-    set_fault_width_km_value(next);
-    w = sanitize_fault_width_km();
+    set_fault_width_km_value(&g_fault_settings, next);
+    w = sanitize_fault_width_km(&g_fault_settings);
     set_status("Quick FF placement: patch width %.1f km, length %.1f km. Width changed only; J/K changes length.",
                (double)w, (double)g_fault_stamp_length_km);
 }
@@ -231,7 +231,7 @@ void quick_ff_preview_fill(SceneQuickFFPreview *out) {
     out->epicenter_d = e_d;
     out->strike_deg = g_fault_strike_deg;
     out->patch_length_km = g_fault_stamp_length_km;
-    out->width_km = sanitize_fault_width_km();
+    out->width_km = sanitize_fault_width_km(&g_fault_settings);
     out->km_per_cell_at_y = grid_km_per_cell_at_y;
     out->layout_width_cells = quick_ff_layout_width_cells;
 }

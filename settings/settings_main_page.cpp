@@ -212,7 +212,7 @@ void write_field_edits(PlatWindow window, bool force) {
 
 void toggle_subsidence_side() {
     g_subsidence_side = -g_subsidence_side;
-    toggle_status("Reverse-fault subsidence side = %s.", subsidence_side_name().c_str());
+    toggle_status("Reverse-fault subsidence side = %s.", subsidence_side_name(&g_fault_settings).c_str());
 }
 
 void toggle_strike_slip_sense() {
@@ -302,17 +302,17 @@ void settings_create_main_page(PlatWindow window) {
 void settings_refresh_main_page(PlatWindow window) {
     if (!plat_control_exists(window, IDC_SET_SUMMARY_SOURCE) && !plat_control_exists(window, IDC_SET_SLIP)) return;
 
-    double m0 = current_seismic_moment_nm();
+    double m0 = current_seismic_moment_nm(&g_run);
     set_child_textf(window, IDC_SET_SUMMARY_SOURCE, "Source: input slip %.2fm | Mw %.2f | M0 %.2e fault-area | peak %.2fm | %s",
                     (double)g_new_source_height_m, (double)moment_magnitude_mw(m0), m0,
-                    (double)fault_surface_peak_estimate_m(),
+                    (double)fault_surface_peak_estimate_m(&g_fault_settings),
                     g_source_profile_mode ? "curved reverse-fault" : "flat brush");
 
-    float width = sanitize_fault_width_km();
+    float width = sanitize_fault_width_km(&g_fault_settings);
     float depth = g_source_depth_km;
     set_child_textf(window, IDC_SET_SUMMARY_FAULT,
                     "Fault: width %.1f km | plane area %.0f km2 | shallow %.0fkm T%.2f SS%.2f | strike %.0f | smooth %.1f | dip %.0f",
-                    (double)width, (double)current_source_moment_horizontal_area_km2(), (double)depth,
+                    (double)width, (double)current_source_moment_horizontal_area_km2(&g_run), (double)depth,
                     (double)thrust_tsunami_depth_factor_at_km(depth), (double)strike_slip_depth_factor_at_km(depth),
                     (double)g_fault_strike_deg, (double)g_strike_smoothing_strength, (double)g_fault_dip_deg);
 
@@ -360,18 +360,18 @@ int apply_numeric_settings_from_edits(PlatWindow window) {
     auto value = [&](int id) { return typed[field_of(id) - k_fields]; };
 
     int delay = (int)value(IDC_SET_DELAY);
-    fault_set_new_source_delay_step_s(delay);
-    fault_set_new_source_slip_m((float)value(IDC_SET_SLIP));
-    set_fault_width_km_value((float)value(IDC_SET_WIDTH));
+    fault_set_new_source_delay_step_s(&g_fault_settings, delay);
+    fault_set_new_source_slip_m(&g_fault_settings, (float)value(IDC_SET_SLIP));
+    set_fault_width_km_value(&g_fault_settings, (float)value(IDC_SET_WIDTH));
     driver_set_steps_per_frame((int)value(IDC_SET_SPEED));
     qorva_set_calc_start_delay_s((int)value(IDC_SET_QORVA_DELAY));
-    fault_set_typed_subsidence_ratio((float)(value(IDC_SET_SUBSIDENCE) / 100.0));
-    fault_set_strike_slip_mix((float)(value(IDC_SET_STRIKE_SLIP) / 100.0));
+    fault_set_typed_subsidence_ratio(&g_fault_settings, (float)(value(IDC_SET_SUBSIDENCE) / 100.0));
+    fault_set_strike_slip_mix(&g_fault_settings, (float)(value(IDC_SET_STRIKE_SLIP) / 100.0));
     set_wave_overlay_alpha((float)(value(IDC_SET_OPACITY) / 100.0));
-    fault_set_rupture_velocity_km_s((float)value(IDC_SET_RUPTURE_V));
-    fault_set_source_depth_km((float)value(IDC_SET_DEPTH));
-    fault_set_dip_deg((float)value(IDC_SET_DIP));
-    fault_set_strike_smoothing((float)value(IDC_SET_SMOOTH));
+    fault_set_rupture_velocity_km_s(&g_fault_settings, (float)value(IDC_SET_RUPTURE_V));
+    fault_set_source_depth_km(&g_fault_settings, (float)value(IDC_SET_DEPTH));
+    fault_set_dip_deg(&g_fault_settings, (float)value(IDC_SET_DIP));
+    fault_set_strike_smoothing(&g_fault_settings, (float)value(IDC_SET_SMOOTH));
     // The loss only: absorption stays on or off as it was.
     set_coastal_reflection_absorption(&g_sim.settings, coastal_reflection_absorption_enabled(&g_sim.settings), (float)(value(IDC_SET_COAST_LOSS) / 100.0));
 

@@ -104,7 +104,7 @@ std::string settings_preset_summary_text() {
 
     char text[SETTINGS_CHILD_TEXT_MAX + 1];
     snprintf(text, sizeof text, "Preset state: %zu source point(s), Mw %.2f, zone max %.2f m, markers %s, zone edits %d",
-             g_sources.count, (double)current_moment_magnitude_mw(), (double)zone_max,
+             g_sources.count, (double)current_moment_magnitude_mw(&g_run), (double)zone_max,
              g_coast_marker_use_zone_max ? "zone-max" : "station", zone_edits);
     return text;
 }

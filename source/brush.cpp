@@ -59,52 +59,52 @@ float brush_normalize_strike_deg(float deg) {
     return deg;
 }
 
-static int delay_after_now(int d) {
-    return d > g_source_paint_time_s ? d : g_source_paint_time_s + 1;
+static int delay_after_now(ScenarioRun *run, int d) {
+    return d > run->fault.source_paint_time_s ? d : run->fault.source_paint_time_s + 1;
 }
 
 // Base delay plus a rupture time, never negative.
-static int rupture_delay_s(float rupture_s) {
-    long long d = (long long)source_round_to_int(rupture_s) + g_new_source_delay_s;
+static int rupture_delay_s(ScenarioRun *run, float rupture_s) {
+    long long d = (long long)source_round_to_int(rupture_s) + run->fault.new_source_delay_s;
     if (d < 0) d = 0;
     if (d > 2147483646LL) d = 2147483646LL;
     return (int)d;
 }
 
-int brush_disc_delay_s() {
+int brush_disc_delay_s(ScenarioRun *run) {
     int d0 = g_active_paint_delay_override_s >= 0 ? g_active_paint_delay_override_s
-                                                  : rupture_delay_s(g_rupture_delay_cursor_s);
-    return delay_after_now(d0);
+                                                  : rupture_delay_s(run, run->fault.rupture_delay_cursor_s);
+    return delay_after_now(run, d0);
 }
 
 // Surface height of a flat patch, also the nominal peak of a stroke.
-float brush_flat_height_m() {
-    float mix = g_strike_slip_mix;
-    float s = g_new_source_height_m;
-    float dip = fault_effective_dip_deg();
+float brush_flat_height_m(ScenarioRun *run) {
+    float mix = run->fault.strike_slip_mix;
+    float s = run->fault.new_source_height_m;
+    float dip = fault_effective_dip_deg(&run->fault);
     float sin_dip = dip <= 5.0f ? 0.0871557f : sinf(dip * DEG_TO_RAD);
-    return thrust_tsunami_depth_factor_at_km(g_source_depth_km) * clampf(1.0f - mix, 0.0f, 1.0f) * sin_dip * s +
-           clampf(mix, 0.0f, 1.0f) * s * 0.18f * strike_slip_depth_factor_at_km(g_source_depth_km);
+    return thrust_tsunami_depth_factor_at_km(run->fault.source_depth_km) * clampf(1.0f - mix, 0.0f, 1.0f) * sin_dip * s +
+           clampf(mix, 0.0f, 1.0f) * s * 0.18f * strike_slip_depth_factor_at_km(run->fault.source_depth_km);
 }
 
-static int disc_radius_cells(int cy) {
-    return clampi(source_round_to_int(fault_width_radius_cells_at_y((float)cy)), 2, 120);
+static int disc_radius_cells(ScenarioRun *run, int cy) {
+    return clampi(source_round_to_int(fault_width_radius_cells_at_y(&run->fault, (float)cy)), 2, 120);
 }
 
-static int paint_flat_disc(int cx, int cy, int delay) {
-    int r = disc_radius_cells(cy);
-    float h = brush_flat_height_m();
+static int paint_flat_disc(ScenarioRun *run, int cx, int cy, int delay) {
+    int r = disc_radius_cells(run, cy);
+    float h = brush_flat_height_m(run);
     int count = 0;
     int y_lo = cy - r < 0 ? 0 : cy - r;
-    int y_hi = cy + r >= (int)g_grid.ny ? (int)g_grid.ny - 1 : cy + r;
+    int y_hi = cy + r >= (int)run->grid->ny ? (int)run->grid->ny - 1 : cy + r;
     int x_lo = cx - r < 0 ? 0 : cx - r;
-    int x_hi = cx + r >= (int)g_grid.nx ? (int)g_grid.nx - 1 : cx + r;
+    int x_hi = cx + r >= (int)run->grid->nx ? (int)run->grid->nx - 1 : cx + r;
     for (int y = y_lo; y <= y_hi; ++y) {
         int j = y - cy;
         for (int x = x_lo; x <= x_hi; ++x) {
             int i = x - cx;
             if (i * i + j * j > r * r) continue;
-            count += set_source_cell_height(x, y, h, delay);
+            count += set_source_cell_height(run, x, y, h, delay);
         }
     }
     return count;
@@ -130,20 +130,20 @@ inline float lobe_weight(const Lobe &l, float fx, float fy, float usx, float usy
 
 }  // namespace
 
-static int paint_curved_disc(int cx, int cy, int delay) {
-    float theta = brush_normalize_strike_deg(g_fault_strike_deg);
+static int paint_curved_disc(ScenarioRun *run, int cx, int cy, int delay) {
+    float theta = brush_normalize_strike_deg(run->fault.fault_strike_deg);
     float tr = theta * DEG_TO_RAD;
     float sn = sinf(tr), cs = cosf(tr);
     float usx = sn, usy = cs;
     float udx = cs, udy = -sn;
-    if (g_subsidence_side < 0) {
+    if (run->fault.subsidence_side < 0) {
         udx = -cs;
         udy = sn;
     }
 
-    int r = disc_radius_cells(cy);
+    int r = disc_radius_cells(run, cy);
     float rf = (float)r;
-    float mix = g_strike_slip_mix;
+    float mix = run->fault.strike_slip_mix;
     float dipfrac = clampf(1.0f - mix, 0.0f, 1.0f);
     float mixc = clampf(mix, 0.0f, 1.0f);
 
@@ -163,14 +163,14 @@ static int paint_curved_disc(int cx, int cy, int delay) {
     if (a7 > m) m = a7;
     if (a3 + a4 > m) m = a3 + a4;
 
-    FaultPlane plane = fault_plane_from_settings();
-    float dip = fault_effective_dip_deg();
+    FaultPlane plane = fault_plane_from_settings(&run->fault);
+    float dip = fault_effective_dip_deg(&run->fault);
     float sin_dip = dip <= 5.0f ? 0.0871557f : sinf(dip * DEG_TO_RAD);
-    float s = g_new_source_height_m;
+    float s = run->fault.new_source_height_m;
     float t0 = sin_dip * s * dipfrac;
     float ss0 = 0.18f * s * mixc;
-    float ratio = g_subsidence_ratio;
-    int sense = g_strike_slip_sense;
+    float ratio = run->fault.subsidence_ratio;
+    int sense = run->fault.strike_slip_sense;
 
     float fcx = (float)cx, fcy = (float)cy;
     float fa4 = (float)a4, fa1 = (float)a1, fa3 = (float)a3, fa8 = (float)a8;
@@ -182,9 +182,9 @@ static int paint_curved_disc(int cx, int cy, int delay) {
     float fa6 = (float)a6, fa7 = (float)a7;
 
     int y_lo = cy - e < 0 ? 0 : cy - e;
-    int y_hi = cy + e >= (int)g_grid.ny ? (int)g_grid.ny - 1 : cy + e;
+    int y_hi = cy + e >= (int)run->grid->ny ? (int)run->grid->ny - 1 : cy + e;
     int x_lo = cx - e < 0 ? 0 : cx - e;
-    int x_hi = cx + e >= (int)g_grid.nx ? (int)g_grid.nx - 1 : cx + e;
+    int x_hi = cx + e >= (int)run->grid->nx ? (int)run->grid->nx - 1 : cx + e;
     bool dip_slip = dipfrac > 0.0f;
     bool strike_slip = mixc > 0.0f;
     int count = 0;
@@ -232,35 +232,35 @@ static int paint_curved_disc(int cx, int cy, int delay) {
                 float q4 = 4.0f * fabsf(pq);
                 float qq = sqrtf(q4 < 1.0f ? q4 : 1.0f);
                 float sigma = (float)sense * (pq >= 0.0f ? 1.0f : -1.0f);
-                float k = source_slope_factor(x, y, udx, udy, sn, cs);
+                float k = source_slope_factor(run->grid, x, y, udx, udy, sn, cs);
                 h += g * k * ws * (0.3f * (float)sense * pc * (1.0f - fabsf(qc)) + 0.7f * sigma * qq);
                 float shape = qq > 1.0f - fabsf(qc) ? qq : 1.0f - fabsf(qc);
                 float wss = ws * shape;
                 if (wss > w) w = wss;
             }
             if (fabsf(h) >= 0.0005f || (t <= 0.0001f && g <= 0.0001f && w > 0.001f))
-                count += set_source_cell_height(x, y, h, delay);
+                count += set_source_cell_height(run, x, y, h, delay);
         }
     }
     return count;
 }
 
-int paint_source_disc(int cx, int cy) {
-    int delay = brush_disc_delay_s();
-    if (g_source_profile_mode == 0) return paint_flat_disc(cx, cy, delay);
-    return paint_curved_disc(cx, cy, delay);
+int paint_source_disc(ScenarioRun *run, int cx, int cy) {
+    int delay = brush_disc_delay_s(run);
+    if (run->fault.source_profile_mode == 0) return paint_flat_disc(run, cx, cy, delay);
+    return paint_curved_disc(run, cx, cy, delay);
 }
 
-static void store_strike_from(float east, float north) {
-    g_fault_strike_deg = brush_normalize_strike_deg(atan2f(east, north) * RAD_TO_DEG);
+static void store_strike_from(ScenarioRun *run, float east, float north) {
+    run->fault.fault_strike_deg = brush_normalize_strike_deg(atan2f(east, north) * RAD_TO_DEG);
 }
 
-static void update_strike(int dx, int dy) {
-    float sm = g_strike_smoothing_strength;
+static void update_strike(ScenarioRun *run, int dx, int dy) {
+    float sm = run->fault.strike_smoothing_strength;
     if (sm > 5.0f) sm = 5.0f;
     if (sm <= 0.01f) {  // also negative
-        store_strike_from((float)dx, (float)dy);
-        float tr = g_fault_strike_deg * DEG_TO_RAD;
+        store_strike_from(run, (float)dx, (float)dy);
+        float tr = run->fault.fault_strike_deg * DEG_TO_RAD;
         g_strike_filter_east = sinf(tr);
         g_strike_filter_north = cosf(tr);
         g_strike_filter_ready = 1;
@@ -291,17 +291,17 @@ static void update_strike(int dx, int dy) {
         g_strike_filter_east = fe;
         g_strike_filter_north = fn;
     }
-    store_strike_from(g_strike_filter_east, g_strike_filter_north);
+    store_strike_from(run, g_strike_filter_east, g_strike_filter_north);
 }
 
-int paint_source_line(int x0, int y0, int x1, int y1) {
+int paint_source_line(ScenarioRun *run, int x0, int y0, int x1, int y1) {
     int dx = x1 - x0, dy = y1 - y0;
-    if (dx != 0 || dy != 0) update_strike(dx, dy);
+    if (dx != 0 || dy != 0) update_strike(run, dx, dy);
 
     float len_km = sqrtf((float)dx * (float)dx + (float)dy * (float)dy) *
                    grid_km_per_cell_at_y(((float)y0 + (float)y1) / 2.0f);
-    float v = clampf(g_rupture_velocity_km_s, 0.01f, 20.0f);
-    float c0 = g_rupture_delay_cursor_s;
+    float v = clampf(run->fault.rupture_velocity_km_s, 0.01f, 20.0f);
+    float c0 = run->fault.rupture_delay_cursor_s;
 
     int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     int n = adx > ady ? adx : ady;
@@ -312,9 +312,9 @@ int paint_source_line(int x0, int y0, int x1, int y1) {
     int count = 0;
     for (int i = 0;; ++i) {
         float f = (float)i / (float)n;
-        if (g_bilateral_rupture) f = f < 1.0f - f ? f : 1.0f - f;
-        g_active_paint_delay_override_s = delay_after_now(rupture_delay_s(f * len_km / v + c0));
-        count += paint_source_disc(x, y);
+        if (run->fault.bilateral_rupture) f = f < 1.0f - f ? f : 1.0f - f;
+        g_active_paint_delay_override_s = delay_after_now(run, rupture_delay_s(run, f * len_km / v + c0));
+        count += paint_source_disc(run, x, y);
         g_active_paint_delay_override_s = -1;
         if (x == x1 && y == y1) break;
         int e2 = 2 * err;
@@ -327,7 +327,7 @@ int paint_source_line(int x0, int y0, int x1, int y1) {
             y += sy;
         }
     }
-    g_rupture_delay_cursor_s += g_bilateral_rupture ? (len_km / 2.0f) / v : len_km / v;
+    run->fault.rupture_delay_cursor_s += run->fault.bilateral_rupture ? (len_km / 2.0f) / v : len_km / v;
     return count;
 }
 
@@ -342,15 +342,15 @@ static SourceBeep take_stroke_undo_point() {
     return source_undo_push("source brush stroke") ? SOURCE_BEEP_NONE : SOURCE_BEEP_WARNING;
 }
 
-SourceBeep brush_stroke_begin(int on_grid, int x, int y, int time_s) {
-    g_source_paint_time_s = time_s;
+SourceBeep brush_stroke_begin(ScenarioRun *run, int on_grid, int x, int y, int time_s) {
+    run->fault.source_paint_time_s = time_s;
     g_drag_painting = 1;
-    g_drag_start_delay_cursor_s = g_rupture_delay_cursor_s;
+    g_drag_start_delay_cursor_s = run->fault.rupture_delay_cursor_s;
     g_drag_affected_cells = 0;
     g_drag_start_grid_x = g_drag_start_grid_y = -1;
     g_last_paint_grid_x = g_last_paint_grid_y = -1;
-    g_drag_source_start_count = g_sources.count;
-    float tr = brush_normalize_strike_deg(g_fault_strike_deg) * DEG_TO_RAD;
+    g_drag_source_start_count = run->sources.count;
+    float tr = brush_normalize_strike_deg(run->fault.fault_strike_deg) * DEG_TO_RAD;
     g_strike_filter_east = sinf(tr);
     g_strike_filter_north = cosf(tr);
     g_strike_filter_ready = 0;
@@ -364,8 +364,8 @@ SourceBeep brush_stroke_begin(int on_grid, int x, int y, int time_s) {
     // undo never brings back an override that only this press should have used.
     SourceBeep beep = take_stroke_undo_point();
     g_active_paint_delay_override_s = -1;
-    g_active_paint_delay_override_s = brush_disc_delay_s();
-    int n = paint_source_disc(x, y);
+    g_active_paint_delay_override_s = brush_disc_delay_s(run);
+    int n = paint_source_disc(run, x, y);
     g_active_paint_delay_override_s = -1;
     g_drag_affected_cells += n;
     g_last_paint_grid_x = x;
@@ -376,29 +376,29 @@ SourceBeep brush_stroke_begin(int on_grid, int x, int y, int time_s) {
     }
     if (beep != SOURCE_BEEP_NONE) return beep;  // keeps the undo failure text
     set_status("Started %s source at x=%d y=%d slip=%.2f m, Mw=%.2f, depth=%.0f km, peak=%.2f m. Drag to set auto strike.",
-               g_source_profile_mode != 0 ? "curved reverse-fault" : "flat brush", x, y, g_new_source_height_m,
-               current_moment_magnitude_mw(), g_source_depth_km, brush_flat_height_m());
+               run->fault.source_profile_mode != 0 ? "curved reverse-fault" : "flat brush", x, y, run->fault.new_source_height_m,
+               current_moment_magnitude_mw(run), run->fault.source_depth_km, brush_flat_height_m(run));
     return SOURCE_BEEP_NONE;
 }
 
-SourceBeep brush_stroke_move(int on_grid, int x, int y, int time_s) {
+SourceBeep brush_stroke_move(ScenarioRun *run, int on_grid, int x, int y, int time_s) {
     if (!g_drag_painting || !on_grid) return SOURCE_BEEP_NONE;
-    g_source_paint_time_s = time_s;
+    run->fault.source_paint_time_s = time_s;
     // A stroke pressed off the map gets its undo point when it first reaches it.
     SourceBeep beep = take_stroke_undo_point();
     int n;
     if (g_last_paint_grid_x >= 0 && g_last_paint_grid_y >= 0) {
-        n = paint_source_line(g_last_paint_grid_x, g_last_paint_grid_y, x, y);
+        n = paint_source_line(run, g_last_paint_grid_x, g_last_paint_grid_y, x, y);
     } else {
         g_active_paint_delay_override_s = -1;
-        n = paint_source_disc(x, y);
+        n = paint_source_disc(run, x, y);
     }
     g_drag_affected_cells += n;
     g_last_paint_grid_x = x;
     g_last_paint_grid_y = y;
     if (beep != SOURCE_BEEP_NONE) return beep;
     set_status("Drawing sources... affected %d cell(s). auto strike %.0f deg, smooth %.1f, delay cursor %.1fs.",
-               g_drag_affected_cells, g_fault_strike_deg, g_strike_smoothing_strength, g_rupture_delay_cursor_s);
+               g_drag_affected_cells, run->fault.fault_strike_deg, run->fault.strike_smoothing_strength, run->fault.rupture_delay_cursor_s);
     return SOURCE_BEEP_NONE;
 }
 
@@ -407,30 +407,30 @@ static float cell_distance_km(int x0, int y0, int x1, int y1) {
     return sqrtf(dx * dx + dy * dy) * grid_km_per_cell_at_y(((float)y0 + (float)y1) / 2.0f);
 }
 
-static void retime_stroke_bilateral() {
-    float v = g_rupture_velocity_km_s;
-    for (size_t i = g_drag_source_start_count; i < g_sources.count; ++i) {
-        SourcePoint &p = g_sources.items[i];
+static void retime_stroke_bilateral(ScenarioRun *run) {
+    float v = run->fault.rupture_velocity_km_s;
+    for (size_t i = g_drag_source_start_count; i < run->sources.count; ++i) {
+        SourcePoint &p = run->sources.items[i];
         float d1 = cell_distance_km(p.grid_x, p.grid_y, g_drag_start_grid_x, g_drag_start_grid_y);
         float d2 = cell_distance_km(p.grid_x, p.grid_y, g_last_paint_grid_x, g_last_paint_grid_y);
         float d = d1 < d2 ? d1 : d2;
-        int delay = delay_after_now(rupture_delay_s(d / v + g_drag_start_delay_cursor_s));
+        int delay = delay_after_now(run, rupture_delay_s(run, d / v + g_drag_start_delay_cursor_s));
         p.delay_s = delay;
-        if (p.grid_x >= 0 && p.grid_y >= 0 && (uint32_t)p.grid_x < g_grid.nx && (uint32_t)p.grid_y < g_grid.ny &&
-            g_sim.src_delay_s && g_sim.nx == g_grid.nx && g_sim.ny == g_grid.ny)
-            g_sim.src_delay_s[(int64_t)p.grid_y * g_grid.nx + p.grid_x] = delay;
+        if (p.grid_x >= 0 && p.grid_y >= 0 && (uint32_t)p.grid_x < run->grid->nx && (uint32_t)p.grid_y < run->grid->ny &&
+            run->sim.src_delay_s && run->sim.nx == run->grid->nx && run->sim.ny == run->grid->ny)
+            run->sim.src_delay_s[(int64_t)p.grid_y * run->grid->nx + p.grid_x] = delay;
     }
 }
 
-void brush_stroke_end(int time_s) {
-    g_source_paint_time_s = time_s;
+void brush_stroke_end(ScenarioRun *run, int time_s) {
+    run->fault.source_paint_time_s = time_s;
     bool ends_valid = g_drag_start_grid_x >= 0 && g_drag_start_grid_y >= 0 && g_last_paint_grid_x >= 0 &&
                       g_last_paint_grid_y >= 0;
-    if (g_bilateral_rupture && ends_valid && g_rupture_velocity_km_s > 0.01f &&
-        g_sources.count > g_drag_source_start_count)
-        retime_stroke_bilateral();
+    if (run->fault.bilateral_rupture && ends_valid && run->fault.rupture_velocity_km_s > 0.01f &&
+        run->sources.count > g_drag_source_start_count)
+        retime_stroke_bilateral(run);
     if (ends_valid) {
-        int n = repaint_strike_slip_long_segment(g_drag_start_grid_x, g_drag_start_grid_y, g_last_paint_grid_x,
+        int n = repaint_strike_slip_long_segment(run, g_drag_start_grid_x, g_drag_start_grid_y, g_last_paint_grid_x,
                                                  g_last_paint_grid_y, g_drag_start_delay_cursor_s,
                                                  g_drag_source_start_count);
         if (n > 0) g_drag_affected_cells += n;
@@ -439,5 +439,5 @@ void brush_stroke_end(int time_s) {
     g_last_paint_grid_x = g_last_paint_grid_y = -1;
     g_active_paint_delay_override_s = -1;
     set_status("Finished source stroke. Affected %d cell(s). Auto strike %.0f deg. Delay cursor %.1fs. Total sources: %zu.",
-               g_drag_affected_cells, g_fault_strike_deg, g_rupture_delay_cursor_s, g_sources.count);
+               g_drag_affected_cells, run->fault.fault_strike_deg, run->fault.rupture_delay_cursor_s, run->sources.count);
 }

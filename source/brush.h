@@ -11,10 +11,13 @@
  * with nodes already present.
  *
  * The window owns capture, beeps and repaints: the stroke functions return what it
- * has to do and take the model clock as an argument.
+ * has to do and take the model clock as an argument. The stroke state below is the
+ * window's; the sources, the grid and the fault settings are those of the run every
+ * function takes (the desktop program's g_run).
  */
 #pragma once
 
+#include "core/run.h"
 #include "source/undo.h"
 
 #include <cstddef>
@@ -51,24 +54,24 @@ void brush_reset();
 
 // Delay a disc painted now gets (override, else the cursor plus the base delay,
 // always after the current model time).
-int brush_disc_delay_s();
+int brush_disc_delay_s(ScenarioRun *run);
 // Surface height of a flat patch for the current slip and fault settings (also the
 // nominal peak of a stroke).
-float brush_flat_height_m();
-int paint_source_disc(int cx, int cy);
-int paint_source_line(int x0, int y0, int x1, int y1);
+float brush_flat_height_m(ScenarioRun *run);
+int paint_source_disc(ScenarioRun *run, int cx, int cy);
+int paint_source_line(ScenarioRun *run, int x0, int y0, int x1, int y1);
 
 // Left-button press on the map with no Shift or Ctrl, outside node tune and
 // finite-fault placement. The window captures the mouse before calling. on_grid is 0
 // when the press is not over a grid cell. Returns the beep to sound (the status
 // line is set); the window repaints.
-SourceBeep brush_stroke_begin(int on_grid, int x, int y, int time_s);
+SourceBeep brush_stroke_begin(ScenarioRun *run, int on_grid, int x, int y, int time_s);
 // Mouse move with the left button held while g_drag_painting; ignored off the grid.
 // Returns the beep to sound (only when an undo point could not be taken).
-SourceBeep brush_stroke_move(int on_grid, int x, int y, int time_s);
+SourceBeep brush_stroke_move(ScenarioRun *run, int on_grid, int x, int y, int time_s);
 // Left-button release while g_drag_painting. The window releases the capture and
 // repaints afterwards.
-void brush_stroke_end(int time_s);
+void brush_stroke_end(ScenarioRun *run, int time_s);
 
 // Strike normalised into [0, 360); non-finite strikes become 0.
 float brush_normalize_strike_deg(float deg);

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 FaultSettings &g_fault_settings = g_run.fault;
 float &g_new_source_height_m = g_run.fault.new_source_height_m;
@@ -42,51 +43,51 @@ int &g_active_stamp_fault_id = g_run.fault.active_stamp_fault_id;
 int &g_active_stamp_patch_id = g_run.fault.active_stamp_patch_id;
 int &g_source_paint_time_s = g_run.fault.source_paint_time_s;
 
-void fault_settings_reset() {
-    g_fault_settings = FaultSettings{};
+void fault_settings_reset(FaultSettings *f) {
+    *f = FaultSettings{};
 }
 
-float fault_set_new_source_slip_m(float slip_m) {
-    g_new_source_height_m = slip_m >= 0.01f ? slip_m : 0.01f;
-    return g_new_source_height_m;
+float fault_set_new_source_slip_m(FaultSettings *f, float slip_m) {
+    f->new_source_height_m = slip_m >= 0.01f ? slip_m : 0.01f;
+    return f->new_source_height_m;
 }
 
-int fault_set_new_source_delay_s(int delay_s) {
-    g_new_source_delay_s = delay_s >= 15 ? delay_s : 15;
-    return g_new_source_delay_s;
+int fault_set_new_source_delay_s(FaultSettings *f, int delay_s) {
+    f->new_source_delay_s = delay_s >= 15 ? delay_s : 15;
+    return f->new_source_delay_s;
 }
 
-float fault_set_subsidence_ratio(float ratio) {
+float fault_set_subsidence_ratio(FaultSettings *f, float ratio) {
     if (!(ratio >= 0.1f)) ratio = 0.1f;
     if (ratio > 0.9f) ratio = 0.9f;
-    g_subsidence_ratio = ratio;
+    f->subsidence_ratio = ratio;
     return ratio;
 }
 
-float fault_set_stamp_length_km(float length_km) {
+float fault_set_stamp_length_km(FaultSettings *f, float length_km) {
     if (!(length_km >= 5.0f)) length_km = 5.0f;
     if (length_km > 600.0f) length_km = 600.0f;
-    g_fault_stamp_length_km = length_km;
+    f->fault_stamp_length_km = length_km;
     return length_km;
 }
 
-float fault_set_strike_deg(float strike_deg) {
+float fault_set_strike_deg(FaultSettings *f, float strike_deg) {
     // One turn is added or taken away as often as needed, as a key step does; only an
     // absurd value is reduced in one go so the loops stay short.
     if (!std::isfinite(strike_deg)) strike_deg = 0.0f;
     if (std::fabs(strike_deg) > 3600.0f) strike_deg = std::fmod(strike_deg, 360.0f);
     while (strike_deg < 0.0f) strike_deg += 360.0f;
     while (strike_deg >= 360.0f) strike_deg -= 360.0f;
-    g_fault_strike_deg = strike_deg;
+    f->fault_strike_deg = strike_deg;
     return strike_deg;
 }
 
-int fault_set_new_source_delay_step_s(int delay_s) {
+int fault_set_new_source_delay_step_s(FaultSettings *f, int delay_s) {
     if (delay_s < 0) delay_s = 0;
     // The sum cannot overflow for the delays a source can have; bigger ones stop at the int range.
     int steps = delay_s > INT_MAX - 7 ? (INT_MAX - 7) / 15 : (delay_s + 7) / 15;
-    g_new_source_delay_s = steps * 15;
-    return g_new_source_delay_s;
+    f->new_source_delay_s = steps * 15;
+    return f->new_source_delay_s;
 }
 
 // Stores v clamped to [lo, hi] (NaN takes lo).
@@ -97,22 +98,22 @@ static float set_clamped(float *setting, float v, float lo, float hi) {
     return v;
 }
 
-float fault_set_typed_subsidence_ratio(float ratio) { return set_clamped(&g_subsidence_ratio, ratio, 0.0f, 0.9f); }
-float fault_set_strike_slip_mix(float mix) { return set_clamped(&g_strike_slip_mix, mix, 0.0f, 1.0f); }
-float fault_set_rupture_velocity_km_s(float velocity) {
-    return set_clamped(&g_rupture_velocity_km_s, velocity, 0.1f, 8.0f);
+float fault_set_typed_subsidence_ratio(FaultSettings *f, float ratio) { return set_clamped(&f->subsidence_ratio, ratio, 0.0f, 0.9f); }
+float fault_set_strike_slip_mix(FaultSettings *f, float mix) { return set_clamped(&f->strike_slip_mix, mix, 0.0f, 1.0f); }
+float fault_set_rupture_velocity_km_s(FaultSettings *f, float velocity) {
+    return set_clamped(&f->rupture_velocity_km_s, velocity, 0.1f, 8.0f);
 }
-float fault_set_source_depth_km(float depth_km) { return set_clamped(&g_source_depth_km, depth_km, 0.0f, 700.0f); }
-float fault_set_dip_deg(float dip_deg) { return set_clamped(&g_fault_dip_deg, dip_deg, 5.0f, 60.0f); }
-float fault_set_strike_smoothing(float strength) {
-    return set_clamped(&g_strike_smoothing_strength, strength, 0.0f, 5.0f);
+float fault_set_source_depth_km(FaultSettings *f, float depth_km) { return set_clamped(&f->source_depth_km, depth_km, 0.0f, 700.0f); }
+float fault_set_dip_deg(FaultSettings *f, float dip_deg) { return set_clamped(&f->fault_dip_deg, dip_deg, 5.0f, 60.0f); }
+float fault_set_strike_smoothing(FaultSettings *f, float strength) {
+    return set_clamped(&f->strike_smoothing_strength, strength, 0.0f, 5.0f);
 }
 
-std::string subsidence_side_name() {
+std::string subsidence_side_name(const FaultSettings *f) {
     static const char *const compass[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
                                             "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-    bool left = g_subsidence_side < 1;
-    double angle = (double)g_fault_strike_deg + (left ? -90.0 : 90.0);
+    bool left = f->subsidence_side < 1;
+    double angle = (double)f->fault_strike_deg + (left ? -90.0 : 90.0);
     if (!std::isfinite(angle)) angle = 0.0;
     angle = std::fmod(angle, 360.0);
     if (angle < 0.0) angle += 360.0;
@@ -122,8 +123,8 @@ std::string subsidence_side_name() {
     return text;
 }
 
-float fault_width_km_valid() {
-    float w = g_fault_width_km;
+float fault_width_km_valid(const FaultSettings *f) {
+    float w = f->fault_width_km;
     if (!std::isfinite(w)) w = 20.0f;
     if (w < 1.0f) w = 1.0f;
     if (w > 800.0f) w = 800.0f;
@@ -141,16 +142,16 @@ int source_round_to_int(float v) {
     return (int)r;
 }
 
-float sanitize_fault_width_km() {
-    float w = g_fault_width_km;
+float sanitize_fault_width_km(FaultSettings *f) {
+    float w = f->fault_width_km;
     if (!std::isfinite(w)) w = 20.0f;
     w = clampf(w, 1.0f, 800.0f);
-    g_fault_width_km = w;
+    f->fault_width_km = w;
     return w;
 }
 
-float fault_effective_dip_deg() {
-    return clampf(g_fault_dip_deg, 5.0f, 60.0f);
+float fault_effective_dip_deg(const FaultSettings *f) {
+    return clampf(f->fault_dip_deg, 5.0f, 60.0f);
 }
 
 static float cos_dip(float dip_clamped) {
@@ -164,16 +165,16 @@ static float sin_dip(float dip_clamped) {
 float fault_sin_dip(float dip_clamped_deg) { return sin_dip(dip_clamped_deg); }
 float fault_cos_dip(float dip_clamped_deg) { return cos_dip(dip_clamped_deg); }
 
-float source_node_dip_deg(const SourcePoint *node) {
+float source_node_dip_deg(const FaultSettings *f, const SourcePoint *node) {
     float dip = node->dip_deg;
     if (std::isfinite(dip) && dip >= 5.0f && dip <= 60.0f) return dip;
-    return fault_effective_dip_deg();
+    return fault_effective_dip_deg(f);
 }
 
-float source_node_area_factor(const SourcePoint *node) {
+float source_node_area_factor(const FaultSettings *fault, const SourcePoint *node) {
     float f = node->moment_area_factor;
     if (std::isfinite(f) && f > 0.01f && f < 100.0f) return f;
-    float c = cos_dip(source_node_dip_deg(node));
+    float c = cos_dip(source_node_dip_deg(fault, node));
     return 1.0f / (c > 0.25f ? c : 0.25f);
 }
 
@@ -182,45 +183,47 @@ static float km_per_cell_formula(float y) {
     return km < 0.01f ? 0.01f : km;
 }
 
-static constexpr int KM_CACHE_ROWS = 16384;
-static float g_km_cache[KM_CACHE_ROWS];
-static bool g_km_cached[KM_CACHE_ROWS];
+// Whole rows are looked up in a table built once, on first use, for every run and
+// thread of the process: the cell size of a row depends on the projection alone.
+static constexpr int KM_TABLE_ROWS = 16384;
+
+static const std::vector<float> &km_per_cell_table() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(KM_TABLE_ROWS);
+        for (int row = 0; row < KM_TABLE_ROWS; ++row) t[row] = km_per_cell_formula((float)row);
+        return t;
+    }();
+    return table;
+}
 
 float grid_km_per_cell_at_y(float y) {
-    if (y >= 0.0f && y < (float)KM_CACHE_ROWS && y == floorf(y)) {
-        int row = (int)y;
-        if (!g_km_cached[row]) {
-            g_km_cache[row] = km_per_cell_formula(y);
-            g_km_cached[row] = true;
-        }
-        return g_km_cache[row];
-    }
+    if (y >= 0.0f && y < (float)KM_TABLE_ROWS && y == floorf(y)) return km_per_cell_table()[(size_t)y];
     return km_per_cell_formula(y);
 }
 
-float fault_width_radius_cells_at_y(float y) {
-    float w = sanitize_fault_width_km();
-    float r = 0.5f * w * cos_dip(fault_effective_dip_deg()) / grid_km_per_cell_at_y(y);
+float fault_width_radius_cells_at_y(FaultSettings *f, float y) {
+    float w = sanitize_fault_width_km(f);
+    float r = 0.5f * w * cos_dip(fault_effective_dip_deg(f)) / grid_km_per_cell_at_y(y);
     return clampf(r, 2.0f, 120.0f);
 }
 
-int fault_width_radius_cells_int_at_y() {
-    float w = sanitize_fault_width_km();
-    float r = 0.5f * w * cos_dip(fault_effective_dip_deg()) / SOURCE_REFERENCE_KM_PER_CELL;
+int fault_width_radius_cells_int_at_y(FaultSettings *f) {
+    float w = sanitize_fault_width_km(f);
+    float r = 0.5f * w * cos_dip(fault_effective_dip_deg(f)) / SOURCE_REFERENCE_KM_PER_CELL;
     int ri = source_round_to_int(r);
     return ri < 2 ? 2 : (ri > 120 ? 120 : ri);
 }
 
-int set_fault_width_km_value(float width_km) {
-    g_fault_width_km = width_km;
-    sanitize_fault_width_km();
-    return fault_width_radius_cells_int_at_y();
+int set_fault_width_km_value(FaultSettings *f, float width_km) {
+    f->fault_width_km = width_km;
+    sanitize_fault_width_km(f);
+    return fault_width_radius_cells_int_at_y(f);
 }
 
-FaultPlane fault_plane_from_settings() {
+FaultPlane fault_plane_from_settings(const FaultSettings *f) {
     FaultPlane plane;
-    plane.top_km = clampf(g_source_depth_km, 0.0f, 700.0f);
-    float dip = fault_effective_dip_deg();
+    plane.top_km = clampf(f->source_depth_km, 0.0f, 700.0f);
+    float dip = fault_effective_dip_deg(f);
     plane.tan_dip = dip <= 5.0f ? SIN_5_DEG / COS_5_DEG : tanf(dip * DEG_TO_RAD);
     return plane;
 }
@@ -233,8 +236,8 @@ float fault_plane_depth_km(const FaultPlane *plane, int cx, int cy, int x, int y
     return clampf(depth, 0.0f, 700.0f);
 }
 
-float fault_plane_cell_depth_km(int cx, int cy, int x, int y, float ux, float uy, float offset) {
-    FaultPlane plane = fault_plane_from_settings();
+float fault_plane_cell_depth_km(const FaultSettings *f, int cx, int cy, int x, int y, float ux, float uy, float offset) {
+    FaultPlane plane = fault_plane_from_settings(f);
     return fault_plane_depth_km(&plane, cx, cy, x, y, ux, uy, offset);
 }
 
@@ -272,22 +275,22 @@ float preset_recompute_height_from_slip_depth(float slip_m, float dip_deg, float
 }
 
 // Water depth used by the slope factor: capped, 0 on land and where unknown.
-static float slope_depth_m(int64_t cell) {
-    if (!g_grid.depth_m) return 0.0f;
-    if (g_grid.land && g_grid.land[cell]) return 0.0f;
-    float d = g_grid.depth_m[cell];
+static float slope_depth_m(const TsunamiGrid *grid, int64_t cell) {
+    if (!grid->depth_m) return 0.0f;
+    if (grid->land && grid->land[cell]) return 0.0f;
+    float d = grid->depth_m[cell];
     if (!(d >= 0.0f)) return 0.0f;
     return d < 11000.0f ? d : 11000.0f;
 }
 
 // How strongly a strike-slip motion lifts the sea at (x, y): steep sea floor along
 // (ax, ay) counts fully, along (bx, by) at 0.6. 0.35 on the grid border.
-float source_slope_factor(int x, int y, float ax, float ay, float bx, float by) {
-    if (x < 1 || y < 1 || x > (int)g_grid.nx - 2 || y > (int)g_grid.ny - 2) return 0.35f;
-    int64_t nx = g_grid.nx;
+float source_slope_factor(const TsunamiGrid *grid, int x, int y, float ax, float ay, float bx, float by) {
+    if (x < 1 || y < 1 || x > (int)grid->nx - 2 || y > (int)grid->ny - 2) return 0.35f;
+    int64_t nx = grid->nx;
     int64_t c = (int64_t)y * nx + x;
-    float gx = slope_depth_m(c + 1) - slope_depth_m(c - 1);
-    float gy = slope_depth_m(c + nx) - slope_depth_m(c - nx);
+    float gx = slope_depth_m(grid, c + 1) - slope_depth_m(grid, c - 1);
+    float gy = slope_depth_m(grid, c + nx) - slope_depth_m(grid, c - nx);
     float l = 2000.0f * grid_km_per_cell_at_y((float)y);
     float s1 = fabsf(gx * ax + gy * ay) / l;
     float s2 = 0.6f * fabsf(gx * bx + gy * by) / l;
@@ -298,29 +301,30 @@ float source_slope_factor(int x, int y, float ax, float ay, float bx, float by) 
 // ---------------------------------------------------------------------------
 // Cell writers
 
-static bool cell_in_grid(int x, int y) {
-    return x >= 0 && y >= 0 && (uint32_t)x < g_grid.nx && (uint32_t)y < g_grid.ny;
+static bool cell_in_grid(const TsunamiGrid *grid, int x, int y) {
+    return x >= 0 && y >= 0 && (uint32_t)x < grid->nx && (uint32_t)y < grid->ny;
 }
 
-static int64_t cell_index(int x, int y) {
-    return (int64_t)y * (int64_t)g_grid.nx + x;
+static int64_t cell_index(const TsunamiGrid *grid, int x, int y) {
+    return (int64_t)y * (int64_t)grid->nx + x;
 }
 
-static bool cell_is_land(int64_t i) {
-    return g_grid.solid && g_grid.solid[i];
+static bool cell_is_land(const TsunamiGrid *grid, int64_t i) {
+    return grid->solid && grid->solid[i];
 }
 
 // The solver's source grids of a cell; skipped while no simulation of this grid exists.
-static void write_solver_cell(int64_t i, float height_m, int delay_s) {
-    if (g_sim.nx != g_grid.nx || g_sim.ny != g_grid.ny) return;
-    if (g_sim.src_height_m) g_sim.src_height_m[i] = height_m;
-    if (g_sim.src_delay_s) g_sim.src_delay_s[i] = delay_s;
-    if (g_sim.src_injected_m) g_sim.src_injected_m[i] = 0.0f;
+static void write_solver_cell(ScenarioRun *run, int64_t i, float height_m, int delay_s) {
+    TsunamiSim *sim = &run->sim;
+    if (sim->nx != run->grid->nx || sim->ny != run->grid->ny) return;
+    if (sim->src_height_m) sim->src_height_m[i] = height_m;
+    if (sim->src_delay_s) sim->src_delay_s[i] = delay_s;
+    if (sim->src_injected_m) sim->src_injected_m[i] = 0.0f;
 }
 
-static float template_slip(float h) {
+static float template_slip(const FaultSettings *f, float h) {
     if (h < -0.0005f) return 0.0f;
-    float t = fabsf(g_new_source_height_m);
+    float t = fabsf(f->new_source_height_m);
     if (t != 0.0f) return t;
     return h > 0.0005f ? h : 0.0f;
 }
@@ -338,25 +342,25 @@ static float blended_slip(float current, float t) {
     return fabsf(c + (t - c) * k);
 }
 
-static SourcePoint *append_stamped_node(int x, int y, float height_m, int delay_s, float slip) {
-    size_t n = source_list_append(&g_sources, x, y, height_m, delay_s);
-    SourcePoint *p = &g_sources.items[n];
+static SourcePoint *append_stamped_node(ScenarioRun *run, int x, int y, float height_m, int delay_s, float slip) {
+    size_t n = source_list_append(&run->sources, x, y, height_m, delay_s);
+    SourcePoint *p = &run->sources.items[n];
     p->slip_m = stored_slip(slip);
-    source_apply_current_fault_metadata(p);
+    source_apply_current_fault_metadata(&run->fault, p);
     return p;
 }
 
-int set_source_cell_footprint_only(int x, int y, int delay_s) {
-    if (!cell_in_grid(x, y)) return 0;
-    int64_t i = cell_index(x, y);
-    ptrdiff_t n = source_list_find_cell(&g_sources, x, y);
-    float t = fabsf(g_new_source_height_m);
+int set_source_cell_footprint_only(ScenarioRun *run, int x, int y, int delay_s) {
+    if (!cell_in_grid(run->grid, x, y)) return 0;
+    int64_t i = cell_index(run->grid, x, y);
+    ptrdiff_t n = source_list_find_cell(&run->sources, x, y);
+    float t = fabsf(run->fault.new_source_height_m);
     if (n < 0) {
-        append_stamped_node(x, y, 0.0f, delay_s, t);
-        write_solver_cell(i, 0.0f, delay_s);
+        append_stamped_node(run, x, y, 0.0f, delay_s, t);
+        write_solver_cell(run, i, 0.0f, delay_s);
         return 1;
     }
-    SourcePoint *p = &g_sources.items[n];
+    SourcePoint *p = &run->sources.items[n];
     float slip = blended_slip(p->slip_m, t);
     if (p->height_m < -0.0005f) slip = 0.0f;
     p->slip_m = stored_slip(slip);
@@ -365,7 +369,7 @@ int set_source_cell_footprint_only(int x, int y, int delay_s) {
     } else {
         p->delay_s = delay_s;
     }
-    if (!cell_is_land(i)) write_solver_cell(i, p->height_m, p->delay_s);
+    if (!cell_is_land(run->grid, i)) write_solver_cell(run, i, p->height_m, p->delay_s);
     return 1;
 }
 
@@ -373,41 +377,42 @@ int set_source_cell_footprint_only(int x, int y, int delay_s) {
 // footprint (never for subsidence); a height too small to matter is a footprint too; a
 // cell without a node gets a new one. Returns the existing node to merge into, or null
 // with *result holding the writer's answer when the write is already done.
-static SourcePoint *height_writer_prelude(int x, int y, float height_m, int delay_s, float *slip, int *result) {
-    if (!cell_in_grid(x, y)) {
+static SourcePoint *height_writer_prelude(ScenarioRun *run, int x, int y, float height_m, int delay_s, float *slip,
+                                          int *result) {
+    if (!cell_in_grid(run->grid, x, y)) {
         *result = 0;
         return nullptr;
     }
-    int64_t i = cell_index(x, y);
-    if (cell_is_land(i)) {
-        *result = height_m < -0.0005f ? 0 : set_source_cell_footprint_only(x, y, delay_s);
+    int64_t i = cell_index(run->grid, x, y);
+    if (cell_is_land(run->grid, i)) {
+        *result = height_m < -0.0005f ? 0 : set_source_cell_footprint_only(run, x, y, delay_s);
         return nullptr;
     }
     if (!(fabsf(height_m) >= 0.0005f)) {
-        *result = set_source_cell_footprint_only(x, y, delay_s);
+        *result = set_source_cell_footprint_only(run, x, y, delay_s);
         return nullptr;
     }
-    *slip = template_slip(height_m);
-    ptrdiff_t n = source_list_find_cell(&g_sources, x, y);
+    *slip = template_slip(&run->fault, height_m);
+    ptrdiff_t n = source_list_find_cell(&run->sources, x, y);
     if (n < 0) {
-        append_stamped_node(x, y, height_m, delay_s, *slip);
-        write_solver_cell(i, height_m, delay_s);
+        append_stamped_node(run, x, y, height_m, delay_s, *slip);
+        write_solver_cell(run, i, height_m, delay_s);
         *result = 1;
         return nullptr;
     }
-    return &g_sources.items[n];
+    return &run->sources.items[n];
 }
 
-int set_source_cell_height(int x, int y, float height_m, int delay_s) {
+int set_source_cell_height(ScenarioRun *run, int x, int y, float height_m, int delay_s) {
     float s = 0.0f;
     int result = 0;
-    SourcePoint *p = height_writer_prelude(x, y, height_m, delay_s, &s, &result);
+    SourcePoint *p = height_writer_prelude(run, x, y, height_m, delay_s, &s, &result);
     if (!p) return result;
-    int64_t i = cell_index(x, y);
+    int64_t i = cell_index(run->grid, x, y);
     float e = p->height_m;
 
     float new_h;
-    if (g_source_profile_mode == 0 || fabsf(e) < 0.0005f) {
+    if (run->fault.source_profile_mode == 0 || fabsf(e) < 0.0005f) {
         new_h = height_m;
     } else if ((e > 0.0f) == (height_m > 0.0f)) {
         new_h = fabsf(height_m) > fabsf(e) ? height_m : e;
@@ -430,46 +435,46 @@ int set_source_cell_height(int x, int y, float height_m, int delay_s) {
     p->height_m = new_h;
     p->slip_m = new_slip;
     p->delay_s = new_delay;
-    write_solver_cell(i, new_h, new_delay);
+    write_solver_cell(run, i, new_h, new_delay);
     return 1;
 }
 
-int set_source_cell_height_force(int x, int y, float height_m, int delay_s) {
+int set_source_cell_height_force(ScenarioRun *run, int x, int y, float height_m, int delay_s) {
     float s = 0.0f;
     int result = 0;
-    SourcePoint *p = height_writer_prelude(x, y, height_m, delay_s, &s, &result);
+    SourcePoint *p = height_writer_prelude(run, x, y, height_m, delay_s, &s, &result);
     if (!p) return result;
-    int64_t i = cell_index(x, y);
+    int64_t i = cell_index(run->grid, x, y);
     p->height_m = height_m;
     p->delay_s = delay_s;
     p->slip_m = stored_slip(s);
-    write_solver_cell(i, height_m, delay_s);
+    write_solver_cell(run, i, height_m, delay_s);
     return 1;
 }
 
-void source_apply_current_fault_metadata(SourcePoint *node) {
-    float dip = fault_effective_dip_deg();
+void source_apply_current_fault_metadata(FaultSettings *fault, SourcePoint *node) {
+    float dip = fault_effective_dip_deg(fault);
     node->dip_deg = dip;
     float f = 1.0f;
-    if (g_source_profile_mode != 0) {
+    if (fault->source_profile_mode != 0) {
         float c = cos_dip(dip);
         f = 1.0f / (c > 0.25f ? c : 0.25f);
     }
     if (!std::isfinite(f) || f < 0.01f) f = 1.0f;
     node->moment_area_factor = f;
-    if (g_active_stamp_fault_id >= 0) {
-        node->fault_id = g_active_stamp_fault_id;
-        node->patch_id = g_active_stamp_patch_id;
-        node->strike_deg = g_fault_strike_deg;
-        node->depth_km = g_source_depth_km;
-        node->width_km = sanitize_fault_width_km();
-        node->length_km = g_fault_stamp_length_km;
+    if (fault->active_stamp_fault_id >= 0) {
+        node->fault_id = fault->active_stamp_fault_id;
+        node->patch_id = fault->active_stamp_patch_id;
+        node->strike_deg = fault->fault_strike_deg;
+        node->depth_km = fault->source_depth_km;
+        node->width_km = sanitize_fault_width_km(fault);
+        node->length_km = fault->fault_stamp_length_km;
     }
 }
 
-void source_stamp_loaded_nodes(SourceList *list, size_t first) {
+void source_stamp_loaded_nodes(FaultSettings *f, SourceList *list, size_t first) {
     for (size_t i = first; i < list->count; ++i) {
-        source_apply_current_fault_metadata(&list->items[i]);
+        source_apply_current_fault_metadata(f, &list->items[i]);
         list->items[i].slip_m = source_effective_slip_m(&list->items[i]);
     }
 }
@@ -489,49 +494,50 @@ static float moment_slip(const SourcePoint &p) {
     return 0.0f;
 }
 
-static float node_horizontal_area_km2(const SourcePoint &p) {
-    float f = source_node_area_factor(&p);
+static float node_horizontal_area_km2(const FaultSettings *fault, const SourcePoint &p) {
+    float f = source_node_area_factor(fault, &p);
     float km = grid_km_per_cell_at_y((float)p.grid_y);
     return km * km * f;
 }
 
-float current_source_moment_horizontal_area_km2() {
-    if (g_sources.count > 0) {
+float current_source_moment_horizontal_area_km2(ScenarioRun *run) {
+    FaultSettings *f = &run->fault;
+    if (run->sources.count > 0) {
         float sum = 0.0f;
         bool any = false;
-        for (size_t i = 0; i < g_sources.count; ++i) {
-            const SourcePoint &p = g_sources.items[i];
+        for (size_t i = 0; i < run->sources.count; ++i) {
+            const SourcePoint &p = run->sources.items[i];
             if (moment_slip(p) == 0.0f) continue;
-            sum += node_horizontal_area_km2(p);
+            sum += node_horizontal_area_km2(f, p);
             any = true;
         }
         if (!any || !(sum > 0.0f)) return 0.0f;
         return sum < 0.001f ? 0.001f : sum;
     }
-    float r = fault_width_radius_cells_at_y((float)SOURCE_REFERENCE_ROW);
+    float r = fault_width_radius_cells_at_y(f, (float)SOURCE_REFERENCE_ROW);
     float a = 3.14159265f * r * r * SOURCE_REFERENCE_KM_PER_CELL * SOURCE_REFERENCE_KM_PER_CELL;
     if (a < 0.001f) a = 0.001f;
-    if (g_source_profile_mode != 0) {
-        float c = cos_dip(fault_effective_dip_deg());
+    if (f->source_profile_mode != 0) {
+        float c = cos_dip(fault_effective_dip_deg(f));
         a = a * (1.0f / (c > 0.25f ? c : 0.25f));
     }
     return a;
 }
 
-double current_seismic_moment_nm() {
-    if (g_sources.count > 0) {
+double current_seismic_moment_nm(ScenarioRun *run) {
+    if (run->sources.count > 0) {
         double sum = 0.0;
-        for (size_t i = 0; i < g_sources.count; ++i) {
-            const SourcePoint &p = g_sources.items[i];
+        for (size_t i = 0; i < run->sources.count; ++i) {
+            const SourcePoint &p = run->sources.items[i];
             float d = moment_slip(p);
             if (d == 0.0f) continue;
-            double area_m2 = (double)node_horizontal_area_km2(p) * 1.0e6;
+            double area_m2 = (double)node_horizontal_area_km2(&run->fault, p) * 1.0e6;
             sum += RIGIDITY_PA * (area_m2 > 1.0 ? area_m2 : 1.0) * (double)d;
         }
         return 2.0 * sum;
     }
-    double area_m2 = (double)current_source_moment_horizontal_area_km2() * 1.0e6;
-    return 2.0 * RIGIDITY_PA * (area_m2 > 1.0 ? area_m2 : 1.0) * (double)fabsf(g_new_source_height_m);
+    double area_m2 = (double)current_source_moment_horizontal_area_km2(run) * 1.0e6;
+    return 2.0 * RIGIDITY_PA * (area_m2 > 1.0 ? area_m2 : 1.0) * (double)fabsf(run->fault.new_source_height_m);
 }
 
 float moment_magnitude_mw(double moment_nm) {
@@ -539,18 +545,18 @@ float moment_magnitude_mw(double moment_nm) {
     return (float)((log10(moment_nm) - 9.1) * 2.0 / 3.0);
 }
 
-float current_moment_magnitude_mw() {
-    return moment_magnitude_mw(current_seismic_moment_nm());
+float current_moment_magnitude_mw(ScenarioRun *run) {
+    return moment_magnitude_mw(current_seismic_moment_nm(run));
 }
 
 // Surface peak a slip of the current settings would give: the thrust part reduced by
 // depth, plus the strike-slip part, which fades below 10 km.
-float fault_surface_peak_estimate_m() {
-    const float s = g_new_source_height_m;
-    const float m = g_strike_slip_mix;
-    const float z = g_source_depth_km;
-    float sigma = g_fault_dip_deg < 5.0f ? 0.087155744f
-                                          : std::sin(std::min(g_fault_dip_deg, 60.0f) * DEG_TO_RAD);
+float fault_surface_peak_estimate_m(const FaultSettings *f) {
+    const float s = f->new_source_height_m;
+    const float m = f->strike_slip_mix;
+    const float z = f->source_depth_km;
+    float sigma = f->fault_dip_deg < 5.0f ? 0.087155744f
+                                          : std::sin(std::min(f->fault_dip_deg, 60.0f) * DEG_TO_RAD);
     float thrust = thrust_tsunami_depth_factor_at_km(z) * clampf(1.0f - m, 0.0f, 1.0f);
     thrust = thrust * sigma;
     thrust = thrust * s;

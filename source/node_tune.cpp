@@ -55,7 +55,7 @@ static int first_selected() {
     return -1;
 }
 
-static void restart_run() { source_host_restart_run(); }
+static void restart_run() { source_host_restart_run(&g_run); }
 
 static void push_undo(const char *label) { source_undo_push_or_warn(label); }
 
@@ -123,7 +123,7 @@ void node_tune_show_selected_status(const char *prefix) {
         return;
     }
     const SourcePoint &p = g_sources.items[g_selected_source_i];
-    double dip = source_node_dip_deg(&p);
+    double dip = source_node_dip_deg(&g_fault_settings, &p);
     if (n == 1) {
         set_status("%s node #%d/%zu x=%d y=%d height=%.3f m slip=%.3f m delay=%ds dip@paint=%.0f. Ctrl/Shift-click "
                    "or Shift-drag for multi-select, A all, C clear.",
@@ -329,7 +329,7 @@ float node_tune_auto_surface_height_from_slip(const SourcePoint *node, float new
         out = h * new_slip / old_slip;
     } else {
         if (!(fabsf(h) >= 0.0005f)) return 0.0f;
-        const float d = source_node_dip_deg(node);
+        const float d = source_node_dip_deg(&g_fault_settings, node);
         const float mix = g_strike_slip_mix;
         const float z = g_source_depth_km;
         const float g = z < 0.0f ? 1.0f : strike_slip_depth_factor_at_km(z);
@@ -456,7 +456,7 @@ void node_tune_zero_height() {
 void node_tune_copy_brush_values() {
     edit_selection();
     push_undo("node tune copy template");
-    const float h = brush_flat_height_m();
+    const float h = brush_flat_height_m(&g_run);
     const float s = fabsf(g_new_source_height_m);
     const float slip = (h < -0.0005f || s < 0.0005f) ? 0.0f : s;
     int edited = 0;
@@ -465,7 +465,7 @@ void node_tune_copy_brush_values() {
         SourcePoint *p = &g_sources.items[i];
         p->height_m = h;
         p->slip_m = slip;
-        source_apply_current_fault_metadata(p);
+        source_apply_current_fault_metadata(&g_fault_settings, p);
         p->delay_s = g_new_source_delay_s;
         ++edited;
     }

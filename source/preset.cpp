@@ -65,168 +65,168 @@ struct PresetSettingsSnapshot {
     int subsidence_side;
 };
 
-static PresetSettingsSnapshot settings_snapshot() {
-    return {g_new_source_height_m,     g_new_source_delay_s,         g_fault_width_km,
-            g_subsidence_ratio,        g_fault_dip_deg,              g_strike_slip_mix,
-            g_fault_strike_deg,        g_strike_smoothing_strength,  g_source_depth_km,
-            g_rupture_velocity_km_s,   g_rupture_delay_cursor_s,     g_source_profile_mode,
-            g_strike_slip_sense,       g_bilateral_rupture,          g_fault_stamp_length_km,
-            g_subsidence_side};
+static PresetSettingsSnapshot settings_snapshot(const FaultSettings *f) {
+    return {f->new_source_height_m,     f->new_source_delay_s,         f->fault_width_km,
+            f->subsidence_ratio,        f->fault_dip_deg,              f->strike_slip_mix,
+            f->fault_strike_deg,        f->strike_smoothing_strength,  f->source_depth_km,
+            f->rupture_velocity_km_s,   f->rupture_delay_cursor_s,     f->source_profile_mode,
+            f->strike_slip_sense,       f->bilateral_rupture,          f->fault_stamp_length_km,
+            f->subsidence_side};
 }
 
-static void settings_restore(const PresetSettingsSnapshot &s) {
-    g_new_source_height_m = s.new_source_height_m;
-    g_new_source_delay_s = s.new_source_delay_s;
-    g_fault_width_km = s.fault_width_km;
-    g_subsidence_ratio = s.subsidence_ratio;
-    g_fault_dip_deg = s.fault_dip_deg;
-    g_strike_slip_mix = s.strike_slip_mix;
-    g_fault_strike_deg = s.fault_strike_deg;
-    g_strike_smoothing_strength = s.strike_smoothing_strength;
-    g_source_depth_km = s.source_depth_km;
-    g_rupture_velocity_km_s = s.rupture_velocity_km_s;
-    g_rupture_delay_cursor_s = s.rupture_delay_cursor_s;
-    g_source_profile_mode = s.source_profile_mode;
-    g_strike_slip_sense = s.strike_slip_sense;
-    g_bilateral_rupture = s.bilateral_rupture;
-    g_fault_stamp_length_km = s.fault_stamp_length_km;
-    g_subsidence_side = s.subsidence_side;
+static void settings_restore(FaultSettings *f, const PresetSettingsSnapshot &s) {
+    f->new_source_height_m = s.new_source_height_m;
+    f->new_source_delay_s = s.new_source_delay_s;
+    f->fault_width_km = s.fault_width_km;
+    f->subsidence_ratio = s.subsidence_ratio;
+    f->fault_dip_deg = s.fault_dip_deg;
+    f->strike_slip_mix = s.strike_slip_mix;
+    f->fault_strike_deg = s.fault_strike_deg;
+    f->strike_smoothing_strength = s.strike_smoothing_strength;
+    f->source_depth_km = s.source_depth_km;
+    f->rupture_velocity_km_s = s.rupture_velocity_km_s;
+    f->rupture_delay_cursor_s = s.rupture_delay_cursor_s;
+    f->source_profile_mode = s.source_profile_mode;
+    f->strike_slip_sense = s.strike_slip_sense;
+    f->bilateral_rupture = s.bilateral_rupture;
+    f->fault_stamp_length_km = s.fault_stamp_length_km;
+    f->subsidence_side = s.subsidence_side;
 }
 
 // Brush radius in cells turned back into a fault width at the current dip.
-static void set_width_from_radius(double v) {
+static void set_width_from_radius(FaultSettings *f, double v) {
     int r = round_to_int(v);
     if (r < 2) r = 2;
     if (r > 120) r = 120;
-    float c = fault_cos_dip(fault_effective_dip_deg());
+    float c = fault_cos_dip(fault_effective_dip_deg(f));
     float width = 2.0f * (float)r * SOURCE_REFERENCE_KM_PER_CELL / (c > 0.25f ? c : 0.25f);
-    set_fault_width_km_value(width);
+    set_fault_width_km_value(f, width);
 }
 
 // One PARAM key: its value for the writer and its load rule. apply returns false
 // when it refuses the value (the row counts as skipped).
 struct PresetParam {
     const char *key;
-    double (*get)(const PresetDisplaySettings &display);
-    bool (*apply)(double v, PresetDisplaySettings *display);
+    double (*get)(FaultSettings *f, const PresetDisplaySettings &display);
+    bool (*apply)(FaultSettings *f, double v, PresetDisplaySettings *display);
     bool takes_non_finite;   // the rule says what a non-finite value becomes
 };
 
 static const PresetParam k_params[] = {
-    {"new_source_height_m", [](const PresetDisplaySettings &) { return (double)g_new_source_height_m; },
-     [](double v, PresetDisplaySettings *) {
+    {"new_source_height_m", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->new_source_height_m; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
          if (!source_height_acceptable((float)v)) return false;
-         g_new_source_height_m = (float)v;
+         f->new_source_height_m = (float)v;
          return true;
      },
      false},
-    {"new_source_delay_s", [](const PresetDisplaySettings &) { return (double)g_new_source_delay_s; },
-     [](double v, PresetDisplaySettings *) {
-         g_new_source_delay_s = round_to_int(v);
+    {"new_source_delay_s", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->new_source_delay_s; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->new_source_delay_s = round_to_int(v);
          return true;
      },
      false},
-    {"brush_radius_cells", [](const PresetDisplaySettings &) { return (double)fault_width_radius_cells_int_at_y(); },
-     [](double v, PresetDisplaySettings *) {
-         set_width_from_radius(v);
+    {"brush_radius_cells", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)fault_width_radius_cells_int_at_y(f); },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         set_width_from_radius(f, v);
          return true;
      },
      false},
-    {"fault_width_km", [](const PresetDisplaySettings &) { return (double)sanitize_fault_width_km(); },
-     [](double v, PresetDisplaySettings *) {
-         set_fault_width_km_value((float)v);
+    {"fault_width_km", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)sanitize_fault_width_km(f); },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         set_fault_width_km_value(f, (float)v);
          return true;
      },
      true},
-    {"subsidence_ratio", [](const PresetDisplaySettings &) { return (double)g_subsidence_ratio; },
-     [](double v, PresetDisplaySettings *) {
-         g_subsidence_ratio = clampf((float)v, 0.0f, 1.0f);
+    {"subsidence_ratio", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->subsidence_ratio; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->subsidence_ratio = clampf((float)v, 0.0f, 1.0f);
          return true;
      },
      false},
-    {"fault_dip_deg", [](const PresetDisplaySettings &) { return (double)g_fault_dip_deg; },
-     [](double v, PresetDisplaySettings *) {
-         g_fault_dip_deg = clampf((float)v, 5.0f, 60.0f);
+    {"fault_dip_deg", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->fault_dip_deg; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->fault_dip_deg = clampf((float)v, 5.0f, 60.0f);
          return true;
      },
      false},
-    {"strike_slip_mix", [](const PresetDisplaySettings &) { return (double)g_strike_slip_mix; },
-     [](double v, PresetDisplaySettings *) {
-         g_strike_slip_mix = clampf((float)v, 0.0f, 1.0f);
+    {"strike_slip_mix", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->strike_slip_mix; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->strike_slip_mix = clampf((float)v, 0.0f, 1.0f);
          return true;
      },
      false},
-    {"fault_strike_deg", [](const PresetDisplaySettings &) { return (double)g_fault_strike_deg; },
-     [](double v, PresetDisplaySettings *) {
-         g_fault_strike_deg = brush_normalize_strike_deg((float)v);
+    {"fault_strike_deg", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->fault_strike_deg; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->fault_strike_deg = brush_normalize_strike_deg((float)v);
          return true;
      },
      false},
-    {"strike_smoothing_strength", [](const PresetDisplaySettings &) { return (double)g_strike_smoothing_strength; },
-     [](double v, PresetDisplaySettings *) {
-         g_strike_smoothing_strength = clampf((float)v, 0.0f, 5.0f);
+    {"strike_smoothing_strength", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->strike_smoothing_strength; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->strike_smoothing_strength = clampf((float)v, 0.0f, 5.0f);
          return true;
      },
      false},
-    {"source_depth_km", [](const PresetDisplaySettings &) { return (double)g_source_depth_km; },
-     [](double v, PresetDisplaySettings *) {
-         g_source_depth_km = clampf((float)v, 0.0f, 700.0f);
+    {"source_depth_km", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->source_depth_km; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->source_depth_km = clampf((float)v, 0.0f, 700.0f);
          return true;
      },
      false},
-    {"rupture_velocity_km_s", [](const PresetDisplaySettings &) { return (double)g_rupture_velocity_km_s; },
-     [](double v, PresetDisplaySettings *) {
-         g_rupture_velocity_km_s = clampf((float)v, 0.1f, 8.0f);
+    {"rupture_velocity_km_s", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->rupture_velocity_km_s; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->rupture_velocity_km_s = clampf((float)v, 0.1f, 8.0f);
          return true;
      },
      false},
-    {"rupture_delay_cursor_s", [](const PresetDisplaySettings &) { return (double)g_rupture_delay_cursor_s; },
-     [](double v, PresetDisplaySettings *) {
+    {"rupture_delay_cursor_s", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->rupture_delay_cursor_s; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
          if (!std::isfinite((float)v)) return false;
-         g_rupture_delay_cursor_s = (float)v;
+         f->rupture_delay_cursor_s = (float)v;
          return true;
      },
      false},
-    {"source_profile_mode", [](const PresetDisplaySettings &) { return (double)g_source_profile_mode; },
-     [](double v, PresetDisplaySettings *) {
-         g_source_profile_mode = round_to_int(v) != 0 ? 1 : 0;
+    {"source_profile_mode", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->source_profile_mode; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->source_profile_mode = round_to_int(v) != 0 ? 1 : 0;
          return true;
      },
      false},
-    {"strike_slip_sense", [](const PresetDisplaySettings &) { return (double)g_strike_slip_sense; },
-     [](double v, PresetDisplaySettings *) {
-         g_strike_slip_sense = round_to_int(v) < 0 ? -1 : 1;
+    {"strike_slip_sense", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->strike_slip_sense; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->strike_slip_sense = round_to_int(v) < 0 ? -1 : 1;
          return true;
      },
      false},
-    {"bilateral_rupture", [](const PresetDisplaySettings &) { return (double)g_bilateral_rupture; },
-     [](double v, PresetDisplaySettings *) {
-         g_bilateral_rupture = round_to_int(v) != 0 ? 1 : 0;
+    {"bilateral_rupture", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->bilateral_rupture; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->bilateral_rupture = round_to_int(v) != 0 ? 1 : 0;
          return true;
      },
      false},
-    {"wave_display_coeff", [](const PresetDisplaySettings &d) { return (double)d.wave_display_coeff; },
-     [](double v, PresetDisplaySettings *d) {
+    {"wave_display_coeff", [](FaultSettings *, const PresetDisplaySettings &d) { return (double)d.wave_display_coeff; },
+     [](FaultSettings *, double v, PresetDisplaySettings *d) {
          d->wave_display_coeff = clampf((float)v, 0.05f, 20.0f);
          return true;
      },
      false},
-    {"wave_overlay_alpha", [](const PresetDisplaySettings &d) { return (double)d.wave_overlay_alpha; },
-     [](double v, PresetDisplaySettings *d) {
+    {"wave_overlay_alpha", [](FaultSettings *, const PresetDisplaySettings &d) { return (double)d.wave_overlay_alpha; },
+     [](FaultSettings *, double v, PresetDisplaySettings *d) {
          d->wave_overlay_alpha = clampf((float)v, 0.0f, 1.0f);
          return true;
      },
      false},
-    {"fault_stamp_length_km", [](const PresetDisplaySettings &) { return (double)g_fault_stamp_length_km; },
-     [](double v, PresetDisplaySettings *) {
+    {"fault_stamp_length_km", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->fault_stamp_length_km; },
+     [](FaultSettings *fs, double v, PresetDisplaySettings *) {
          float f = (float)v;
-         g_fault_stamp_length_km = std::isfinite(f) ? clampf(f, 5.0f, 600.0f) : 40.0f;
+         fs->fault_stamp_length_km = std::isfinite(f) ? clampf(f, 5.0f, 600.0f) : 40.0f;
          return true;
      },
      true},
-    {"subsidence_side", [](const PresetDisplaySettings &) { return (double)g_subsidence_side; },
-     [](double v, PresetDisplaySettings *) {
-         g_subsidence_side = round_to_int(v) < 0 ? -1 : 1;
+    {"subsidence_side", [](FaultSettings *f, const PresetDisplaySettings &) { return (double)f->subsidence_side; },
+     [](FaultSettings *f, double v, PresetDisplaySettings *) {
+         f->subsidence_side = round_to_int(v) < 0 ? -1 : 1;
          return true;
      },
      false},
@@ -245,7 +245,7 @@ static const char k_source_header[] =
     "depth_km,width_km,length_km";
 
 // The node the reader makes of one SOURCE row (defined with the reader).
-static bool node_read_back(const char *row, SourcePoint *out);
+static bool node_read_back(FaultSettings *f, const char *row, SourcePoint *out);
 
 // One node's SOURCE row (without "SOURCE,"). A load rebuilds a height from the slip,
 // which is right for the nodes whose height was made from their slip (painted, placed,
@@ -254,15 +254,15 @@ static bool node_read_back(const char *row, SourcePoint *out);
 // the four-value row, which gives back both; a node whose height was set to 0 with its
 // slip kept (F in node tune, a placed patch on a wall) is written with slip 0, which
 // keeps the height, the ids and the geometry, and drops the slip.
-static std::string source_row_text(const SourcePoint *n) {
+static std::string source_row_text(FaultSettings *f, const SourcePoint *n) {
     const float slip = source_effective_slip_m(n);
     char row[512];
     snprintf(row, sizeof row, "%d,%d,%.9g,%d,%.9g,%.9g,%.9g,%d,%d,%.9g,%.9g,%.9g,%.9g", n->grid_x, n->grid_y,
-             (double)n->height_m, n->delay_s, (double)slip, (double)source_node_dip_deg(n),
-             (double)source_node_area_factor(n), n->fault_id, n->patch_id, (double)n->strike_deg,
+             (double)n->height_m, n->delay_s, (double)slip, (double)source_node_dip_deg(f, n),
+             (double)source_node_area_factor(f, n), n->fault_id, n->patch_id, (double)n->strike_deg,
              (double)n->depth_km, (double)n->width_km, (double)n->length_km);
     SourcePoint back;
-    if (!node_read_back(row, &back) || back.height_m == n->height_m) return row;
+    if (!node_read_back(f, row, &back) || back.height_m == n->height_m) return row;
 
     // Node tune scales a height with its slip, so a CSV node keeps slip = height to a few
     // units in the last place.
@@ -273,24 +273,25 @@ static std::string source_row_text(const SourcePoint *n) {
     }
     if (n->height_m == 0.0f) {
         snprintf(row, sizeof row, "%d,%d,0,%d,0,%.9g,%.9g,%d,%d,%.9g,%.9g,%.9g,%.9g", n->grid_x, n->grid_y,
-                 n->delay_s, (double)source_node_dip_deg(n), (double)source_node_area_factor(n), n->fault_id,
+                 n->delay_s, (double)source_node_dip_deg(f, n), (double)source_node_area_factor(f, n), n->fault_id,
                  n->patch_id, (double)n->strike_deg, (double)n->depth_km, (double)n->width_km,
                  (double)n->length_km);
     }
     return row;
 }
 
-bool save_current_preset_file(const std::filesystem::path &path, const PresetDisplaySettings &display,
-                              std::string *error) {
-    sanitize_fault_width_km();
+bool save_current_preset_file(ScenarioRun *run, const std::filesystem::path &path,
+                              const PresetDisplaySettings &display, std::string *error) {
+    FaultSettings *f = &run->fault;
+    sanitize_fault_width_km(f);
     AtomicFile out;
     if (!atomic_file_open(&out, path, error)) return false;
     bool ok = fprintf(out.file, "\xEF\xBB\xBF%s\n%s\n", k_magic_line, k_rows_line) > 0;
     for (const PresetParam &p : k_params)
-        if (ok) ok = fprintf(out.file, "PARAM,%s,%.12g\n", p.key, p.get(display)) > 0;
+        if (ok) ok = fprintf(out.file, "PARAM,%s,%.12g\n", p.key, p.get(f, display)) > 0;
     if (ok) ok = fprintf(out.file, "%s\n", k_source_header) > 0;
-    for (size_t i = 0; ok && i < g_sources.count; ++i)
-        ok = fprintf(out.file, "SOURCE,%s\n", source_row_text(&g_sources.items[i]).c_str()) > 0;
+    for (size_t i = 0; ok && i < run->sources.count; ++i)
+        ok = fprintf(out.file, "SOURCE,%s\n", source_row_text(f, &run->sources.items[i]).c_str()) > 0;
     if (!ok) {
         int e = errno;
         atomic_file_abandon(&out);
@@ -409,9 +410,9 @@ static bool read_lines(const std::filesystem::path &path, std::vector<std::strin
 
 // Stamps the current fault settings on a node read with its own geometry: only the
 // dip and the area factor change.
-static void stamp_keeping_row_geometry(SourcePoint *n) {
+static void stamp_keeping_row_geometry(FaultSettings *f, SourcePoint *n) {
     const SourcePoint row = *n;
-    source_apply_current_fault_metadata(n);
+    source_apply_current_fault_metadata(f, n);
     n->fault_id = row.fault_id;
     n->patch_id = row.patch_id;
     n->strike_deg = row.strike_deg;
@@ -421,7 +422,7 @@ static void stamp_keeping_row_geometry(SourcePoint *n) {
 }
 
 // One SOURCE row into the temporary list. false when the row is refused.
-static bool take_source_row(const SourceRow &r, SourceList *tmp, int *rebuilt) {
+static bool take_source_row(FaultSettings *f, const SourceRow &r, SourceList *tmp, int *rebuilt) {
     if (r.values < 4 || r.out_of_range) return false;
     if (!source_height_acceptable(r.height_m)) return false;
     if (r.values >= 5 && std::isfinite(r.slip_m) && !source_height_acceptable(r.slip_m)) return false;
@@ -440,17 +441,17 @@ static bool take_source_row(const SourceRow &r, SourceList *tmp, int *rebuilt) {
 
     if (r.values == 4) {
         n->slip_m = r.height_m > 0.0005f ? r.height_m : 0.0f;
-        source_apply_current_fault_metadata(n);
+        source_apply_current_fault_metadata(f, n);
         return true;
     }
     const bool derived = r.values >= 9 && r.fault_id >= 1 && r.patch_id < 0;
     const bool slip_usable = std::isfinite(r.slip_m) && std::fabs(r.slip_m) > 0.0005f;
     if (slip_usable && !derived) {
         const bool row_dip_valid = r.values >= 6 && std::isfinite(r.dip_deg) && r.dip_deg >= 5.0f && r.dip_deg <= 60.0f;
-        const float dip = row_dip_valid ? r.dip_deg : fault_effective_dip_deg();
+        const float dip = row_dip_valid ? r.dip_deg : fault_effective_dip_deg(f);
         float depth = 0.0f;
-        if (r.values >= 11) depth = std::isfinite(r.depth_km) ? n->depth_km : g_source_depth_km;
-        n->height_m = preset_recompute_height_from_slip_depth(r.slip_m, dip, depth, g_strike_slip_mix);
+        if (r.values >= 11) depth = std::isfinite(r.depth_km) ? n->depth_km : f->source_depth_km;
+        n->height_m = preset_recompute_height_from_slip_depth(r.slip_m, dip, depth, f->strike_slip_mix);
         const float s = std::fabs(r.slip_m);
         n->slip_m = s < 0.0005f ? 0.0f : s;
         ++*rebuilt;
@@ -458,22 +459,22 @@ static bool take_source_row(const SourceRow &r, SourceList *tmp, int *rebuilt) {
     }
     n->slip_m = std::isfinite(r.slip_m) ? r.slip_m : 0.0f;
     n->slip_m = source_effective_slip_m(n);
-    stamp_keeping_row_geometry(n);
+    stamp_keeping_row_geometry(f, n);
     return true;
 }
 
 // The node the reader makes of one SOURCE row (the text after "SOURCE,") under the
 // current settings, which are the ones the file's PARAM rows give back. false when the
 // row is refused.
-static bool node_read_back(const char *row, SourcePoint *out) {
+static bool node_read_back(FaultSettings *f, const char *row, SourcePoint *out) {
     SourceList tmp;
     int rebuilt = 0;
-    const bool taken = take_source_row(scan_source_row(row), &tmp, &rebuilt);
+    const bool taken = take_source_row(f, scan_source_row(row), &tmp, &rebuilt);
     if (taken) {
         *out = tmp.items[0];
         out->slip_m = source_effective_slip_m(out);
-        out->dip_deg = source_node_dip_deg(out);
-        out->moment_area_factor = source_node_area_factor(out);
+        out->dip_deg = source_node_dip_deg(f, out);
+        out->moment_area_factor = source_node_area_factor(f, out);
     }
     source_list_free(&tmp);
     return taken;
@@ -485,7 +486,9 @@ static void count_skip(PresetLoadReport *report, size_t line_no) {
     if (report->skipped_lines++ == 0) report->first_skipped_line = line_no;
 }
 
-bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *display, PresetLoadReport *report) {
+bool preset_load_run(ScenarioRun *run, const std::filesystem::path &path, PresetDisplaySettings *display,
+                     PresetLoadReport *report) {
+    FaultSettings *f = &run->fault;
     PresetLoadReport local;
     if (!report) report = &local;
     *report = PresetLoadReport();
@@ -493,7 +496,7 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
     std::vector<uint8_t> too_long;
     if (!read_lines(path, &lines, &too_long, &report->error)) return false;
 
-    const PresetSettingsSnapshot before = settings_snapshot();
+    const PresetSettingsSnapshot before = settings_snapshot(f);
     const PresetDisplaySettings display_before = *display;
     SourceList tmp;
     int rebuilt = 0;
@@ -522,7 +525,7 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
             if (std::isfinite(value)) value = value > FLT_MAX ? FLT_MAX : (value < -FLT_MAX ? -FLT_MAX : value);
             for (const PresetParam &param : k_params) {
                 if (key != param.key) continue;
-                if ((!param.takes_non_finite && !std::isfinite(value)) || !param.apply(value, display))
+                if ((!param.takes_non_finite && !std::isfinite(value)) || !param.apply(f, value, display))
                     count_skip(report, line_no);
                 break;
             }
@@ -530,7 +533,7 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
         }
         if (starts_with(p, "SOURCE,")) {
             recognised++;
-            if (!take_source_row(scan_source_row(p + 7), &tmp, &rebuilt)) count_skip(report, line_no);
+            if (!take_source_row(f, scan_source_row(p + 7), &tmp, &rebuilt)) count_skip(report, line_no);
             continue;
         }
         int x, y, d;
@@ -539,7 +542,7 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
             recognised++;
             size_t i = source_list_append(&tmp, x, y, h, d);
             tmp.items[i].slip_m = h > 0.0005f ? h : 0.0f;
-            source_apply_current_fault_metadata(&tmp.items[i]);
+            source_apply_current_fault_metadata(f, &tmp.items[i]);
         }
     }
 
@@ -547,7 +550,7 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
     // is no preset: loading it would clear the sources and look like a success.
     if (recognised == 0) {
         source_list_free(&tmp);
-        settings_restore(before);
+        settings_restore(f, before);
         *display = display_before;
         report->error = path.string() + ": no preset rows (expected PARAM,KEY,VALUE and SOURCE,... lines)";
         return false;
@@ -559,28 +562,56 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
     source_list_free(&tmp);
     for (SourcePoint &n : nodes) {
         n.slip_m = source_effective_slip_m(&n);
-        n.dip_deg = source_node_dip_deg(&n);
-        n.moment_area_factor = source_node_area_factor(&n);
+        n.dip_deg = source_node_dip_deg(f, &n);
+        n.moment_area_factor = source_node_area_factor(f, &n);
     }
-    if (!source_list_assign(&g_sources, nodes.data(), nodes.size())) {
-        settings_restore(before);
+    if (!source_list_assign(&run->sources, nodes.data(), nodes.size())) {
+        settings_restore(f, before);
         *display = display_before;
         report->error = "out of memory while loading " + path.string();
         return false;
     }
     report->accepted_rows = nodes.size();
-    g_last_preset_recalculated_from_slip = rebuilt;
-    node_tune_clear_selection();
+    report->rebuilt_from_slip = rebuilt;
 
-    if (g_grid.nx != 0 && g_grid.ny != 0 && g_sources.count > 0) {
-        std::vector<uint8_t> derived(g_sources.count, 0);
-        for (size_t i = 0; i < g_sources.count; ++i)
-            derived[i] = g_sources.items[i].fault_id >= 1 && g_sources.items[i].patch_id < 0;
-        source_list_remove_marked(&g_sources, derived.data());
+    if (run->grid->nx != 0 && run->grid->ny != 0 && run->sources.count > 0) {
+        std::vector<uint8_t> derived(run->sources.count, 0);
+        for (size_t i = 0; i < run->sources.count; ++i)
+            derived[i] = run->sources.items[i].fault_id >= 1 && run->sources.items[i].patch_id < 0;
+        source_list_remove_marked(&run->sources, derived.data());
     }
-    source_list_normalize_slips(&g_sources);
-    source_host_restart_run();
+    source_list_normalize_slips(&run->sources);
+    source_host_restart_run(run);
     return true;
+}
+
+bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *display, PresetLoadReport *report) {
+    PresetLoadReport local;
+    if (!report) report = &local;
+    if (!preset_load_run(&g_run, path, display, report)) return false;
+    g_last_preset_recalculated_from_slip = report->rebuilt_from_slip;
+    // Flags left behind would mark nodes of the new list as selected.
+    node_tune_clear_selection();
+    return true;
+}
+
+std::string preset_save_status(const std::filesystem::path &path, bool saved) {
+    return saved ? "Saved preset: " + path.string() : "Failed to save preset.";
+}
+
+std::string preset_load_status(const PresetLoadReport &report, bool loaded) {
+    if (!loaded) return "Failed to load preset.";
+    char text[256];
+    if (report.skipped_lines == 0) {
+        snprintf(text, sizeof text, "Loaded preset and applied %zu source point(s); rebuilt %d from slip+depth.",
+                 report.accepted_rows, report.rebuilt_from_slip);
+    } else {
+        snprintf(text, sizeof text,
+                 "Loaded preset and applied %zu source point(s); rebuilt %d from slip+depth. Skipped %zu unusable "
+                 "line(s), first at line %zu.",
+                 report.accepted_rows, report.rebuilt_from_slip, report.skipped_lines, report.first_skipped_line);
+    }
+    return text;
 }
 
 // ---------------------------------------------------------------------------
@@ -589,12 +620,9 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
 
 bool preset_save_command(const std::filesystem::path &path, const PresetDisplaySettings &display,
                          std::string *error) {
-    if (!save_current_preset_file(path, display, error)) {
-        set_status("Failed to save preset.");
-        return false;
-    }
-    set_status("Saved preset: %s", path.c_str());
-    return true;
+    const bool saved = save_current_preset_file(&g_run, path, display, error);
+    set_status("%s", preset_save_status(path, saved).c_str());
+    return saved;
 }
 
 bool preset_load_command(const std::filesystem::path &path, PresetDisplaySettings *display,
@@ -602,18 +630,7 @@ bool preset_load_command(const std::filesystem::path &path, PresetDisplaySetting
     PresetLoadReport local;
     if (!report) report = &local;
     source_undo_push_or_warn("load preset");
-    if (!load_preset_file(path, display, report)) {
-        set_status("Failed to load preset.");
-        return false;
-    }
-    if (report->skipped_lines == 0) {
-        set_status("Loaded preset and applied %zu source point(s); rebuilt %d from slip+depth.",
-                   report->accepted_rows, g_last_preset_recalculated_from_slip);
-    } else {
-        set_status("Loaded preset and applied %zu source point(s); rebuilt %d from slip+depth. Skipped %zu unusable "
-                   "line(s), first at line %zu.",
-                   report->accepted_rows, g_last_preset_recalculated_from_slip, report->skipped_lines,
-                   report->first_skipped_line);
-    }
-    return true;
+    const bool loaded = load_preset_file(path, display, report);
+    set_status("%s", preset_load_status(*report, loaded).c_str());
+    return loaded;
 }

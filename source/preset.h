@@ -32,6 +32,8 @@
  */
 #pragma once
 
+#include "core/run.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -46,34 +48,47 @@ struct PresetDisplaySettings {
     float wave_overlay_alpha = 0.0f;
 };
 
-// Nodes whose height the last load rebuilt from slip.
+// Nodes whose height the desktop program's last load rebuilt from slip.
 extern int g_last_preset_recalculated_from_slip;
 
-// Writes the current settings and g_sources to path (the fault width is sanitised on
+// Writes the run's fault settings and sources to path (the fault width is sanitised on
 // the way; nothing else in memory changes). false with *error (the path and the
 // system's reason) when the file could not be written completely; an older file of
 // that name is then left as it was.
-bool save_current_preset_file(const std::filesystem::path &path, const PresetDisplaySettings &display,
-                              std::string *error = nullptr);
+bool save_current_preset_file(ScenarioRun *run, const std::filesystem::path &path,
+                              const PresetDisplaySettings &display, std::string *error = nullptr);
 
 struct PresetLoadReport {
     size_t accepted_rows = 0;      // source rows and plain source lines taken
     size_t skipped_lines = 0;      // refused rows and over-long lines
     size_t first_skipped_line = 0; // 1-based, 0 when none
+    int rebuilt_from_slip = 0;     // nodes whose height was rebuilt from slip
     std::string error;             // why the file could not be read
 };
 
-// Replaces g_sources and the settings from the file at path, rebuilds heights from
-// slip, drops derived nodes (when a grid is loaded), clears the node-tune selection,
-// normalises slips and restarts the run. *display receives the display rows (clamped).
-// false (nothing changed, report->error set) when the file cannot be opened or read,
-// or holds no preset row at all.
+// Replaces the run's sources and fault settings from the file at path, rebuilds heights
+// from slip, drops derived nodes (when the run has a grid), normalises slips and
+// restarts the run (the source host's restart). *display receives the display rows
+// (clamped). false (nothing changed, report->error set) when the file cannot be opened
+// or read, or holds no preset row at all. Touches nothing outside the run, *display
+// and *report.
+bool preset_load_run(ScenarioRun *run, const std::filesystem::path &path, PresetDisplaySettings *display,
+                     PresetLoadReport *report);
+
+// The desktop program's load: preset_load_run on g_run, then
+// g_last_preset_recalculated_from_slip and the node-tune selection cleared.
 bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *display,
                       PresetLoadReport *report = nullptr);
 
-// The commands behind "Save current preset" and "Load preset now": the load pushes
-// the "load preset" undo snapshot first (also when it then fails), and both write
-// the status line.
+// The status lines of the two commands: "Saved preset: PATH" or "Failed to save
+// preset."; "Loaded preset and applied N source point(s); rebuilt M from slip+depth."
+// (with the skipped lines when there were any) or "Failed to load preset.".
+std::string preset_save_status(const std::filesystem::path &path, bool saved);
+std::string preset_load_status(const PresetLoadReport &report, bool loaded);
+
+// The desktop program's commands behind "Save current preset" and "Load preset now",
+// on g_run: the load pushes the "load preset" undo snapshot first (also when it then
+// fails), and both write the status line.
 bool preset_save_command(const std::filesystem::path &path, const PresetDisplaySettings &display,
                          std::string *error = nullptr);
 bool preset_load_command(const std::filesystem::path &path, PresetDisplaySettings *display,

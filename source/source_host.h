@@ -10,16 +10,18 @@
  */
 #pragma once
 
+struct ScenarioRun;
+
 struct SourceHost {
-    void (*restart_run)() = nullptr;    // the driver's reset keeping the sources
+    void (*restart_run)(ScenarioRun *run) = nullptr;   // the driver's reset keeping the sources
     void (*warning_beep)() = nullptr;   // the window system's warning sound
     void (*error_beep)() = nullptr;     // the window system's error sound
 };
 
 extern SourceHost g_source_host;
 
-inline void source_host_restart_run() {
-    if (g_source_host.restart_run) g_source_host.restart_run();
+inline void source_host_restart_run(ScenarioRun *run) {
+    if (g_source_host.restart_run) g_source_host.restart_run(run);
 }
 inline void source_host_warning_beep() {
     if (g_source_host.warning_beep) g_source_host.warning_beep();

@@ -28,27 +28,29 @@ static float smoothstep(float t) {
 }
 
 // Removes the nodes a stroke added and clears their solver cells.
-static void drop_stroke_nodes(size_t start_count) {
-    if (start_count >= g_sources.count) return;
-    bool sim_ok = g_sim.nx == g_grid.nx && g_sim.ny == g_grid.ny;
-    for (size_t i = start_count; i < g_sources.count; ++i) {
-        const SourcePoint &p = g_sources.items[i];
-        if (!sim_ok || p.grid_x < 0 || p.grid_y < 0 || (uint32_t)p.grid_x >= g_grid.nx ||
-            (uint32_t)p.grid_y >= g_grid.ny)
+static void drop_stroke_nodes(ScenarioRun *run, size_t start_count) {
+    if (start_count >= run->sources.count) return;
+    bool sim_ok = run->sim.nx == run->grid->nx && run->sim.ny == run->grid->ny;
+    for (size_t i = start_count; i < run->sources.count; ++i) {
+        const SourcePoint &p = run->sources.items[i];
+        if (!sim_ok || p.grid_x < 0 || p.grid_y < 0 || (uint32_t)p.grid_x >= run->grid->nx ||
+            (uint32_t)p.grid_y >= run->grid->ny)
             continue;
-        int64_t c = (int64_t)p.grid_y * g_grid.nx + p.grid_x;
-        if (g_sim.src_height_m) g_sim.src_height_m[c] = 0.0f;
-        if (g_sim.src_delay_s) g_sim.src_delay_s[c] = 0;
-        if (g_sim.src_injected_m) g_sim.src_injected_m[c] = 0.0f;
+        int64_t c = (int64_t)p.grid_y * run->grid->nx + p.grid_x;
+        if (run->sim.src_height_m) run->sim.src_height_m[c] = 0.0f;
+        if (run->sim.src_delay_s) run->sim.src_delay_s[c] = 0;
+        if (run->sim.src_injected_m) run->sim.src_injected_m[c] = 0.0f;
     }
-    source_list_truncate(&g_sources, start_count);
+    source_list_truncate(&run->sources, start_count);
 }
 
-int repaint_strike_slip_long_segment(int x0, int y0, int x1, int y1, float start_cursor_s, size_t start_count) {
-    if (!(g_strike_slip_mix >= 0.0f)) return 0;
-    float mixc = g_strike_slip_mix < 1.0f ? g_strike_slip_mix : 1.0f;
+int repaint_strike_slip_long_segment(ScenarioRun *run, int x0, int y0, int x1, int y1, float start_cursor_s,
+                                     size_t start_count) {
+    FaultSettings *fs = &run->fault;
+    if (!(fs->strike_slip_mix >= 0.0f)) return 0;
+    float mixc = fs->strike_slip_mix < 1.0f ? fs->strike_slip_mix : 1.0f;
     if (!(mixc > 0.0001f)) return 0;
-    if (g_source_profile_mode == 0) return 0;
+    if (fs->source_profile_mode == 0) return 0;
     if (x0 == x1 && y0 == y1) return 0;
     float dxf = (float)(x1 - x0), dyf = (float)(y1 - y0);
     float len = sqrtf(dxf * dxf + dyf * dyf);
@@ -56,18 +58,18 @@ int repaint_strike_slip_long_segment(int x0, int y0, int x1, int y1, float start
     float ue = dxf / len, un = dyf / len;
 
     float km = grid_km_per_cell_at_y(((float)y0 + (float)y1) / 2.0f);
-    float w = sanitize_fault_width_km();
-    float cd = cosf(fault_effective_dip_deg() * DEG_TO_RAD);
-    if (fault_effective_dip_deg() <= 5.0f) cd = 0.9961947f;
+    float w = sanitize_fault_width_km(fs);
+    float cd = cosf(fault_effective_dip_deg(fs) * DEG_TO_RAD);
+    if (fault_effective_dip_deg(fs) <= 5.0f) cd = 0.9961947f;
     int r = source_round_to_int(clampf(w * (cd > 0.25f ? cd : 0.25f) * 0.5f / km, 2.0f, 120.0f));
     if (r < 2) r = 2;
     if (r > 120) r = 120;
     float rf = (float)r;
-    float amp = 0.18f * g_new_source_height_m * mixc;
+    float amp = 0.18f * fs->new_source_height_m * mixc;
 
     if (fabsf(amp) < 0.0005f) {
         // Only a fault too deep for any surface pattern still leaves its footprint.
-        if (!(g_source_depth_km >= 0.0f && strike_slip_depth_factor_at_km(g_source_depth_km) <= 0.0001f)) return 0;
+        if (!(fs->source_depth_km >= 0.0f && strike_slip_depth_factor_at_km(fs->source_depth_km) <= 0.0001f)) return 0;
     }
 
     int ai = source_round_to_int(0.9f * rf);
@@ -76,15 +78,15 @@ int repaint_strike_slip_long_segment(int x0, int y0, int x1, int y1, float start
     float a_half = (float)ai;
     float lend = 2.8f * rf > 5.0f ? 2.8f * rf : 5.0f;
     float b = 1.25f * a_half > 3.0f ? 1.25f * a_half : 3.0f;
-    float v = clampf(g_rupture_velocity_km_s, 0.01f, 20.0f);
+    float v = clampf(fs->rupture_velocity_km_s, 0.01f, 20.0f);
     int e = (int)ceilf(b + lend + 4.0f);
 
-    if (mixc >= 0.999f) drop_stroke_nodes(start_count);
+    if (mixc >= 0.999f) drop_stroke_nodes(run, start_count);
 
     float ramp = 2.0f * rf > 4.0f ? 2.0f * rf : 4.0f;
     float lenkm = km * len;
-    FaultPlane plane = fault_plane_from_settings();
-    int sense = g_strike_slip_sense;
+    FaultPlane plane = fault_plane_from_settings(fs);
+    int sense = fs->strike_slip_sense;
     bool force = mixc >= 0.999f;
 
     int y_lo = (y0 < y1 ? y0 : y1) - e, y_hi = (y0 > y1 ? y0 : y1) + e;
@@ -92,8 +94,8 @@ int repaint_strike_slip_long_segment(int x0, int y0, int x1, int y1, float start
     // Cells outside the grid would be refused by the writers anyway.
     if (y_lo < 0) y_lo = 0;
     if (x_lo < 0) x_lo = 0;
-    if (y_hi > (int)g_grid.ny - 1) y_hi = (int)g_grid.ny - 1;
-    if (x_hi > (int)g_grid.nx - 1) x_hi = (int)g_grid.nx - 1;
+    if (y_hi > (int)run->grid->ny - 1) y_hi = (int)run->grid->ny - 1;
+    if (x_hi > (int)run->grid->nx - 1) x_hi = (int)run->grid->nx - 1;
 
     int count = 0;
     for (int y = y_lo; y <= y_hi; ++y) {
@@ -122,19 +124,19 @@ int repaint_strike_slip_long_segment(int x0, int y0, int x1, int y1, float start
 
             float d = fault_plane_depth_km(&plane, x0, y0, x, y, -un, ue, a_half);
             float g = amp * strike_slip_depth_factor_at_km(d);
-            float k = source_slope_factor(x, y, ue, un, -un, ue);
+            float k = source_slope_factor(run->grid, x, y, ue, un, -un, ue);
             float h = mixc * g * k * (float)sense * pattern;
             if (!(fabsf(h) >= 0.0005f) && !(g <= 0.0001f)) continue;
 
             float f = clampf(a / len, 0.0f, 1.0f);
-            if (g_bilateral_rupture) f = f < 1.0f - f ? f : 1.0f - f;
-            long long dl = (long long)source_round_to_int(f * lenkm / v + start_cursor_s) + g_new_source_delay_s;
+            if (fs->bilateral_rupture) f = f < 1.0f - f ? f : 1.0f - f;
+            long long dl = (long long)source_round_to_int(f * lenkm / v + start_cursor_s) + fs->new_source_delay_s;
             if (dl < 0) dl = 0;
             if (dl > 2147483646LL) dl = 2147483646LL;
             int delay = (int)dl;
-            if (delay <= g_source_paint_time_s) delay = g_source_paint_time_s + 1;
+            if (delay <= fs->source_paint_time_s) delay = fs->source_paint_time_s + 1;
 
-            count += force ? set_source_cell_height_force(x, y, h, delay) : set_source_cell_height(x, y, h, delay);
+            count += force ? set_source_cell_height_force(run, x, y, h, delay) : set_source_cell_height(run, x, y, h, delay);
         }
     }
     return count;

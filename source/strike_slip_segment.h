@@ -11,9 +11,13 @@
  */
 #pragma once
 
+#include "core/run.h"
+
 #include <cstddef>
 
 // (x0, y0) the stroke's first cell, (x1, y1) its last; start_cursor_s and start_count
-// the rupture cursor and node count when the stroke began. Returns the number of
+// the rupture cursor and node count when the stroke began; the pattern is painted on
+// run with its fault settings. Returns the number of
 // cells the writers changed, 0 when the pattern does not apply.
-int repaint_strike_slip_long_segment(int x0, int y0, int x1, int y1, float start_cursor_s, size_t start_count);
+int repaint_strike_slip_long_segment(ScenarioRun *run, int x0, int y0, int x1, int y1, float start_cursor_s,
+                                     size_t start_count);

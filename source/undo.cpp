@@ -90,7 +90,7 @@ SourceUndoOutcome source_undo_restore() {
         }
     }
 
-    source_host_restart_run();
+    source_host_restart_run(&g_run);
     set_status("Undo: restored before '%s'. Source nodes: %zu.", snap.label[0] ? snap.label : "source edit",
                g_sources.count);
     free(snap.nodes);

@@ -318,7 +318,7 @@ TEST_F(MainWindowTest, GeneralKeysChangeTheirSettingAndReport) {
     fake_key(window, PLAT_VK_OEM_PERIOD, true, false);
     EXPECT_EQ(g_fault_width_km, 40.0f);
     EXPECT_EQ(std::string(g_status), "Fault width = 40.0 km. Step = 20.0 km. Projected radius about " +
-                                         std::to_string(fault_width_radius_cells_int_at_y()) + " cells.");
+                                         std::to_string(fault_width_radius_cells_int_at_y(&g_fault_settings)) + " cells.");
 
     // T with no station under the mouse and nothing selected: a hint and a beep.
     g_hover_station_i = -1;
@@ -359,7 +359,7 @@ TEST_F(MainWindowTest, SubsidenceSideNamesTheCompassPoint) {
     for (const Case &c : cases) {
         g_fault_strike_deg = c.strike;
         g_subsidence_side = c.side;
-        EXPECT_EQ(subsidence_side_name(), c.expected) << c.strike << " " << c.side;
+        EXPECT_EQ(subsidence_side_name(&g_fault_settings), c.expected) << c.strike << " " << c.side;
     }
     g_fault_strike_deg = strike;
     g_subsidence_side = side;

@@ -102,7 +102,7 @@ protected:
         g_sim = create_simulation(&g_grid);
         scene_alloc_pixel_buffers(&g_grid);
         driver_settings_reset();
-        fault_settings_reset();
+        fault_settings_reset(&g_fault_settings);
         source_undo_clear();
         set_status("Ready.");
         PlatWindowSpec window_desc;
@@ -122,7 +122,7 @@ protected:
         scene_free_pixel_buffers();
         free_simulation(&g_sim);
         free_grid_data(&g_grid);
-        fault_settings_reset();
+        fault_settings_reset(&g_fault_settings);
         driver_settings_reset();
         g_status_host = StatusHost{};
         fs::remove_all(dir);

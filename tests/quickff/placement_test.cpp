@@ -206,7 +206,7 @@ TEST_F(QuickFFPlacementTest, APresetGivesBackThePlacedNodes) {
     ASSERT_GT(g_sources.count, 0u);
     const std::vector<SourcePoint> before(g_sources.items, g_sources.items + g_sources.count);
     PresetDisplaySettings display;
-    ASSERT_TRUE(save_current_preset_file(dir / "p.csv", display));
+    ASSERT_TRUE(save_current_preset_file(&g_run, dir / "p.csv", display));
     source_list_clear(&g_sources);
     ASSERT_TRUE(load_preset_file(dir / "p.csv", &display));
     ASSERT_EQ(g_sources.count, before.size());

@@ -62,7 +62,7 @@ struct QuickFFFixture : ::testing::Test {
     }
 
     static void reset_state() {
-        fault_settings_reset();
+        fault_settings_reset(&g_fault_settings);
         source_list_clear(&g_sources);
         quick_ff_grid_reset();
         quick_ff_placement_reset();

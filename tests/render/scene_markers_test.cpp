@@ -124,7 +124,7 @@ TEST(QuickFFPreview, OutlinesActivePatchesAndRepairsTheWidth) {
         p->place_mode = 1;
         p->strike_deg = g_fault_strike_deg;
         p->patch_length_km = g_fault_stamp_length_km;
-        p->width_km = sanitize_fault_width_km();
+        p->width_km = sanitize_fault_width_km(&g_fault_settings);
         p->km_per_cell_at_y = grid_km_per_cell_at_y;
         p->cells = {{1, 0.0f, 0.0f, 2.0f, 15.0f}, {1, 1.0f, 0.0f, 1.0f, 30.0f}, {0, 2.0f, 0.0f, 1.0f, 15.0f},
                     {1, 0.0f, 1.0f, 0.0f, 15.0f}};

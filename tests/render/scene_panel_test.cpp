@@ -55,13 +55,13 @@ TEST(InfoPanel, LinesInOrderWithTheirColoursAndGaps) {
     g_wave_overlay_alpha = 0.35f;
     set_status("Saved.");
 
-    const double m0 = current_seismic_moment_nm();
+    const double m0 = current_seismic_moment_nm(&g_run);
     const double mw = m0 > 0 ? (std::log10(m0) - 9.1) * 2.0 / 3.0 : 0.0;
     const double peak = thrust_tsunami_depth_factor_at_km(g_source_depth_km) * std::sin(15.0 * M_PI / 180.0);
     char slip[128], area[160];
     snprintf(slip, sizeof slip, "Slip input %.2fm -> Mw %.2f, M0 %.2e", g_new_source_height_m, mw, m0);
     snprintf(area, sizeof area, "Fault area %.0f km2, shallow %.0fkm T80=0.15 SS50=0.05 peak %.2fm",
-             current_source_moment_horizontal_area_km2(), g_source_depth_km, peak);
+             current_source_moment_horizontal_area_km2(&g_run), g_source_depth_km, peak);
     char absorb[96];
     snprintf(absorb, sizeof absorb, "Coast absorb: %s, loss %.0f%%",
              coastal_reflection_absorption_enabled(&g_sim.settings) ? "on" : "off",
@@ -121,7 +121,7 @@ TEST(InfoPanel, TransmitOnlyLinesAndNoMaxLineInLiveMode) {
 TEST(InfoPanel, WithoutTheEditorsTheFaultLinesShowTheStartSettings) {
     RenderWorld w(10, 5);
     w.install();
-    fault_settings_reset();
+    fault_settings_reset(&g_fault_settings);
     auto line_starting = [](const std::vector<Line> &lines, const std::string &prefix) {
         for (const Line &l : lines)
             if (l.text.rfind(prefix, 0) == 0) return l.text;

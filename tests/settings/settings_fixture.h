@@ -81,7 +81,7 @@ protected:
         fake_reset();
         dir = fresh_dir("prog");
         g_fake.program_path = dir / "tsunami_gui";
-        fault_settings_reset();
+        fault_settings_reset(&g_fault_settings);
         driver_settings_reset();
         qorva_set_calc_start_delay_s(0);
         color_settings_restore_builtin();
@@ -91,7 +91,7 @@ protected:
     void TearDown() override {
         close_settings_window();
         display.restore();
-        fault_settings_reset();
+        fault_settings_reset(&g_fault_settings);
         driver_settings_reset();
         qorva_set_calc_start_delay_s(0);
         color_settings_restore_builtin();

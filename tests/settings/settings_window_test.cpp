@@ -251,7 +251,7 @@ TEST_F(SettingsWindowTest, RefreshLeavesTheFocusedEditAlone) {
     fake_focus(window, IDC_SET_SPEED);
     fake_type(window, IDC_SET_SPEED, "7");
     driver_set_steps_per_frame(9);
-    fault_set_new_source_slip_m(2.5f);
+    fault_set_new_source_slip_m(&g_fault_settings, 2.5f);
     settings_refresh();
     EXPECT_EQ(text_of(IDC_SET_SPEED), "7");
     EXPECT_EQ(text_of(IDC_SET_SLIP), "2.50");

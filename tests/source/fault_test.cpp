@@ -36,27 +36,27 @@ TEST_F(FaultTest, StrikeSlipDepthFactor) {
 TEST_F(FaultTest, WidthIsSanitisedAndGivesTheBrushRadius) {
     struct Case { float width, stored; } cases[] = {{0.5f, 1.0f}, {1000.0f, 800.0f}, {NAN, 20.0f}, {INFINITY, 20.0f}, {55.0f, 55.0f}};
     for (const Case &c : cases) {
-        set_fault_width_km_value(c.width);
+        set_fault_width_km_value(&g_fault_settings, c.width);
         EXPECT_EQ(g_fault_width_km, c.stored) << c.width;
     }
-    EXPECT_EQ(set_fault_width_km_value(20.0f), 2);
-    EXPECT_EQ(set_fault_width_km_value(800.0f), 83);  // 0.5 * 800 * cos 15 / 4.63344 = 83.4
+    EXPECT_EQ(set_fault_width_km_value(&g_fault_settings, 20.0f), 2);
+    EXPECT_EQ(set_fault_width_km_value(&g_fault_settings, 800.0f), 83);  // 0.5 * 800 * cos 15 / 4.63344 = 83.4
     g_fault_dip_deg = 2.0f;                           // used as 5 degrees
-    EXPECT_EQ(fault_width_radius_cells_int_at_y(), source_round_to_int(400.0f * 0.9961947f / 4.63344f));
+    EXPECT_EQ(fault_width_radius_cells_int_at_y(&g_fault_settings), source_round_to_int(400.0f * 0.9961947f / 4.63344f));
     g_fault_width_km = NAN;
-    EXPECT_GE(fault_width_radius_cells_at_y(270.0f), 2.0f);
+    EXPECT_GE(fault_width_radius_cells_at_y(&g_fault_settings, 270.0f), 2.0f);
     EXPECT_EQ(g_fault_width_km, 20.0f);
 }
 
 TEST_F(FaultTest, PlaneDepthGrowsDownDipAndIsClamped) {
     // Top 20 km, 4 cells from the top edge at the centre, dip 15.
-    float at_centre = fault_plane_cell_depth_km(10, 270, 10, 270, 1.0f, 0.0f, 4.0f);
+    float at_centre = fault_plane_cell_depth_km(&g_fault_settings, 10, 270, 10, 270, 1.0f, 0.0f, 4.0f);
     EXPECT_NEAR(at_centre, 20.0f + 4.0f * 4.63344f * tanf(15.0f * 3.14159265f / 180.0f), 1e-3f);
-    EXPECT_EQ(fault_plane_cell_depth_km(10, 270, 0, 270, 1.0f, 0.0f, 4.0f), 20.0f);  // up-dip of the edge
+    EXPECT_EQ(fault_plane_cell_depth_km(&g_fault_settings, 10, 270, 0, 270, 1.0f, 0.0f, 4.0f), 20.0f);  // up-dip of the edge
     g_source_depth_km = -10.0f;
-    EXPECT_EQ(fault_plane_cell_depth_km(10, 270, 0, 270, 1.0f, 0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(fault_plane_cell_depth_km(&g_fault_settings, 10, 270, 0, 270, 1.0f, 0.0f, 0.0f), 0.0f);
     g_source_depth_km = 699.0f;
-    EXPECT_EQ(fault_plane_cell_depth_km(10, 270, 30, 270, 1.0f, 0.0f, 50.0f), 700.0f);
+    EXPECT_EQ(fault_plane_cell_depth_km(&g_fault_settings, 10, 270, 30, 270, 1.0f, 0.0f, 50.0f), 700.0f);
 }
 
 TEST_F(FaultTest, SlopeFactorWeighsTheCrossSlopeAtSixTenths) {
@@ -64,10 +64,10 @@ TEST_F(FaultTest, SlopeFactorWeighsTheCrossSlopeAtSixTenths) {
     depth[cell(11, 270)] = 1064.0f;
     float l = 2000.0f * grid_km_per_cell_at_y(270.0f);
     float gx = 64.0f;
-    EXPECT_EQ(source_slope_factor(10, 270, 1.0f, 0.0f, 0.0f, 1.0f), 0.35f + 7.0f * (gx / l));
+    EXPECT_EQ(source_slope_factor(&g_grid, 10, 270, 1.0f, 0.0f, 0.0f, 1.0f), 0.35f + 7.0f * (gx / l));
     // The same slope across: (0.6 * |slope|) / L, in that order.
-    EXPECT_EQ(source_slope_factor(10, 270, 0.0f, 1.0f, 1.0f, 0.0f), 0.35f + 7.0f * (0.6f * gx / l));
-    EXPECT_EQ(source_slope_factor(0, 270, 1.0f, 0.0f, 0.0f, 1.0f), 0.35f);  // grid border
+    EXPECT_EQ(source_slope_factor(&g_grid, 10, 270, 0.0f, 1.0f, 1.0f, 0.0f), 0.35f + 7.0f * (0.6f * gx / l));
+    EXPECT_EQ(source_slope_factor(&g_grid, 0, 270, 1.0f, 0.0f, 0.0f, 1.0f), 0.35f);  // grid border
 }
 
 TEST_F(FaultTest, SlipToHeight) {
@@ -115,7 +115,7 @@ TEST_F(FaultTest, MergeRulesOfTheCellWriters) {
         g_sources.items[i].dip_deg = 33.0f;
         src_h[cell(5, 270)] = 0.0f;
         src_inj[cell(5, 270)] = 0.25f;
-        EXPECT_EQ(set_source_cell_height(5, 270, c.h, c.delay), c.result) << c.what;
+        EXPECT_EQ(set_source_cell_height(&g_run, 5, 270, c.h, c.delay), c.result) << c.what;
         ASSERT_EQ(g_sources.count, 1u) << c.what;
         const SourcePoint &p = g_sources.items[0];
         EXPECT_FLOAT_EQ(p.height_m, c.height) << c.what;
@@ -134,17 +134,17 @@ TEST_F(FaultTest, MergeRulesOfTheCellWriters) {
 
 TEST_F(FaultTest, NewNodesFootprintsAndLand) {
     solid[cell(7, 270)] = 1;
-    EXPECT_EQ(set_source_cell_height(-1, 270, 1.0f, 15), 0);
-    EXPECT_EQ(set_source_cell_height(5, (int)NY, 1.0f, 15), 0);
-    EXPECT_EQ(set_source_cell_height(7, 270, -0.5f, 15), 0);  // subsidence on land: nothing
+    EXPECT_EQ(set_source_cell_height(&g_run, -1, 270, 1.0f, 15), 0);
+    EXPECT_EQ(set_source_cell_height(&g_run, 5, (int)NY, 1.0f, 15), 0);
+    EXPECT_EQ(set_source_cell_height(&g_run, 7, 270, -0.5f, 15), 0);  // subsidence on land: nothing
     EXPECT_EQ(g_sources.count, 0u);
 
-    EXPECT_EQ(set_source_cell_height(7, 270, 0.5f, 15), 1);  // uplift on land: footprint
+    EXPECT_EQ(set_source_cell_height(&g_run, 7, 270, 0.5f, 15), 1);  // uplift on land: footprint
     ASSERT_EQ(g_sources.count, 1u);
     EXPECT_EQ(g_sources.items[0].height_m, 0.0f);
     EXPECT_EQ(g_sources.items[0].slip_m, 1.0f);
 
-    EXPECT_EQ(set_source_cell_height(5, 270, 0.0003f, 40), 1);  // too small: footprint with slip
+    EXPECT_EQ(set_source_cell_height(&g_run, 5, 270, 0.0003f, 40), 1);  // too small: footprint with slip
     const SourcePoint *f = node_at(5, 270);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->height_m, 0.0f);
@@ -153,36 +153,36 @@ TEST_F(FaultTest, NewNodesFootprintsAndLand) {
     EXPECT_EQ(src_d[cell(5, 270)], 40);
 
     // Footprint over an existing node: height kept, delay rules of footprints.
-    EXPECT_EQ(set_source_cell_footprint_only(5, 270, 0), 1);
+    EXPECT_EQ(set_source_cell_footprint_only(&g_run, 5, 270, 0), 1);
     EXPECT_EQ(node_at(5, 270)->delay_s, 40);
-    EXPECT_EQ(set_source_cell_footprint_only(5, 270, 25), 1);
+    EXPECT_EQ(set_source_cell_footprint_only(&g_run, 5, 270, 25), 1);
     EXPECT_EQ(node_at(5, 270)->delay_s, 25);
 
     g_new_source_height_m = -2.0f;  // the slip template is the magnitude
-    EXPECT_EQ(set_source_cell_height(9, 270, 0.4f, 15), 1);
+    EXPECT_EQ(set_source_cell_height(&g_run, 9, 270, 0.4f, 15), 1);
     EXPECT_EQ(node_at(9, 270)->slip_m, 2.0f);
-    EXPECT_EQ(set_source_cell_height(10, 270, -0.4f, 15), 1);
+    EXPECT_EQ(set_source_cell_height(&g_run, 10, 270, -0.4f, 15), 1);
     EXPECT_EQ(node_at(10, 270)->slip_m, 0.0f);
     g_new_source_height_m = 0.0f;
-    EXPECT_EQ(set_source_cell_height(11, 270, 0.4f, 15), 1);
+    EXPECT_EQ(set_source_cell_height(&g_run, 11, 270, 0.4f, 15), 1);
     EXPECT_FLOAT_EQ(node_at(11, 270)->slip_m, 0.4f);
 }
 
 TEST_F(FaultTest, ForcedWriteOverwritesWithoutBlending) {
     size_t i = source_list_append(&g_sources, 5, 270, 0.9f, 10);
     g_sources.items[i].slip_m = 3.0f;
-    EXPECT_EQ(set_source_cell_height_force(5, 270, 0.3f, 50), 1);
+    EXPECT_EQ(set_source_cell_height_force(&g_run, 5, 270, 0.3f, 50), 1);
     EXPECT_FLOAT_EQ(g_sources.items[0].height_m, 0.3f);
     EXPECT_EQ(g_sources.items[0].delay_s, 50);
     EXPECT_EQ(g_sources.items[0].slip_m, 1.0f);
-    EXPECT_EQ(set_source_cell_height_force(5, 270, -0.3f, 5), 1);
+    EXPECT_EQ(set_source_cell_height_force(&g_run, 5, 270, -0.3f, 5), 1);
     EXPECT_EQ(g_sources.items[0].slip_m, 0.0f);
     EXPECT_EQ(src_d[cell(5, 270)], 5);
 }
 
 TEST_F(FaultTest, NewNodesCarryTheCurrentMetadata) {
     g_fault_dip_deg = 2.0f;
-    set_source_cell_height(5, 270, 0.5f, 15);
+    set_source_cell_height(&g_run, 5, 270, 0.5f, 15);
     EXPECT_EQ(node_at(5, 270)->dip_deg, 5.0f);
     EXPECT_NEAR(node_at(5, 270)->moment_area_factor, 1.0038198f, 1e-6f);
     EXPECT_EQ(node_at(5, 270)->fault_id, 0);
@@ -194,7 +194,7 @@ TEST_F(FaultTest, NewNodesCarryTheCurrentMetadata) {
     g_fault_strike_deg = 200.0f;
     g_source_depth_km = 900.0f;
     g_fault_width_km = 0.2f;
-    set_source_cell_height(6, 270, 0.5f, 15);
+    set_source_cell_height(&g_run, 6, 270, 0.5f, 15);
     const SourcePoint *p = node_at(6, 270);
     EXPECT_EQ(p->dip_deg, 60.0f);
     EXPECT_EQ(p->moment_area_factor, 1.0f);
@@ -208,20 +208,20 @@ TEST_F(FaultTest, NewNodesCarryTheCurrentMetadata) {
 
 TEST_F(FaultTest, MomentOfNodesAndEmptyListPreview) {
     // Empty list: the disc the next stroke would paint.
-    double preview = current_seismic_moment_nm();
+    double preview = current_seismic_moment_nm(&g_run);
     float r = 0.5f * 20.0f * cosf(15.0f * 3.14159265f / 180.0f) / 4.63344f;
     double area = 3.14159265 * r * r * 4.63344 * 4.63344 / cos(15.0 * M_PI / 180.0);
     EXPECT_NEAR(preview / (2.0 * 3.0e10 * area * 1.0e6), 1.0, 1e-4);
-    EXPECT_GT(current_moment_magnitude_mw(), 6.5f);
+    EXPECT_GT(current_moment_magnitude_mw(&g_run), 6.5f);
     g_new_source_height_m = 2.0f;
-    EXPECT_NEAR(current_seismic_moment_nm() / preview, 2.0, 1e-9);
+    EXPECT_NEAR(current_seismic_moment_nm(&g_run) / preview, 2.0, 1e-9);
 
     // One counted node at the reference row with factor 1 and slip 0.5.
     double cell_m2 = (double)grid_km_per_cell_at_y(270.0f) * grid_km_per_cell_at_y(270.0f) * 1.0e6;
     size_t i = source_list_append(&g_sources, 5, 270, 0.2f, 0);
     g_sources.items[i].slip_m = 0.5f;
-    EXPECT_NEAR(current_seismic_moment_nm() / (2.0 * 3.0e10 * cell_m2 * 0.5), 1.0, 1e-6);
-    EXPECT_NEAR(current_source_moment_horizontal_area_km2(), cell_m2 / 1.0e6, 1e-3);
+    EXPECT_NEAR(current_seismic_moment_nm(&g_run) / (2.0 * 3.0e10 * cell_m2 * 0.5), 1.0, 1e-6);
+    EXPECT_NEAR(current_source_moment_horizontal_area_km2(&g_run), cell_m2 / 1.0e6, 1e-3);
 
     // Nodes that never count: derived, subsidence, no slip and no height.
     size_t d = source_list_append(&g_sources, 6, 270, 1.0f, 0);
@@ -230,21 +230,21 @@ TEST_F(FaultTest, MomentOfNodesAndEmptyListPreview) {
     size_t s = source_list_append(&g_sources, 7, 270, -0.5f, 0);
     g_sources.items[s].slip_m = 4.0f;
     source_list_append(&g_sources, 8, 270, 0.0f, 0);
-    EXPECT_NEAR(current_seismic_moment_nm() / (2.0 * 3.0e10 * cell_m2 * 0.5), 1.0, 1e-6);
+    EXPECT_NEAR(current_seismic_moment_nm(&g_run) / (2.0 * 3.0e10 * cell_m2 * 0.5), 1.0, 1e-6);
 
     // A node without slip counts with its height; a broken area factor falls back to the dip.
     size_t h = source_list_append(&g_sources, 9, 270, 0.7f, 0);
     g_sources.items[h].slip_m = 0.0f;
     g_sources.items[h].moment_area_factor = NAN;
     g_sources.items[h].dip_deg = 60.0f;
-    EXPECT_NEAR(current_seismic_moment_nm() / (2.0 * 3.0e10 * cell_m2 * (0.5 + 0.7 * 2.0)), 1.0, 1e-6);
+    EXPECT_NEAR(current_seismic_moment_nm(&g_run) / (2.0 * 3.0e10 * cell_m2 * (0.5 + 0.7 * 2.0)), 1.0, 1e-6);
 
     // Nothing counts: no moment and Mw 0.
     source_list_clear(&g_sources);
     source_list_append(&g_sources, 5, 270, -1.0f, 0);
-    EXPECT_EQ(current_seismic_moment_nm(), 0.0);
-    EXPECT_EQ(current_source_moment_horizontal_area_km2(), 0.0f);
-    EXPECT_EQ(current_moment_magnitude_mw(), 0.0f);
+    EXPECT_EQ(current_seismic_moment_nm(&g_run), 0.0);
+    EXPECT_EQ(current_source_moment_horizontal_area_km2(&g_run), 0.0f);
+    EXPECT_EQ(current_moment_magnitude_mw(&g_run), 0.0f);
 }
 
 TEST_F(FaultTest, MomentMagnitude) {
@@ -259,7 +259,7 @@ TEST_F(FaultTest, LoadedNodesAreStampedAndNormalised) {
     size_t a = source_list_append(&g_sources, 2, 270, -0.3f, 0);
     g_sources.items[a].slip_m = 0.7f;
     source_list_append(&g_sources, 3, 270, 1.5f, 0);
-    source_stamp_loaded_nodes(&g_sources, first);
+    source_stamp_loaded_nodes(&g_fault_settings, &g_sources, first);
     EXPECT_EQ(g_sources.items[0].dip_deg, 0.0f);  // earlier nodes untouched
     EXPECT_EQ(g_sources.items[1].dip_deg, 15.0f);
     EXPECT_EQ(g_sources.items[1].slip_m, 0.0f);
@@ -271,7 +271,7 @@ TEST_F(FaultTest, LoadedNodesAreStampedAndNormalised) {
 // clamped value; NaN takes the lower bound.
 TEST_F(FaultTest, SettersOwnTheirClamps) {
     struct Case {
-        float (*set)(float);
+        float (*set)(FaultSettings *, float);
         float in, out;
     } cases[] = {
         {fault_set_new_source_slip_m, 0.005f, 0.01f},  {fault_set_new_source_slip_m, NAN, 0.01f},
@@ -281,15 +281,15 @@ TEST_F(FaultTest, SettersOwnTheirClamps) {
         {fault_set_strike_deg, -5.0f, 355.0f},         {fault_set_strike_deg, 365.0f, 5.0f},
         {fault_set_strike_deg, INFINITY, 0.0f},        {fault_set_strike_deg, 3.6e12f, std::fmod(3.6e12f, 360.0f)},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.set(c.in), c.out) << c.in;
-    EXPECT_EQ(fault_set_new_source_delay_s(0), 15);
-    EXPECT_EQ(fault_set_new_source_delay_s(45), 45);
+    for (const Case &c : cases) EXPECT_EQ(c.set(&g_fault_settings, c.in), c.out) << c.in;
+    EXPECT_EQ(fault_set_new_source_delay_s(&g_fault_settings, 0), 15);
+    EXPECT_EQ(fault_set_new_source_delay_s(&g_fault_settings, 45), 45);
     EXPECT_EQ(g_new_source_delay_s, 45);
     g_fault_width_km = NAN;
-    EXPECT_EQ(fault_width_km_valid(), 20.0f);
+    EXPECT_EQ(fault_width_km_valid(&g_fault_settings), 20.0f);
     EXPECT_TRUE(std::isnan(g_fault_width_km)) << "reading the valid width writes nothing back";
 
-    fault_settings_reset();
+    fault_settings_reset(&g_fault_settings);
     EXPECT_EQ(g_new_source_height_m, 1.0f);
     EXPECT_EQ(g_new_source_delay_s, 15);
     EXPECT_EQ(g_fault_width_km, 20.0f);
@@ -300,11 +300,11 @@ TEST_F(FaultTest, TypedSettingSettersClampToTheirRanges) {
     const struct {
         int typed, stored;
     } delays[] = {{-5, 0}, {0, 0}, {7, 0}, {8, 15}, {22, 15}, {23, 30}, {86400, 86400}, {INT_MAX, 2147483640}};
-    for (const auto &d : delays) EXPECT_EQ(fault_set_new_source_delay_step_s(d.typed), d.stored) << d.typed;
+    for (const auto &d : delays) EXPECT_EQ(fault_set_new_source_delay_step_s(&g_fault_settings, d.typed), d.stored) << d.typed;
     EXPECT_EQ(g_new_source_delay_s, 2147483640);
 
     const struct {
-        float (*set)(float);
+        float (*set)(FaultSettings *, float);
         float *setting;
         float lo, hi;
     } ranges[] = {
@@ -316,11 +316,11 @@ TEST_F(FaultTest, TypedSettingSettersClampToTheirRanges) {
         {fault_set_strike_smoothing, &g_strike_smoothing_strength, 0.0f, 5.0f},
     };
     for (const auto &r : ranges) {
-        EXPECT_EQ(r.set(r.lo - 1.0f), r.lo);
-        EXPECT_EQ(r.set(r.hi + 1.0f), r.hi);
-        EXPECT_EQ(r.set(NAN), r.lo);
+        EXPECT_EQ(r.set(&g_fault_settings, r.lo - 1.0f), r.lo);
+        EXPECT_EQ(r.set(&g_fault_settings, r.hi + 1.0f), r.hi);
+        EXPECT_EQ(r.set(&g_fault_settings, NAN), r.lo);
         float mid = (r.lo + r.hi) * 0.5f;
-        EXPECT_EQ(r.set(mid), mid);
+        EXPECT_EQ(r.set(&g_fault_settings, mid), mid);
         EXPECT_EQ(*r.setting, mid);
     }
 }

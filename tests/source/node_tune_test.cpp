@@ -20,7 +20,7 @@ const NodeTuneScreen k_screen = {centre_10px, 8};
 
 int g_restarts = 0;
 int g_warnings = 0;
-void count_restart() {
+void count_restart(ScenarioRun *) {
     ++g_restarts;
     set_status("Reset. %zu source point(s) preserved.", g_sources.count);
 }

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int g_restarts = 0;
-void count_restart() { ++g_restarts; }
+void count_restart(ScenarioRun *) { ++g_restarts; }
 
 struct PresetTest : SeaFixture {
     fs::path dir = fs::temp_directory_path() / ("preset_test_" + std::to_string(getpid()));
@@ -96,7 +96,7 @@ TEST_F(PresetTest, WritesTheFormatByteForByte) {
     display.wave_overlay_alpha = 0.25f;
     fs::path path = dir / "p.csv";
     std::string error;
-    ASSERT_TRUE(save_current_preset_file(path, display, &error)) << error;
+    ASSERT_TRUE(save_current_preset_file(&g_run, path, display, &error)) << error;
     EXPECT_EQ(g_fault_width_km, 1.0f);
     char height_a[32];
     snprintf(height_a, sizeof height_a, "%.9g", (double)a.height_m);
@@ -134,10 +134,10 @@ TEST_F(PresetTest, WritesTheFormatByteForByte) {
 // one, their slips.
 TEST_F(PresetTest, RoundTripGivesBackTheHeightOfEveryNode) {
     g_fault_dip_deg = 20.0f;
-    ASSERT_GT(paint_source_disc(20, 150), 0);
+    ASSERT_GT(paint_source_disc(&g_run, 20, 150), 0);
     const size_t painted = g_sources.count;
     ASSERT_TRUE(load_sources_csv(&g_sources, write("s.csv", "5,5,5.0,0\n6,5,-0.75,30\n7,5,0.3,0\n").c_str()));
-    source_stamp_loaded_nodes(&g_sources, painted);
+    source_stamp_loaded_nodes(&g_fault_settings, &g_sources, painted);
     const size_t zeroed = 0, scaled = painted + 2;
     node_tune_select_only((int)zeroed);
     node_tune_zero_height();
@@ -145,7 +145,7 @@ TEST_F(PresetTest, RoundTripGivesBackTheHeightOfEveryNode) {
     node_tune_adjust_slip(0.7f);
     node_tune_clear_selection();
     const std::vector<SourcePoint> before(g_sources.items, g_sources.items + g_sources.count);
-    ASSERT_TRUE(save_current_preset_file(dir / "p.csv", display));
+    ASSERT_TRUE(save_current_preset_file(&g_run, dir / "p.csv", display));
     const std::string text = read(dir / "p.csv");
     EXPECT_NE(text.find("\nSOURCE,5,5,5,0\n"), std::string::npos) << text;
 
@@ -177,13 +177,13 @@ TEST_F(PresetTest, RoundTripRestoresSettingsAndRebuildsUpliftFromSlip) {
     g_fault_strike_deg = 30.0f;
     g_rupture_velocity_km_s = 3.5f;
     g_bilateral_rupture = 1;
-    ASSERT_GT(paint_source_disc(20, 150), 0);
+    ASSERT_GT(paint_source_disc(&g_run, 20, 150), 0);
     SourcePoint &derived = add(1, 1, 0.3f, 0.3f);
     derived.fault_id = 4;
     derived.patch_id = -1;
     const std::vector<SourcePoint> painted(g_sources.items, g_sources.items + g_sources.count);
     display.wave_display_coeff = 3.0f;
-    ASSERT_TRUE(save_current_preset_file(dir / "p.csv", display));
+    ASSERT_TRUE(save_current_preset_file(&g_run, dir / "p.csv", display));
 
     SeaFixture::reset_settings();  // everything back to the start values ...
     display = PresetDisplaySettings();

@@ -50,7 +50,7 @@ struct SeaFixture : ::testing::Test {
     }
 
     static void reset_settings() {
-        fault_settings_reset();
+        fault_settings_reset(&g_fault_settings);
         brush_reset();
         g_node_tune_mode = 0;
         g_selected_source_i = -1;

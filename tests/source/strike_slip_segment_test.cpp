@@ -21,14 +21,14 @@ TEST_F(SegmentTest, DoesNothingUnlessCurvedStrikeSlipOverTwoCells) {
     for (const Case &c : cases) {
         g_source_profile_mode = c.mode;
         g_strike_slip_mix = c.mix;
-        EXPECT_EQ(repaint_strike_slip_long_segment(c.x0, c.y0, c.x1, c.y1, 0.0f, 0), 0) << c.mode << " " << c.mix;
+        EXPECT_EQ(repaint_strike_slip_long_segment(&g_run, c.x0, c.y0, c.x1, c.y1, 0.0f, 0), 0) << c.mode << " " << c.mix;
         EXPECT_EQ(g_sources.count, 1u);
     }
 }
 
 TEST_F(SegmentTest, DefaultWidthPaintsAThreeColumnBandWithOppositeEnds) {
     g_strike_slip_mix = 1.0f;
-    int n = repaint_strike_slip_long_segment(20, 262, 20, 278, 0.0f, 0);
+    int n = repaint_strike_slip_long_segment(&g_run, 20, 262, 20, 278, 0.0f, 0);
     EXPECT_GT(n, 0);
     EXPECT_EQ((size_t)n, g_sources.count);
     int ymin = 1000, ymax = -1;
@@ -58,7 +58,7 @@ TEST_F(SegmentTest, DefaultWidthPaintsAThreeColumnBandWithOppositeEnds) {
     float west_north = node_at(19, 277)->height_m;
     source_list_clear(&g_sources);
     g_strike_slip_sense = -1;
-    repaint_strike_slip_long_segment(20, 262, 20, 278, 0.0f, 0);
+    repaint_strike_slip_long_segment(&g_run, 20, 262, 20, 278, 0.0f, 0);
     EXPECT_FLOAT_EQ(node_at(19, 277)->height_m, -west_north);
 }
 
@@ -67,13 +67,13 @@ TEST_F(SegmentTest, PureStrikeSlipStrokeReplacesItsDiscNodes) {
     size_t far = source_list_append(&g_sources, 5, 290, 0.3f, 15);
     size_t in_band = source_list_append(&g_sources, 20, 264, 0.3f, 15);
     (void)far;
-    brush_stroke_begin(1, 20, 262, 0);
-    brush_stroke_move(1, 20, 278, 0);
+    brush_stroke_begin(&g_run, 1, 20, 262, 0);
+    brush_stroke_move(&g_run, 1, 20, 278, 0);
     bool disc_nodes_off_band = false;
     for (size_t i = 2; i < g_sources.count; ++i)
         disc_nodes_off_band |= g_sources.items[i].grid_x < 19 || g_sources.items[i].grid_x > 21;
     ASSERT_TRUE(disc_nodes_off_band);
-    brush_stroke_end(0);
+    brush_stroke_end(&g_run, 0);
 
     EXPECT_EQ(g_sources.items[0].grid_x, 5);  // far from the stroke: untouched
     EXPECT_EQ(g_sources.items[0].height_m, 0.3f);
@@ -94,20 +94,20 @@ TEST_F(SegmentTest, PureStrikeSlipStrokeReplacesItsDiscNodes) {
 
 TEST_F(SegmentTest, PartialMixMergesOverTheDiscs) {
     g_strike_slip_mix = 0.5f;
-    brush_stroke_begin(1, 20, 262, 0);
-    brush_stroke_move(1, 20, 278, 0);
+    brush_stroke_begin(&g_run, 1, 20, 262, 0);
+    brush_stroke_move(&g_run, 1, 20, 278, 0);
     size_t before = g_sources.count;
-    brush_stroke_end(0);
+    brush_stroke_end(&g_run, 0);
     EXPECT_GE(g_sources.count, before);  // disc nodes stay
 }
 
 TEST_F(SegmentTest, TinySlipPaintsOnlyWhenTheFaultIsTooDeep) {
     g_strike_slip_mix = 1.0f;
     g_new_source_height_m = 0.001f;
-    EXPECT_EQ(repaint_strike_slip_long_segment(20, 262, 20, 278, 0.0f, 0), 0);
+    EXPECT_EQ(repaint_strike_slip_long_segment(&g_run, 20, 262, 20, 278, 0.0f, 0), 0);
     EXPECT_EQ(g_sources.count, 0u);
     g_source_depth_km = 150.0f;
-    int n = repaint_strike_slip_long_segment(20, 262, 20, 278, 0.0f, 0);
+    int n = repaint_strike_slip_long_segment(&g_run, 20, 262, 20, 278, 0.0f, 0);
     EXPECT_GT(n, 0);
     for (size_t i = 0; i < g_sources.count; ++i) {
         EXPECT_EQ(g_sources.items[i].height_m, 0.0f);
@@ -119,11 +119,11 @@ TEST_F(SegmentTest, DelaysStartAfterTheCurrentTimeAndPeakInTheMiddleWhenBilatera
     g_strike_slip_mix = 1.0f;
     g_bilateral_rupture = 1;
     g_source_paint_time_s = 100;
-    repaint_strike_slip_long_segment(20, 262, 20, 278, 0.0f, 0);
+    repaint_strike_slip_long_segment(&g_run, 20, 262, 20, 278, 0.0f, 0);
     for (size_t i = 0; i < g_sources.count; ++i) EXPECT_GE(g_sources.items[i].delay_s, 101);
     source_list_clear(&g_sources);
     g_source_paint_time_s = 0;
-    repaint_strike_slip_long_segment(20, 262, 20, 278, 0.0f, 0);
+    repaint_strike_slip_long_segment(&g_run, 20, 262, 20, 278, 0.0f, 0);
     EXPECT_EQ(node_at(20, 262)->delay_s, 15);
     EXPECT_EQ(node_at(20, 278)->delay_s, 15);
     ASSERT_TRUE(node_at(20, 265) && node_at(20, 268) && node_at(20, 272));

@@ -9,7 +9,7 @@
 using UndoTest = SeaFixture;
 
 static int g_resets = 0;
-static void count_reset() { ++g_resets; }
+static void count_reset(ScenarioRun *) { ++g_resets; }
 
 TEST_F(UndoTest, KeepsTheNewest32) {
     for (int i = 0; i < 33; ++i) {
@@ -34,9 +34,9 @@ TEST_F(UndoTest, KeepsTheNewest32) {
 
 TEST_F(UndoTest, FirstStrokeUndoesToAnEmptyListAndItsCursor) {
     g_resets = 0;
-    brush_stroke_begin(1, 20, 265, 0);
-    brush_stroke_move(1, 20, 275, 0);
-    brush_stroke_end(0);
+    brush_stroke_begin(&g_run, 1, 20, 265, 0);
+    brush_stroke_move(&g_run, 1, 20, 275, 0);
+    brush_stroke_end(&g_run, 0);
     ASSERT_GT(g_sources.count, 0u);
     EXPECT_GT(g_rupture_delay_cursor_s, 18.0f);
     g_selected_source_i = 3;
@@ -54,7 +54,7 @@ TEST_F(UndoTest, FirstStrokeUndoesToAnEmptyListAndItsCursor) {
     EXPECT_EQ(source_list_find_cell(&g_sources, 20, 270), -1);
 
     // The next stroke starts again from delay 15.
-    brush_stroke_begin(1, 20, 265, 0);
+    brush_stroke_begin(&g_run, 1, 20, 265, 0);
     EXPECT_EQ(node_at(20, 265)->delay_s, 15);
 }
 

@@ -175,9 +175,9 @@ bool place_quick_ff_grid(const BatchOptions &options) {
         return false;
     }
     if (report.refused_values > 0 || !options.quiet) fprintf(stderr, "tsunami_batch: %s\n", g_status);
-    if (options.strike_given) fault_set_strike_deg((float)options.strike_deg);
-    if (options.length_given) fault_set_stamp_length_km((float)options.length_km);
-    if (options.width_given) set_fault_width_km_value((float)options.width_km);
+    if (options.strike_given) fault_set_strike_deg(&g_fault_settings, (float)options.strike_deg);
+    if (options.length_given) fault_set_stamp_length_km(&g_fault_settings, (float)options.length_km);
+    if (options.width_given) set_fault_width_km_value(&g_fault_settings, (float)options.width_km);
     if (options.quickff_at_x >= (int)g_grid.nx || options.quickff_at_y >= (int)g_grid.ny) {
         fprintf(stderr, "tsunami_batch: --at %d,%d lies outside the grid (%u x %u cells)\n", options.quickff_at_x,
                 options.quickff_at_y, g_grid.nx, g_grid.ny);
