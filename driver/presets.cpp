@@ -3,6 +3,7 @@
  */
 #include "driver/presets.h"
 
+#include "core/status.h"
 #include "render/scene.h"
 #include "render/viewport.h"
 
@@ -13,6 +14,29 @@ static PresetDisplaySettings current_display() {
     return d;
 }
 
+static void apply_display(const PresetDisplaySettings &d) {
+    set_wave_display_coeff(d.wave_display_coeff);
+    set_wave_overlay_alpha(d.wave_overlay_alpha);
+}
+
+bool driver_save_preset_run(ScenarioRun *run, const std::filesystem::path &path, std::string *error,
+                            std::string *message) {
+    const bool saved = save_current_preset_file(run, path, current_display(), error);
+    if (message) *message = preset_save_status(path, saved);
+    return saved;
+}
+
+bool driver_load_preset_run(ScenarioRun *run, const std::filesystem::path &path, PresetLoadReport *report,
+                            std::string *message) {
+    PresetLoadReport local;
+    if (!report) report = &local;
+    PresetDisplaySettings d = current_display();
+    const bool loaded = preset_load_run(run, path, &d, report);
+    if (message) *message = preset_load_status(*report, loaded);
+    if (loaded) apply_display(d);
+    return loaded;
+}
+
 bool driver_save_preset(const std::filesystem::path &path, std::string *error) {
     return preset_save_command(path, current_display(), error);
 }
@@ -20,7 +44,6 @@ bool driver_save_preset(const std::filesystem::path &path, std::string *error) {
 bool driver_load_preset(const std::filesystem::path &path, PresetLoadReport *report) {
     PresetDisplaySettings d = current_display();
     if (!preset_load_command(path, &d, report)) return false;
-    set_wave_display_coeff(d.wave_display_coeff);
-    set_wave_overlay_alpha(d.wave_overlay_alpha);
+    apply_display(d);
     return true;
 }

@@ -3,22 +3,33 @@
  *
  * The file format and its rules are the editors' (source/preset.h); here the two
  * commands get the wave display settings a preset also carries, which belong to the
- * renderer, and report in the status line. The settings window's preset page, the
- * desktop program's --preset / --save-preset options and the batch runner call these.
+ * renderer. The run-level pair loads into and saves from a run and gives the status
+ * text back; the desktop pair works on g_run, pushes the undo point and writes the
+ * status line. The settings window's preset page and the desktop program's --preset /
+ * --save-preset options call the desktop pair, the batch runner the run-level one.
  */
 #pragma once
 
+#include "core/run.h"
 #include "source/preset.h"
 
 #include <filesystem>
 #include <string>
 
-// Writes the current sources and settings. Status "Saved preset: PATH" or "Failed to
-// save preset."; false with *error (path and reason) on failure.
-bool driver_save_preset(const std::filesystem::path &path, std::string *error = nullptr);
+// Writes the run's sources and settings with the program's display settings. *message
+// gets "Saved preset: PATH" or "Failed to save preset."; false with *error (path and
+// reason) on failure.
+bool driver_save_preset_run(ScenarioRun *run, const std::filesystem::path &path, std::string *error,
+                            std::string *message);
 
-// Pushes the "load preset" undo snapshot, loads the file (the run restarts) and applies
-// its display settings. Status "Loaded preset and applied N source point(s); ..." or
-// "Failed to load preset."; false (sources and settings unchanged, report->error set)
-// when the file cannot be read.
+// Loads the file into the run (it restarts) and applies its display settings to the
+// program's display. *message gets "Loaded preset and applied N source point(s); ..."
+// or "Failed to load preset."; false (sources and settings unchanged, report->error
+// set) when the file cannot be read.
+bool driver_load_preset_run(ScenarioRun *run, const std::filesystem::path &path, PresetLoadReport *report,
+                            std::string *message);
+
+// The desktop commands on g_run: the same, with the status line written; the load
+// pushes the "load preset" undo snapshot first.
+bool driver_save_preset(const std::filesystem::path &path, std::string *error = nullptr);
 bool driver_load_preset(const std::filesystem::path &path, PresetLoadReport *report = nullptr);

@@ -297,12 +297,13 @@ bool set_up(const BatchOptions &options, QuakeSource *quake) {
             continue;
         }
         PresetLoadReport report;
-        if (!driver_load_preset(input.path, &report)) {
-            fprintf(stderr, "tsunami_batch: %s (%s)\n", g_status, report.error.c_str());
+        std::string message;
+        if (!driver_load_preset_run(&g_run, input.path, &report, &message)) {
+            fprintf(stderr, "tsunami_batch: %s (%s)\n", message.c_str(), report.error.c_str());
             return false;
         }
         // Refused rows are worth a word even in a quiet run.
-        if (report.skipped_lines > 0 || !options.quiet) fprintf(stderr, "tsunami_batch: %s\n", g_status);
+        if (report.skipped_lines > 0 || !options.quiet) fprintf(stderr, "tsunami_batch: %s\n", message.c_str());
     }
     if (!options.quickff_file.empty() && !place_quick_ff_grid(options)) return false;
     if (!lay_quake(options, quake)) return false;
@@ -445,12 +446,12 @@ bool write_outputs(const BatchOptions &options, const QuakeSource &quake) {
         note(options, ("Saved the earthquake's source cells: " + options.save_sources).c_str());
     }
     if (!options.save_preset.empty()) {
-        std::string error;
-        if (!driver_save_preset(options.save_preset, &error)) {
-            fprintf(stderr, "tsunami_batch: %s (%s)\n", g_status, error.c_str());
+        std::string error, message;
+        if (!driver_save_preset_run(&g_run, options.save_preset, &error, &message)) {
+            fprintf(stderr, "tsunami_batch: %s (%s)\n", message.c_str(), error.c_str());
             return false;
         }
-        note(options, g_status);
+        note(options, message.c_str());
     }
     if (!options.out_dir.empty()) {
         std::filesystem::path dir = options.out_dir;
