@@ -595,13 +595,18 @@ bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *
     return true;
 }
 
+// The texts are cut where the status line cuts them, so that a program printing them
+// says what the status line says.
 std::string preset_save_status(const std::filesystem::path &path, bool saved) {
-    return saved ? "Saved preset: " + path.string() : "Failed to save preset.";
+    if (!saved) return "Failed to save preset.";
+    char text[STATUS_CAPACITY];
+    snprintf(text, sizeof text, "Saved preset: %s", path.c_str());
+    return text;
 }
 
 std::string preset_load_status(const PresetLoadReport &report, bool loaded) {
     if (!loaded) return "Failed to load preset.";
-    char text[256];
+    char text[STATUS_CAPACITY];
     if (report.skipped_lines == 0) {
         snprintf(text, sizeof text, "Loaded preset and applied %zu source point(s); rebuilt %d from slip+depth.",
                  report.accepted_rows, report.rebuilt_from_slip);

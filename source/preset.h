@@ -80,9 +80,10 @@ bool preset_load_run(ScenarioRun *run, const std::filesystem::path &path, Preset
 bool load_preset_file(const std::filesystem::path &path, PresetDisplaySettings *display,
                       PresetLoadReport *report = nullptr);
 
-// The status lines of the two commands: "Saved preset: PATH" or "Failed to save
-// preset."; "Loaded preset and applied N source point(s); rebuilt M from slip+depth."
-// (with the skipped lines when there were any) or "Failed to load preset.".
+// The status lines of the two commands, cut where the status line cuts: "Saved preset:
+// PATH" or "Failed to save preset."; "Loaded preset and applied N source point(s);
+// rebuilt M from slip+depth." (with the skipped lines when there were any) or "Failed
+// to load preset.".
 std::string preset_save_status(const std::filesystem::path &path, bool saved);
 std::string preset_load_status(const PresetLoadReport &report, bool loaded);
 
