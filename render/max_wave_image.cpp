@@ -15,30 +15,40 @@ static constexpr uint32_t IMAGE_LAND_RGB = 0x24242a;
 static constexpr uint32_t IMAGE_EAST_OPEN_RGB = 0x08101c;
 static constexpr uint32_t IMAGE_QUIET_SEA_RGB = 0x05142d;
 
-std::vector<uint8_t> max_wave_image_rgb24() {
-    const TsunamiGrid &g = g_grid;
+MaxWaveImageLook max_wave_image_current_look() {
+    MaxWaveImageLook look;
+    look.flip_x = g_display_flip_x != 0;
+    look.flip_y = g_display_flip_y != 0;
+    look.invert_landsea = g_invert_landsea_display != 0;
+    look.contours = g_wave_layer_mode == 2;
+    look.scale = wave_color_scale_current();
+    return look;
+}
+
+std::vector<uint8_t> max_wave_image_rgb24(const TsunamiGrid *grid, const TsunamiSim *sim,
+                                          const MaxWaveImageLook &look) {
+    const TsunamiGrid &g = *grid;
     std::vector<uint8_t> rgb;
     if (g.nx == 0 || g.ny == 0 || !g.land) return rgb;
     const int nx = (int)g.nx, ny = (int)g.ny;
     rgb.resize((size_t)nx * ny * 3);
-    const bool sim_ok = g_sim.nx == g.nx && g_sim.ny == g.ny;
-    const float *max = sim_ok && g_sim.max ? g_sim.max + nx : nullptr;
-    const bool contours = g_wave_layer_mode == 2;
+    const bool sim_ok = sim->nx == g.nx && sim->ny == g.ny;
+    const float *max = sim_ok && sim->max ? sim->max + nx : nullptr;
 
     uint8_t *out = rgb.data();
     for (int py = 0; py < ny; py++) {
-        int y = g_display_flip_y ? ny - 1 - py : py;
+        int y = look.flip_y ? ny - 1 - py : py;
         for (int px = 0; px < nx; px++) {
-            int x = g_display_flip_x ? nx - 1 - px : px;
+            int x = look.flip_x ? nx - 1 - px : px;
             uint64_t cell = (uint64_t)y * nx + x;
             uint32_t c;
-            if (!scene_cell_is_sea_like(&g, cell)) {
+            if ((g.land[cell] != 0) != look.invert_landsea) {   // land on screen
                 c = IMAGE_LAND_RGB;
             } else if (g.east_open && g.east_open[cell]) {
                 c = IMAGE_EAST_OPEN_RGB;
             } else {
-                c = max && max[cell] >= 0.002f ? tsunami_wave_color_log(max[cell]) : IMAGE_QUIET_SEA_RGB;
-                if (contours) c = arrival_contour_blend(c, arrival_contour_for_grid_cell(x, y));
+                c = max && max[cell] >= 0.002f ? wave_color_eval(look.scale, max[cell]) : IMAGE_QUIET_SEA_RGB;
+                if (look.contours) c = arrival_contour_blend(c, arrival_contour_for_cell(grid, sim, x, y, look.invert_landsea));
             }
             *out++ = (uint8_t)(c >> 16);
             *out++ = (uint8_t)(c >> 8);
@@ -48,31 +58,25 @@ std::vector<uint8_t> max_wave_image_rgb24() {
     return rgb;
 }
 
+std::vector<uint8_t> max_wave_image_rgb24() {
+    return max_wave_image_rgb24(&g_grid, &g_sim, max_wave_image_current_look());
+}
+
 bool write_max_wave_png(const std::string &path, std::string *error) {
     std::vector<uint8_t> rgb = max_wave_image_rgb24();
     if (rgb.empty()) return false;
     return png_write_rgb24_file_atomically(path, g_grid.nx, g_grid.ny, rgb.data(), error);
 }
 
+bool write_max_wave_png_default_display(const std::string &path, const TsunamiGrid *grid, const TsunamiSim *sim,
+                                        std::string *error) {
+    std::vector<uint8_t> rgb = max_wave_image_rgb24(grid, sim, MaxWaveImageLook{});
+    if (rgb.empty()) return false;
+    return png_write_rgb24_file_atomically(path, grid->nx, grid->ny, rgb.data(), error);
+}
+
 bool write_max_wave_png_default_display(const std::string &path, std::string *error) {
-    const int flip_x = g_display_flip_x, flip_y = g_display_flip_y;
-    const int invert = g_invert_landsea_display, mode = g_wave_layer_mode;
-    const float coeff = g_wave_display_coeff;
-    const int custom = g_cell_color_custom_enabled;
-    g_display_flip_x = 0;
-    g_display_flip_y = 1;
-    g_invert_landsea_display = 0;
-    g_wave_layer_mode = 0;
-    g_wave_display_coeff = 1.0f;
-    g_cell_color_custom_enabled = 0;
-    bool ok = write_max_wave_png(path, error);
-    g_display_flip_x = flip_x;
-    g_display_flip_y = flip_y;
-    g_invert_landsea_display = invert;
-    g_wave_layer_mode = mode;
-    g_wave_display_coeff = coeff;
-    g_cell_color_custom_enabled = custom;
-    return ok;
+    return write_max_wave_png_default_display(path, &g_grid, &g_sim, error);
 }
 
 bool save_max_wave_png_file(const std::string &path) {

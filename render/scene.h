@@ -220,7 +220,10 @@ void scene_draw_wave_layer();
 // over it when waves is set (the same pixels as the copy followed by
 // scene_draw_wave_layer).
 void scene_compose_map_pixels(bool waves);
-// 0 none, 1 ten-minute line, 2 half-hour line, 3 hour line.
+// 0 none, 1 ten-minute line, 2 half-hour line, 3 hour line: of sim's arrival times over
+// grid (a cell counts as sea when its land flag equals invert_landsea), and of the
+// program's run under the display's inversion.
+int arrival_contour_for_cell(const TsunamiGrid *grid, const TsunamiSim *sim, int x, int y, bool invert_landsea);
 int arrival_contour_for_grid_cell(int x, int y);
 // Wave colour lightened towards the contour colour of the given level.
 uint32_t arrival_contour_blend(uint32_t rgb, int level);

@@ -127,10 +127,12 @@ static bool near_multiple(int t, int period) {
     return std::min(r, period - r) <= 30;
 }
 
-// Contour level of an in-grid cell, arrival being the grid-indexed arrival times.
-static int contour_level(const TsunamiGrid &g, const int32_t *arrival, int nx, int ny, int x, int y) {
+// Contour level of an in-grid cell, arrival being the grid-indexed arrival times; a
+// cell counts as sea when its land flag equals invert_landsea.
+static int contour_level(const TsunamiGrid &g, const int32_t *arrival, int nx, int ny, int x, int y,
+                         bool invert_landsea) {
     const uint64_t cell = (uint64_t)y * nx + x;
-    auto counts = [&](uint64_t c) { return !(g.east_open && g.east_open[c]) && scene_cell_is_sea_like(&g, c); };
+    auto counts = [&](uint64_t c) { return !(g.east_open && g.east_open[c]) && (g.land[c] != 0) == invert_landsea; };
     if (!counts(cell)) return 0;
     const int t = arrival[cell];
     if (t < 1) return 0;
@@ -163,12 +165,16 @@ static int contour_level(const TsunamiGrid &g, const int32_t *arrival, int nx, i
     return 0;
 }
 
-int arrival_contour_for_grid_cell(int x, int y) {
-    const TsunamiGrid &g = g_grid;
-    if (!g_sim.arrival || !sim_matches_grid() || !g.land) return 0;
+int arrival_contour_for_cell(const TsunamiGrid *grid, const TsunamiSim *sim, int x, int y, bool invert_landsea) {
+    const TsunamiGrid &g = *grid;
+    if (!sim->arrival || sim->nx != g.nx || sim->ny != g.ny || g.nx == 0 || g.ny == 0 || !g.land) return 0;
     const int nx = (int)g.nx, ny = (int)g.ny;
     if (x < 0 || y < 0 || x >= nx || y >= ny) return 0;
-    return contour_level(g, g_sim.arrival + nx, nx, ny, x, y);
+    return contour_level(g, sim->arrival + nx, nx, ny, x, y, invert_landsea);
+}
+
+int arrival_contour_for_grid_cell(int x, int y) {
+    return arrival_contour_for_cell(&g_grid, &g_sim, x, y, g_invert_landsea_display != 0);
 }
 
 // base * (1 - alpha) + wave * alpha + 0.5 per channel, single precision. With both
@@ -224,7 +230,7 @@ static void paint_wave_row(const MapComposeJob &j, int py) {
             continue;
         }
         uint32_t wave = wave_color_eval(j.scale, h);
-        if (j.arrival) wave = arrival_contour_blend(wave, contour_level(g, j.arrival, nx, ny, x, y));
+        if (j.arrival) wave = arrival_contour_blend(wave, contour_level(g, j.arrival, nx, ny, x, y, j.sea_land_value != 0));
         out[px] = j.replace ? wave : blend_rgb(out[px], wave, j.alpha, j.keep);
     }
 }

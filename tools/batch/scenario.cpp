@@ -465,7 +465,7 @@ bool write_outputs(const BatchOptions &options, const QuakeSource &quake) {
             fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
-        if (!write_max_wave_png_default_display((dir / "max_wave.png").string(), &error)) {
+        if (!write_max_wave_png_default_display((dir / "max_wave.png").string(), &g_grid, &g_sim, &error)) {
             fprintf(stderr, "tsunami_batch: %s\n",
                     error.empty() ? ("cannot write " + (dir / "max_wave.png").string()).c_str() : error.c_str());
             return false;
