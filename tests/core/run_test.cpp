@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,7 +80,8 @@ TEST(ScenarioRun, FourRunsOnFourThreadsMatchTheSameRunsOneByOne) {
     std::string error;
     TsunamiGrid grid = load_grid_data(TSUNAMI_SOURCE_DIR "/data/tsunami_data.bin", &error);
     ASSERT_EQ(error, "");
-    const fs::path dir = fs::path(::testing::TempDir()) / "scenario_run_test";
+    // Of this process alone: the same test of another build may run at the same time.
+    const fs::path dir = fs::path(::testing::TempDir()) / ("scenario_run_test_" + std::to_string(getpid()));
     fs::create_directories(dir / "alone");
     fs::create_directories(dir / "together");
 
