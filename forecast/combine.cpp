@@ -30,6 +30,8 @@ std::vector<UnitWeight> unit_weights_from_subfaults(const std::vector<UnitSource
                                                     double *covered_fraction) {
     std::map<int, double> moment, timed;   // slip * area and slip * area * time, per unit index
     double total = 0.0, covered = 0.0;
+    std::vector<UnitFrame> frames;
+    for (const UnitSource &u : units) frames.push_back(unit_source_frame(u));
     for (const Subfault &s : subfaults) {
         if (!(s.slip_m > 0.0)) continue;
         const int ns = std::max(2, (int)std::ceil(s.length_km / SAMPLE_KM));
@@ -55,9 +57,9 @@ std::vector<UnitWeight> unit_weights_from_subfaults(const std::vector<UnitSource
                     const UnitSource &u = units[k];
                     if (std::fabs(lat - u.lat_deg) > 3.0 || std::fabs(lon - u.lon_deg) > 4.0) continue;
                     double along = 0.0, across = 0.0;
-                    unit_source_local_km(u, lat, lon, &along, &across);
+                    unit_frame_local_km(frames[k], lat, lon, &along, &across);
                     const double margin = std::min(std::min(along, u.length_km - along),
-                                                   std::min(across, u.width_km * std::cos(u.dip_deg * DEG) - across));
+                                                   std::min(across, frames[k].across_width_km - across));
                     if (margin >= 0.0 && (best < 0 || margin > best_margin)) {
                         best = (int)k;
                         best_margin = margin;
@@ -138,17 +140,29 @@ void combined_series_init(const DatabaseInfo &info, CombinedSeries *out) {
 namespace {
 
 void add_shifted(const float *src, size_t times, double slip, double shift_samples, float *dst) {
+    const long n = (long)times;
     const long whole = (long)std::floor(shift_samples);
     const double frac = shift_samples - (double)whole;
-    for (size_t t = 0; t < times; t++) {
-        // dst(t) += slip * src(t - shift): between samples k = t - whole - 1 and k + 1.
-        const long k1 = (long)t - whole;   // weight 1 - frac
-        const long k0 = k1 - 1;            // weight frac
+    // dst(t) += slip * src(t - shift): between samples k1 = t - whole (weight 1 - frac)
+    // and k0 = k1 - 1 (weight frac). One sample at each end may lack a neighbour.
+    auto edge = [&](long t) {
+        const long k1 = t - whole, k0 = k1 - 1;
         double v = 0.0;
-        if (k1 >= 0 && k1 < (long)times) v += (1.0 - frac) * src[k1];
-        if (frac > 0.0 && k0 >= 0 && k0 < (long)times) v += frac * src[k0];
+        if (k1 >= 0 && k1 < n) v += (1.0 - frac) * src[k1];
+        if (frac > 0.0 && k0 >= 0 && k0 < n) v += frac * src[k0];
         dst[t] += (float)(slip * v);
+    };
+    // Where every neighbour exists: the same sums without the tests (this loop is
+    // most of a forecast's arithmetic).
+    const long lo = std::clamp(whole + (frac > 0.0 ? 1 : 0), 0L, n), hi = std::clamp(n + whole, lo, n);
+    for (long t = 0; t < lo; t++) edge(t);
+    const double keep = 1.0 - frac;
+    if (frac > 0.0) {
+        for (long t = lo; t < hi; t++) dst[t] += (float)(slip * (keep * src[t - whole] + frac * src[t - whole - 1]));
+    } else {
+        for (long t = lo; t < hi; t++) dst[t] += (float)(slip * (keep * src[t - whole]));
     }
+    for (long t = hi; t < n; t++) edge(t);
 }
 
 }  // namespace

@@ -305,11 +305,11 @@ bool unit_file_write(const std::filesystem::path &path, const DatabaseInfo &info
     const int v_time = nc.def("time", NC_INT, 1, &d_time, false);
     nc.att_text(v_time, "units", "s");
     nc.att_text(v_time, "long_name", "model time since the rupture");
-    const int v_st = nc.def("station_eta", NC_FLOAT, 2, dims_st, true);
+    const int v_st = nc.def("station_eta", NC_FLOAT, 2, dims_st, false);
     nc.att_text(v_st, "units", "m");
     nc.att_text(v_st, "long_name", "level observed at the grid station");
     const int v_gname = nc.def("gauge", NC_STRING, 1, &d_gauge, false);
-    const int v_g = nc.def("gauge_eta", NC_FLOAT, 2, dims_gt, true);
+    const int v_g = nc.def("gauge_eta", NC_FLOAT, 2, dims_gt, false);
     nc.att_text(v_g, "units", "m");
     nc.att_text(v_g, "long_name", "sea-surface height of the gauge's cell");
     const int v_max = nc.def("max_height", NC_FLOAT, 2, dims_yx, true);

@@ -12,7 +12,11 @@
  *   index.csv          the unit sources' geometry, one a line (header below)
  *   unit_NNNN.nc       one per unit source (NNNN its id, 4 digits at least)
  *
- * A unit file is NetCDF-4 (zlib level 4 with shuffle on every array):
+ * A unit file is NetCDF-4. The series are stored contiguous and uncompressed: every
+ * forecast reads all of them for each unit it uses, zlib saved only a fifth of their
+ * bytes, and inflating them was most of a forecast's time. max_height, read only for
+ * the upper-bound map, keeps zlib level 4 with shuffle. A reader takes either storage
+ * (databases built before kept their series compressed and read the same values):
  *   dimensions  time (samples every sample_s from 0), station, gauge, y (ny), x (nx)
  *   time(time)               int, model seconds
  *   station_eta(station, time) float, m: the level each grid station observes

@@ -16,15 +16,6 @@ namespace {
 constexpr double DEG = M_PI / 180.0;
 constexpr double R_KM = PROJECTION_EARTH_RADIUS_KM;
 
-struct Plane {
-    double lat0, lon0, coslat0;
-};
-
-void to_plane(const Plane &p, double lat, double lon, double *east, double *north) {
-    *east = R_KM * p.coslat0 * (lon - p.lon0) * DEG;
-    *north = R_KM * (lat - p.lat0) * DEG;
-}
-
 bool parse_km(const std::string &text, double *out) {
     if (text.empty()) return false;
     char *end = nullptr;
@@ -140,12 +131,26 @@ Subfault unit_source_subfault(const UnitSource &u, double slip_m, double rupture
     return s;
 }
 
-void unit_source_local_km(const UnitSource &u, double lat_deg, double lon_deg, double *along_km, double *across_km) {
+UnitFrame unit_source_frame(const UnitSource &u) {
     // The tangent plane at the centroid, the frame the earthquake's samples are laid out in.
-    const Plane plane{u.lat_deg, u.lon_deg, std::cos(u.lat_deg * DEG)};
-    double e = 0.0, n = 0.0;
-    to_plane(plane, lat_deg, lon_deg, &e, &n);
-    const double se = std::sin(u.strike_deg * DEG), sn = std::cos(u.strike_deg * DEG);
-    *along_km = e * se + n * sn + u.length_km / 2;
-    *across_km = e * sn - n * se + u.width_km * std::cos(u.dip_deg * DEG) / 2;
+    UnitFrame f;
+    f.lat0 = u.lat_deg;
+    f.lon0 = u.lon_deg;
+    f.east_km_per_deg = R_KM * std::cos(u.lat_deg * DEG);
+    f.sin_strike = std::sin(u.strike_deg * DEG);
+    f.cos_strike = std::cos(u.strike_deg * DEG);
+    f.half_length_km = u.length_km / 2;
+    f.across_width_km = u.width_km * std::cos(u.dip_deg * DEG);
+    return f;
+}
+
+void unit_frame_local_km(const UnitFrame &f, double lat_deg, double lon_deg, double *along_km, double *across_km) {
+    const double e = f.east_km_per_deg * (lon_deg - f.lon0) * DEG;
+    const double n = R_KM * (lat_deg - f.lat0) * DEG;
+    *along_km = e * f.sin_strike + n * f.cos_strike + f.half_length_km;
+    *across_km = e * f.cos_strike - n * f.sin_strike + f.across_width_km / 2;
+}
+
+void unit_source_local_km(const UnitSource &u, double lat_deg, double lon_deg, double *along_km, double *across_km) {
+    unit_frame_local_km(unit_source_frame(u), lat_deg, lon_deg, along_km, across_km);
 }

@@ -60,5 +60,18 @@ Subfault unit_source_subfault(const UnitSource &u, double slip_m, double rupture
 // rectangle's surface projection when 0 <= along <= length and 0 <= across <= width cos dip.
 void unit_source_local_km(const UnitSource &u, double lat_deg, double lon_deg, double *along_km, double *across_km);
 
+// The same frame with its sines and cosines worked out once, for callers that place
+// many points (an earthquake's samples against every unit source): the same numbers
+// as unit_source_local_km, bit for bit.
+struct UnitFrame {
+    double lat0 = 0.0, lon0 = 0.0;
+    double east_km_per_deg = 0.0;   // R cos(lat0), times DEG below
+    double sin_strike = 0.0, cos_strike = 0.0;
+    double half_length_km = 0.0;
+    double across_width_km = 0.0;   // width cos dip: the surface width down dip
+};
+UnitFrame unit_source_frame(const UnitSource &u);
+void unit_frame_local_km(const UnitFrame &f, double lat_deg, double lon_deg, double *along_km, double *across_km);
+
 // Great-circle distance in km on the grid's sphere.
 double unit_distance_km(double lat0_deg, double lon0_deg, double lat1_deg, double lon1_deg);

@@ -98,6 +98,22 @@ TEST(Combine, DelaysBetweenSamplesInterpolate) {
     combined_series_add(r, 2.0, 90.0, &s);   // 1.5 samples later, twice as high
     const float want[] = {0, 0, 1, 3, 5, 7, 9};
     for (int t = 0; t < 7; t++) EXPECT_FLOAT_EQ(s.station_eta[t], want[t]) << t;
+
+    // Every shift against the plain sum sample by sample, to the bit: no delay, whole
+    // and fractional samples, a shift that leaves one sample, one past the end.
+    r.station_eta = {1.5f, -2, 3.25f, 4, -5, 6, 7.75f};
+    for (double delay : {0.0, 60.0, 90.0, 20.0, 359.0, 360.0, 420.0, 1000.0}) {
+        combined_series_init(info, &s);
+        combined_series_add(r, 0.7, delay, &s);
+        const double shift = delay / 60.0, frac = shift - std::floor(shift);
+        for (long t = 0; t < 7; t++) {
+            const long k1 = t - (long)std::floor(shift), k0 = k1 - 1;
+            double v = 0.0;
+            if (k1 >= 0 && k1 < 7) v += (1.0 - frac) * r.station_eta[k1];
+            if (frac > 0.0 && k0 >= 0 && k0 < 7) v += frac * r.station_eta[k0];
+            EXPECT_EQ(s.station_eta[t], 0.0f + (float)(0.7 * v)) << "delay " << delay << " t " << t;
+        }
+    }
 }
 
 // The shipped grid with the stations and the DART buoys of 2011, as the program runs it.
