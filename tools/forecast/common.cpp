@@ -88,6 +88,8 @@ bool forecast_start_grid(const std::string &grid_path, const std::string &wave_s
     start.data_path = grid_path;
     start.wave_speed_mode = mode;
     start.create_simulation = with_sim;
+    // Without steps the wave step's worker threads would only wait and spin.
+    if (!with_sim) start.wave_step_threads = 1;
     return driver_start(start, error);
 }
 
