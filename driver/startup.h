@@ -14,6 +14,7 @@
 #include "core/sim.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct StartupOptions {
     bool create_simulation = true;
     // Called with the status line after the coast overrides and after virtual stations
     // were added; null: the status line alone tells.
-    void (*note)(const char *status) = nullptr;
+    std::function<void(const char *status)> note;
 };
 
 // What stopped a start-up.

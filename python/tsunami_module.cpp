@@ -241,14 +241,14 @@ public:
         {
             CapturedErrors errors;
             try {
-                ready = batch_scenario_set_up(options_, &quake_);
+                ready = batch_scenario_set_up(&scenario_, options_);
             } catch (const LoaderFailure &failure) {
                 fprintf(stderr, "%s: cannot load the grid file: %s\n", options_.data_file.c_str(), failure.what());
             }
             messages = clean_messages(errors.text());
         }
         if (!ready) {
-            batch_scenario_tear_down();
+            batch_scenario_tear_down(&scenario_);
             remove_work_dir();
             raise(PyExc_ValueError, messages.empty() ? std::string("the scenario could not be set up") : messages);
         }
@@ -268,7 +268,7 @@ public:
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(g_state_lock);
-            done = batch_scenario_advance(options_, n, nullptr);
+            done = batch_scenario_advance(&scenario_, n, nullptr);
             g_running = 0;
         }
         steps_ += done;
@@ -536,7 +536,7 @@ private:
             fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
-        return batch_scenario_write_outputs(o, quake_) && out_dir_finish(o, started, steps_, g_time_s);
+        return batch_scenario_write_outputs(&scenario_, o) && out_dir_finish(o, started, steps_, g_time_s);
     }
 
     py::object keeper(py::object self) {
@@ -559,7 +559,7 @@ private:
 
     void release_locked() {
         if (open_) {
-            batch_scenario_tear_down();
+            batch_scenario_tear_down(&scenario_);
             open_ = false;
             if (g_open_run == this) g_open_run = nullptr;
         }
@@ -574,7 +574,7 @@ private:
     }
 
     BatchOptions options_;
-    QuakeSource quake_;
+    BatchScenario scenario_;
     py::object grid_object_;
     std::string work_dir_;
     bool open_ = false;

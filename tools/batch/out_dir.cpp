@@ -22,12 +22,12 @@ namespace {
 
 // A file of the run could be written there: probed as the writers open it. The
 // refusal reads as the writer's own would (failure_text first, when it has one).
-bool target_writable(const fs::path &target, const char *failure_text) {
+bool target_writable(const fs::path &target, const char *failure_text, FILE *messages) {
     AtomicFile probe;
     std::string error;
     if (!atomic_file_open(&probe, target, &error)) {
-        if (failure_text) fprintf(stderr, "tsunami_batch: %s (%s)\n", failure_text, error.c_str());
-        else fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        if (failure_text) fprintf(messages, "tsunami_batch: %s (%s)\n", failure_text, error.c_str());
+        else fprintf(messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
     atomic_file_abandon(&probe);
@@ -60,10 +60,10 @@ fs::path out_dir_setup_outbox(const std::string &out_dir) {
     return fs::path(out_dir) / (std::string(OUTBOX_FILE_NAME) + ".tmp-" + std::to_string((long)getpid()) + "-0-setup");
 }
 
-bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid) {
+bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid, FILE *messages) {
     std::string why;
     if ((!options.out_dir.empty() || !options.map_file.empty()) && !map_figure_possible(grid, &why)) {
-        fprintf(stderr, "tsunami_batch: cannot write %s: %s\n",
+        fprintf(messages, "tsunami_batch: cannot write %s: %s\n",
                 options.map_file.empty() ? (fs::path(options.out_dir) / "map.png").c_str() : options.map_file.c_str(),
                 why.c_str());
         return false;
@@ -74,20 +74,20 @@ bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid)
                                  "gauges.nc", "deformation.nc", OUTBOX_FILE_NAME, RUN_MARKER_NAME}) {
             std::string error;
             if (!atomic_file_target_ok(dir / name, &error)) {
-                fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+                fprintf(messages, "tsunami_batch: %s\n", error.c_str());
                 return false;
             }
         }
     }
-    if (!options.map_file.empty() && !target_writable(options.map_file, nullptr)) return false;
-    if (!options.save_preset.empty() && !target_writable(options.save_preset, "Failed to save preset.")) return false;
-    if (!options.save_sources.empty() && !target_writable(options.save_sources, nullptr)) return false;
-    if (!options.figure_file.empty() && !target_writable(options.figure_file, "Failed to save finite-fault USGS-style PNG."))
+    if (!options.map_file.empty() && !target_writable(options.map_file, nullptr, messages)) return false;
+    if (!options.save_preset.empty() && !target_writable(options.save_preset, "Failed to save preset.", messages)) return false;
+    if (!options.save_sources.empty() && !target_writable(options.save_sources, nullptr, messages)) return false;
+    if (!options.figure_file.empty() && !target_writable(options.figure_file, "Failed to save finite-fault USGS-style PNG.", messages))
         return false;
     return true;
 }
 
-bool out_dir_begin(const BatchOptions &options, struct timespec *started) {
+bool out_dir_begin(const BatchOptions &options, struct timespec *started, FILE *messages) {
     clock_gettime(CLOCK_REALTIME, started);
     if (!options.raw_dir.empty()) atomic_file_remove_stale(options.raw_dir);
     // A map drawn elsewhere leaves GMT's folder beside it when the run is killed.
@@ -99,7 +99,7 @@ bool out_dir_begin(const BatchOptions &options, struct timespec *started) {
     if (options.out_dir.empty()) return true;
     const fs::path dir = options.out_dir;
     if (unlink((dir / RUN_MARKER_NAME).c_str()) != 0 && errno != ENOENT) {
-        fprintf(stderr, "tsunami_batch: cannot remove %s: %s\n", (dir / RUN_MARKER_NAME).c_str(), strerror(errno));
+        fprintf(messages, "tsunami_batch: cannot remove %s: %s\n", (dir / RUN_MARKER_NAME).c_str(), strerror(errno));
         return false;
     }
     atomic_file_remove_stale(dir);
@@ -116,7 +116,8 @@ void out_dir_abandon_setup(const BatchOptions &options) {
     fs::remove(out_dir_setup_outbox(options.out_dir), ec);
 }
 
-bool out_dir_finish(const BatchOptions &options, const struct timespec &started, long long steps, double model_s) {
+bool out_dir_finish(const BatchOptions &options, const struct timespec &started, long long steps, double model_s,
+                    FILE *messages) {
     if (options.out_dir.empty()) return true;
     const fs::path dir = options.out_dir;
     struct timespec finished;
@@ -154,7 +155,7 @@ bool out_dir_finish(const BatchOptions &options, const struct timespec &started,
     json += "\n  ]\n}\n";
     std::string error;
     if (!write_file_atomically(dir / RUN_MARKER_NAME, json.data(), json.size(), &error)) {
-        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        fprintf(messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
     return true;

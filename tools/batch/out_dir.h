@@ -21,6 +21,7 @@
 #include "core/grid.h"
 #include "tools/batch/options.h"
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -33,17 +34,18 @@ std::filesystem::path out_dir_setup_outbox(const std::string &out_dir);
 
 // Every file the run will write can be written: each target is absent or a regular
 // file in a directory that takes new files, and a map can be drawn of the grid. False
-// with the reason on the error stream otherwise. Nothing is changed.
-bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid);
+// with the reason on messages otherwise. Nothing is changed.
+bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid, FILE *messages = stderr);
 
 // The first change to OUT: the marker goes, stale temporary files go (also from --raw
 // and the folders of --map, --save-preset and --figure), the outbox moves to its real
-// name and is emptied. False with the reason on the error
-// stream when the marker cannot be removed. *started is the run's start time.
-bool out_dir_begin(const BatchOptions &options, struct timespec *started);
+// name and is emptied. False with the reason on
+// messages when the marker cannot be removed. *started is the run's start time.
+bool out_dir_begin(const BatchOptions &options, struct timespec *started, FILE *messages = stderr);
 
 // A run that ends before out_dir_begin: its set-up outbox goes.
 void out_dir_abandon_setup(const BatchOptions &options);
 
-// The marker, written last. False with the reason on the error stream.
-bool out_dir_finish(const BatchOptions &options, const struct timespec &started, long long steps, double model_s);
+// The marker, written last. False with the reason on messages.
+bool out_dir_finish(const BatchOptions &options, const struct timespec &started, long long steps, double model_s,
+                    FILE *messages = stderr);

@@ -57,8 +57,22 @@ struct RunTotals {
     double wall_s = 0.0;
 };
 
-void note(const BatchOptions &options, const char *text) {
-    if (!options.quiet) fprintf(stderr, "tsunami_batch: %s\n", text);
+}  // namespace
+
+// What set-up made for one scenario.
+struct BatchScenarioState {
+    QuakeSource quake;
+};
+
+BatchScenario::BatchScenario() = default;
+BatchScenario::~BatchScenario() {
+    delete state;
+}
+
+namespace {
+
+void note(const BatchScenario &s, const char *text) {
+    if (!s.options.quiet) fprintf(s.messages, "tsunami_batch: %s\n", text);
 }
 
 std::filesystem::path running_program_path() {
@@ -67,11 +81,11 @@ std::filesystem::path running_program_path() {
     return ec ? std::filesystem::path() : exe;
 }
 
-bool make_directory(const std::string &dir) {
+bool make_directory(const BatchScenario &s, const std::string &dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir)) {
-        fprintf(stderr, "tsunami_batch: cannot create directory %s: %s\n", dir.c_str(),
+        fprintf(s.messages, "tsunami_batch: cannot create directory %s: %s\n", dir.c_str(),
                 ec ? ec.message().c_str() : "not a directory");
         return false;
     }
@@ -80,12 +94,12 @@ bool make_directory(const std::string &dir) {
 
 // An output directory that exists and takes a new file, found out before the run
 // rather than after hours of it: a temporary file is made there and removed again.
-bool make_writable_directory(const std::string &dir) {
-    if (!make_directory(dir)) return false;
+bool make_writable_directory(const BatchScenario &s, const std::string &dir) {
+    if (!make_directory(s, dir)) return false;
     AtomicFile probe;
     std::string error;
     if (!atomic_file_open(&probe, std::filesystem::path(dir) / ".tsunami_batch_write_check", &error)) {
-        fprintf(stderr, "tsunami_batch: cannot write to directory %s: %s\n", dir.c_str(),
+        fprintf(s.messages, "tsunami_batch: cannot write to directory %s: %s\n", dir.c_str(),
                 error.substr(error.rfind(": ") + 2).c_str());
         return false;
     }
@@ -95,12 +109,12 @@ bool make_writable_directory(const std::string &dir) {
 
 // The report link's losses: packets the outbox refused and observations still queued.
 // A run that lost reports is not a complete result.
-bool outbox_complete() {
+bool outbox_complete(const BatchScenario &s) {
     const int unsent = qorva_unsent_report_count();
     const int failed = qorva_outbox_failed_append_count();
     if (unsent == 0 && failed == 0) return true;
     qorva_outbox_path();
-    fprintf(stderr, "tsunami_batch: cannot write the outbox %s: %s; %d queued report%s not sent, %d write%s failed\n",
+    fprintf(s.messages, "tsunami_batch: cannot write the outbox %s: %s; %d queued report%s not sent, %d write%s failed\n",
             g_qorva_outbox_path_buf.c_str(), qorva_outbox_last_error().c_str(), unsent, unsent == 1 ? "" : "s",
             failed, failed == 1 ? "" : "s");
     return false;
@@ -114,12 +128,6 @@ uint64_t model_clock_tick_ms() {
 
 bool no_counter(int64_t *) {
     return false;
-}
-
-bool g_batch_quiet = false;
-
-void note_status(const char *status) {
-    if (!g_batch_quiet) fprintf(stderr, "tsunami_batch: %s\n", status);
 }
 
 // The lower modules' hosts: no window, so no listener and no beeps; the report link
@@ -145,7 +153,8 @@ void install_hosts(const BatchOptions &options) {
 // Every sources file is read once before anything is set up or written: one that cannot
 // be read, or that gives no source line (a garbage file, the grid file by mistake), ends
 // the run with its name instead of a run without sources that looks like a result.
-bool check_source_files(const BatchOptions &options) {
+bool check_source_files(const BatchScenario &s) {
+    const BatchOptions &options = s.options;
     for (const std::string &path : options.sources) {
         SourceList scratch;
         std::string error;
@@ -153,12 +162,12 @@ bool check_source_files(const BatchOptions &options) {
         const size_t nodes = scratch.count;
         source_list_free(&scratch);
         if (!read) {
-            fprintf(stderr, "Failed to load source CSV.\n");
-            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            fprintf(s.messages, "Failed to load source CSV.\n");
+            fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
         if (nodes == 0) {
-            fprintf(stderr, "tsunami_batch: %s\n", source_csv_no_lines_message(path).c_str());
+            fprintf(s.messages, "tsunami_batch: %s\n", source_csv_no_lines_message(path).c_str());
             return false;
         }
     }
@@ -167,32 +176,33 @@ bool check_source_files(const BatchOptions &options) {
 
 // --quickff FILE --at X,Y: the grid file read as the editor's Load CSV reads it, the
 // patch size and strike from the command line, then the placement of a click on (X, Y).
-bool place_quick_ff_grid(const BatchOptions &options) {
+bool place_quick_ff_grid(const BatchScenario &s) {
+    const BatchOptions &options = s.options;
     std::string message;
     QuickFFLoadReport report;
     if (quick_ff_read_csv_file(options.quickff_file, &report, &message) != QUICK_FF_LOAD_OK) {
-        fprintf(stderr, "tsunami_batch: %s: %s\n", options.quickff_file.c_str(), message.c_str());
+        fprintf(s.messages, "tsunami_batch: %s: %s\n", options.quickff_file.c_str(), message.c_str());
         return false;
     }
-    if (report.refused_values > 0 || !options.quiet) fprintf(stderr, "tsunami_batch: %s\n", g_status);
+    if (report.refused_values > 0 || !options.quiet) fprintf(s.messages, "tsunami_batch: %s\n", g_status);
     if (options.strike_given) fault_set_strike_deg(&g_fault_settings, (float)options.strike_deg);
     if (options.length_given) fault_set_stamp_length_km(&g_fault_settings, (float)options.length_km);
     if (options.width_given) set_fault_width_km_value(&g_fault_settings, (float)options.width_km);
     if (options.quickff_at_x >= (int)g_grid.nx || options.quickff_at_y >= (int)g_grid.ny) {
-        fprintf(stderr, "tsunami_batch: --at %d,%d lies outside the grid (%u x %u cells)\n", options.quickff_at_x,
+        fprintf(s.messages, "tsunami_batch: --at %d,%d lies outside the grid (%u x %u cells)\n", options.quickff_at_x,
                 options.quickff_at_y, g_grid.nx, g_grid.ny);
         return false;
     }
     const size_t before = g_sources.count;
     if (!quick_ff_apply_at(options.quickff_at_x, options.quickff_at_y)) {
-        fprintf(stderr, "tsunami_batch: %s\n", g_status);
+        fprintf(s.messages, "tsunami_batch: %s\n", g_status);
         return false;
     }
-    note(options, g_status);
+    note(s, g_status);
     // A file that read as a grid but laid down nothing (another kind of file, cells all
     // without slip) is no finite-fault source: refused as a sources file without lines.
     if (g_sources.count == before) {
-        fprintf(stderr, "tsunami_batch: %s: no source cell placed at %d,%d (expected a finite-fault grid CSV "
+        fprintf(s.messages, "tsunami_batch: %s: no source cell placed at %d,%d (expected a finite-fault grid CSV "
                         "with slip in its cells)\n", options.quickff_file.c_str(), options.quickff_at_x,
                 options.quickff_at_y);
         return false;
@@ -213,30 +223,31 @@ bool grid_file_size(const std::string &path, uint32_t *nx, uint32_t *ny) {
 
 // The earthquake is read and placed before anything is written: a bad event, model or
 // subfault off the grid ends the run with its reason and leaves no file behind.
-bool read_quake_input(const BatchOptions &options, QuakeSource *quake) {
+bool read_quake_input(const BatchScenario &s, const BatchOptions &options, QuakeSource *quake) {
     if (options.quake.input == QuakeInput::None) return true;
     uint32_t nx = GRID_FILE_MAX_SIDE, ny = GRID_FILE_MAX_SIDE;
     grid_file_size(options.data_file, &nx, &ny);
     std::string error;
     if (!quake_read_source(options.quake, nx, ny, quake, &error)) {
-        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
     // What the program chose for the user is said even in a quiet run.
-    if (!quake->note.empty()) fprintf(stderr, "tsunami_batch: %s\n", quake->note.c_str());
+    if (!quake->note.empty()) fprintf(s.messages, "tsunami_batch: %s\n", quake->note.c_str());
     return true;
 }
 
 // The earthquake's field on the loaded grid, laid down as a load of sources is.
-bool lay_quake(const BatchOptions &options, QuakeSource *quake) {
+bool lay_quake(const BatchScenario &s, QuakeSource *quake) {
+    const BatchOptions &options = s.options;
     if (options.quake.input == QuakeInput::None) return true;
     std::string error;
     if (!quake_lay_source(g_grid, options.quake, quake, &error)) {
-        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
     driver_add_source_cells(quake->deformation.cells, quake_status_text(*quake));
-    note(options, g_status);
+    note(s, g_status);
     return true;
 }
 
@@ -249,15 +260,15 @@ std::filesystem::path batch_program_path() {
 namespace {
 
 // Start-up in the desktop program's order, up to and including the sources.
-bool set_up(const BatchOptions &options, QuakeSource *quake) {
-    if (!check_source_files(options)) return false;
+bool set_up(BatchScenario &s, QuakeSource *quake) {
+    const BatchOptions &options = s.options;
+    if (!check_source_files(s)) return false;
     // The outbox lives in --out and is emptied by the first reset, so the directory comes first.
-    if (!options.out_dir.empty() && !make_writable_directory(options.out_dir)) return false;
+    if (!options.out_dir.empty() && !make_writable_directory(s, options.out_dir)) return false;
 
-    if (!options.raw_dir.empty() && !make_writable_directory(options.raw_dir)) return false;
+    if (!options.raw_dir.empty() && !make_writable_directory(s, options.raw_dir)) return false;
     install_hosts(options);
 
-    g_batch_quiet = options.quiet;
     StartupOptions startup;
     startup.data_path = options.data_file;
     startup.coast_override = options.coast_override;
@@ -269,16 +280,16 @@ bool set_up(const BatchOptions &options, QuakeSource *quake) {
     if (options.coastal_absorption >= 0)
         set_coastal_reflection_absorption(&g_sim.settings, options.coastal_absorption,
                                           coastal_reflection_absorption_energy_loss(&g_sim.settings));
-    startup.note = note_status;
+    startup.note = [&s](const char *status) { note(s, status); };
     std::string error;
     StartupFailure failure = STARTUP_OK;
     driver_start(startup, &error, &failure);
     if (failure == STARTUP_GRID_FAILED) {
-        batch_report_grid_error(options.data_file.c_str(), error);
+        batch_report_grid_error(options.data_file.c_str(), error, s.messages);
         return false;
     }
     if (failure != STARTUP_OK) {
-        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
     // A run without sources starts from the same empty report state as one with them.
@@ -288,41 +299,42 @@ bool set_up(const BatchOptions &options, QuakeSource *quake) {
         if (!input.preset) {
             SourceCsvLoad outcome;
             if (!load_source_csv_file(input.path, &outcome)) {
-                fprintf(stderr, "%s\n", g_status);   // "Failed to load source CSV."
+                fprintf(s.messages, "%s\n", g_status);   // "Failed to load source CSV."
                 return false;
             }
             // Skipped lines and nodes without effect are worth a word even in a quiet run.
-            if (outcome.skipped_lines > 0 || outcome.blocked_nodes > 0) fprintf(stderr, "tsunami_batch: %s\n", g_status);
-            else note(options, g_status);
+            if (outcome.skipped_lines > 0 || outcome.blocked_nodes > 0) fprintf(s.messages, "tsunami_batch: %s\n", g_status);
+            else note(s, g_status);
             continue;
         }
         PresetLoadReport report;
         std::string message;
         if (!driver_load_preset_run(&g_run, input.path, &report, &message)) {
-            fprintf(stderr, "tsunami_batch: %s (%s)\n", message.c_str(), report.error.c_str());
+            fprintf(s.messages, "tsunami_batch: %s (%s)\n", message.c_str(), report.error.c_str());
             return false;
         }
         // Refused rows are worth a word even in a quiet run.
-        if (report.skipped_lines > 0 || !options.quiet) fprintf(stderr, "tsunami_batch: %s\n", message.c_str());
+        if (report.skipped_lines > 0 || !options.quiet) fprintf(s.messages, "tsunami_batch: %s\n", message.c_str());
     }
-    if (!options.quickff_file.empty() && !place_quick_ff_grid(options)) return false;
-    if (!lay_quake(options, quake)) return false;
+    if (!options.quickff_file.empty() && !place_quick_ff_grid(s)) return false;
+    if (!lay_quake(s, quake)) return false;
     if (!options.gauges_file.empty()) {
         std::string gauge_error;
         if (!driver_load_gauges(options.gauges_file, &gauge_error)) {
-            fprintf(stderr, "tsunami_batch: %s\n", gauge_error.c_str());
+            fprintf(s.messages, "tsunami_batch: %s\n", gauge_error.c_str());
             return false;
         }
         char text[64];
         snprintf(text, sizeof text, "%zu gauge(s) from ", g_gauges.gauges.size());
-        note(options, (text + options.gauges_file).c_str());
+        note(s, (text + options.gauges_file).c_str());
     }
     return true;
 }
 
 // --timeseries: the stations recorded through the run, picked as Shift+T picks them
 // (each records time 0 at once). False when a number is not an enabled station.
-bool pick_time_series_stations(const BatchOptions &options) {
+bool pick_time_series_stations(const BatchScenario &s) {
+    const BatchOptions &options = s.options;
     if (options.timeseries_all) {
         for (int i = 0; i < (int)g_grid.station_count; ++i)
             if (station_is_enabled(&g_grid, i)) time_series_add_station(i, false, g_time_s);
@@ -330,7 +342,7 @@ bool pick_time_series_stations(const BatchOptions &options) {
     }
     for (int no : options.timeseries_stations) {
         if (no > (int)g_grid.station_count || !station_is_enabled(&g_grid, no - 1)) {
-            fprintf(stderr, "tsunami_batch: --timeseries: station %d %s (the grid has %u stations)\n", no,
+            fprintf(s.messages, "tsunami_batch: --timeseries: station %d %s (the grid has %u stations)\n", no,
                     no > (int)g_grid.station_count ? "does not exist" : "is disabled", g_grid.station_count);
             return false;
         }
@@ -340,32 +352,32 @@ bool pick_time_series_stations(const BatchOptions &options) {
 }
 
 // The recorded stations: a CSV and SVG pair each and timeseries.nc.
-bool write_time_series_outputs(const std::filesystem::path &dir, const OriginTime &origin) {
+bool write_time_series_outputs(const BatchScenario &s, const std::filesystem::path &dir, const OriginTime &origin) {
     std::string errors;
     TimeSeriesExportResult result = time_series_export_set((dir / "timeseries").string(), &errors);
     if (result.failed > 0) {
-        fprintf(stderr, "tsunami_batch: %d of %d station time series not written:\n%s", result.failed,
+        fprintf(s.messages, "tsunami_batch: %d of %d station time series not written:\n%s", result.failed,
                 result.failed + result.saved, errors.c_str());
         return false;
     }
     std::string error;
     if (!write_timeseries_netcdf(dir / "timeseries.nc", origin, &error)) {
-        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
     return true;
 }
 
 // The gauges: gauge_NAME.csv each and gauges.nc.
-bool write_gauge_outputs(const std::filesystem::path &dir, const OriginTime &origin) {
+bool write_gauge_outputs(const BatchScenario &s, const std::filesystem::path &dir, const OriginTime &origin) {
     std::string errors;
     if (!gauges_write_csv_files(&g_gauges, (dir / "gauge_").string(), &errors)) {
-        fprintf(stderr, "tsunami_batch: %s", errors.c_str());
+        fprintf(s.messages, "tsunami_batch: %s", errors.c_str());
         return false;
     }
     std::string error;
     if (!write_gauges_netcdf(dir / "gauges.nc", &g_gauges, origin, &error)) {
-        fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+        fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
     return true;
@@ -394,16 +406,17 @@ void wait_for_pending_reports(BatchProgress *progress) {
     }
 }
 
-RunTotals run_steps(const BatchOptions &options) {
+RunTotals run_steps(BatchScenario &s) {
+    const BatchOptions &options = s.options;
     RunTotals totals;
     const long long wanted = batch_step_count(options);
     BatchProgress progress;
     progress_begin(&progress, !options.quiet, wanted);
-    totals.steps = batch_scenario_advance(options, wanted, &progress);
+    totals.steps = batch_scenario_advance(&s, wanted, &progress);
     if (options.wall_clock) wait_for_pending_reports(&progress);
     progress_end(&progress);
     totals.wall_s = progress_elapsed_s(&progress);
-    if (!g_running && totals.steps < wanted) note(options, g_status);
+    if (!g_running && totals.steps < wanted) note(s, g_status);
     g_running = 0;
     return totals;
 }
@@ -429,80 +442,80 @@ std::string source_names(const BatchOptions &options) {
     return names.empty() ? "no sources" : names;
 }
 
-bool write_map(const BatchOptions &options, const std::filesystem::path &path) {
+bool write_map(const BatchScenario &s, const BatchOptions &options, const std::filesystem::path &path) {
     std::string error;
     if (write_map_figure(path, &g_grid, &g_sim, g_time_s, source_names(options), &error)) return true;
-    fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+    fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
     return false;
 }
 
-bool write_outputs(const BatchOptions &options, const QuakeSource &quake) {
+bool write_outputs(const BatchScenario &s, const BatchOptions &options, const QuakeSource &quake) {
     if (!options.save_sources.empty()) {
         std::string error;
         if (!quake_write_sources_csv(options.save_sources, quake.deformation.cells, &error)) {
-            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
-        note(options, ("Saved the earthquake's source cells: " + options.save_sources).c_str());
+        note(s, ("Saved the earthquake's source cells: " + options.save_sources).c_str());
     }
     if (!options.save_preset.empty()) {
         std::string error, message;
         if (!driver_save_preset_run(&g_run, options.save_preset, &error, &message)) {
-            fprintf(stderr, "tsunami_batch: %s (%s)\n", message.c_str(), error.c_str());
+            fprintf(s.messages, "tsunami_batch: %s (%s)\n", message.c_str(), error.c_str());
             return false;
         }
-        note(options, message.c_str());
+        note(s, message.c_str());
     }
     if (!options.out_dir.empty()) {
         std::filesystem::path dir = options.out_dir;
         std::string error;
         if (!save_station_csv_files(dir / "stations.csv", &error)) {
-            fprintf(stderr, "tsunami_batch: %s (%s)\n", g_status, error.c_str());
+            fprintf(s.messages, "tsunami_batch: %s (%s)\n", g_status, error.c_str());
             return false;
         }
         const FieldsProvenance about = batch_fields_provenance(options);
         if (!write_fields_netcdf(dir / "fields.nc", &g_grid, &g_sim, g_time_s, &error, about)) {
-            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
         if (!write_max_wave_png_default_display((dir / "max_wave.png").string(), &g_grid, &g_sim, &error)) {
-            fprintf(stderr, "tsunami_batch: %s\n",
+            fprintf(s.messages, "tsunami_batch: %s\n",
                     error.empty() ? ("cannot write " + (dir / "max_wave.png").string()).c_str() : error.c_str());
             return false;
         }
-        if (g_ts_rec_count > 0 && !write_time_series_outputs(dir, options.origin)) return false;
-        if (!g_gauges.gauges.empty() && !write_gauge_outputs(dir, options.origin)) return false;
-        if (!write_map(options, dir / "map.png")) return false;
+        if (g_ts_rec_count > 0 && !write_time_series_outputs(s, dir, options.origin)) return false;
+        if (!g_gauges.gauges.empty() && !write_gauge_outputs(s, dir, options.origin)) return false;
+        if (!write_map(s, options, dir / "map.png")) return false;
         ProductOptions products;
         products.levels = options.levels;
         products.isochrone_min = options.isochrone_min;
         products.origin = options.origin;
         products.title = "Tsunami forecast: " + source_names(options);
         if (!write_forecast_products(dir, &g_grid, &g_sim, g_time_s, products, &error)) {
-            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
         if (options.quake.input != QuakeInput::None &&
             !write_deformation_netcdf(dir / "deformation.nc", &g_grid, options.quake, quake, &error)) {
-            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
     }
-    if (!options.map_file.empty() && !write_map(options, options.map_file)) return false;
+    if (!options.map_file.empty() && !write_map(s, options, options.map_file)) return false;
     if (!options.figure_file.empty()) {
         std::string error;
         if (!write_finite_fault_usgs_png(options.figure_file, &error)) {
-            fprintf(stderr, "Failed to save finite-fault USGS-style PNG. Make sure direct finite-fault patches exist.\n");
-            fprintf(stderr, "tsunami_batch: %s: %s\n", options.figure_file.c_str(), error.c_str());
+            fprintf(s.messages, "Failed to save finite-fault USGS-style PNG. Make sure direct finite-fault patches exist.\n");
+            fprintf(s.messages, "tsunami_batch: %s: %s\n", options.figure_file.c_str(), error.c_str());
             return false;
         }
-        note(options, ("Saved finite-fault USGS-style PNG: " + options.figure_file).c_str());
+        note(s, ("Saved finite-fault USGS-style PNG: " + options.figure_file).c_str());
     }
     if (!options.raw_dir.empty()) {
-        if (!make_directory(options.raw_dir)) return false;
+        if (!make_directory(s, options.raw_dir)) return false;
         std::string error;
         if (!write_raw_arrays(options.raw_dir, &g_grid, &g_sim, g_time_s, &error)) {
-            fprintf(stderr, "tsunami_batch: %s\n", error.c_str());
+            fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
     }
@@ -567,9 +580,9 @@ FieldsProvenance batch_fields_provenance(const BatchOptions &options) {
     return about;
 }
 
-long long batch_scenario_advance(const BatchOptions &options, long long steps, BatchProgress *progress) {
+long long batch_scenario_advance(BatchScenario *s, long long steps, BatchProgress *progress) {
     long long done = 0;
-    g_qorva_transmit_mode = options.no_transmit_cap ? 0 : 1;
+    g_qorva_transmit_mode = s->options.no_transmit_cap ? 0 : 1;
     g_running = 1;
     while (done < steps) {
         if (!advance_one_step()) break;
@@ -580,65 +593,75 @@ long long batch_scenario_advance(const BatchOptions &options, long long steps, B
     return done;
 }
 
-bool batch_scenario_set_up(const BatchOptions &options, QuakeSource *quake) {
-    if (!read_quake_input(options, quake) || !set_up(options, quake)) return false;
-    return pick_time_series_stations(options);
-}
+namespace {
 
-bool batch_scenario_write_outputs(const BatchOptions &options, const QuakeSource &quake) {
-    return write_outputs(options, quake);
-}
-
-void batch_scenario_tear_down() {
-    tear_down();
-}
-
-void batch_report_grid_error(const char *path, const std::string &message) {
-    fprintf(stderr, "Error: %s\n", message.c_str());
-    fprintf(stderr, "tsunami_batch: %s: cannot load the grid file\n", path);
-}
-
-int run_batch_scenario(const BatchOptions &given, ScenarioOutcome *outcome) {
-    QuakeSource quake;
-    if (!read_quake_input(given, &quake)) return 1;
+// The earthquake read, its origin time taken in, the start-up, the inputs and the
+// --timeseries picks: 0, else the exit code of the refusal (2 for a station that is
+// none). Nothing in --out changes until every input was read.
+int set_up_scenario(BatchScenario *s, const BatchOptions &given) {
+    delete s->state;
+    s->state = new BatchScenarioState;
+    s->options = given;
+    QuakeSource &quake = s->state->quake;
+    if (!read_quake_input(*s, given, &quake)) return 1;
     // A QuakeML origin time dates the run's files unless --origin-time said otherwise.
-    BatchOptions dated;
-    const bool take_origin = !given.origin.set && !quake.origin_time.empty();
-    if (take_origin) {
-        dated = given;
+    if (!given.origin.set && !quake.origin_time.empty()) {
         std::string why;
-        if (!origin_time_parse(quake.origin_time, &dated.origin, &why)) {
-            fprintf(stderr, "tsunami_batch: %s: origin time \"%s\": %s\n", given.quake.value.c_str(),
+        if (!origin_time_parse(quake.origin_time, &s->options.origin, &why)) {
+            fprintf(s->messages, "tsunami_batch: %s: origin time \"%s\": %s\n", given.quake.value.c_str(),
                     quake.origin_time.c_str(), why.c_str());
             return 1;
         }
     }
-    const BatchOptions &options = take_origin ? dated : given;
-    // Nothing in --out changes until every input was read and every target checked.
-    if (!set_up(options, &quake)) {
-        out_dir_abandon_setup(options);
-        tear_down();
-        return 1;
+    if (!set_up(*s, &quake)) return 1;
+    if (!pick_time_series_stations(*s)) return 2;
+    return 0;
+}
+
+}  // namespace
+
+bool batch_scenario_set_up(BatchScenario *s, const BatchOptions &options) {
+    return set_up_scenario(s, options) == 0;
+}
+
+bool batch_scenario_write_outputs(BatchScenario *s, const BatchOptions &targets) {
+    return write_outputs(*s, targets, s->state->quake);
+}
+
+void batch_scenario_tear_down(BatchScenario *s) {
+    tear_down();
+    delete s->state;
+    s->state = nullptr;
+}
+
+void batch_report_grid_error(const char *path, const std::string &message, FILE *messages) {
+    fprintf(messages, "Error: %s\n", message.c_str());
+    fprintf(messages, "tsunami_batch: %s: cannot load the grid file\n", path);
+}
+
+int run_batch_scenario(const BatchOptions &given, ScenarioOutcome *outcome, FILE *messages) {
+    BatchScenario s;
+    s.messages = messages;
+    if (int code = set_up_scenario(&s, given)) {
+        out_dir_abandon_setup(s.options);
+        batch_scenario_tear_down(&s);
+        return code;
     }
-    if (!pick_time_series_stations(options)) {
-        out_dir_abandon_setup(options);
-        tear_down();
-        return 2;
-    }
+    const BatchOptions &options = s.options;
     struct timespec started;
-    if (!out_dir_check_targets(options, &g_grid) || !out_dir_begin(options, &started)) {
+    if (!out_dir_check_targets(options, &g_grid, s.messages) || !out_dir_begin(options, &started, s.messages)) {
         out_dir_abandon_setup(options);
-        tear_down();
+        batch_scenario_tear_down(&s);
         return 1;
     }
-    RunTotals totals = run_steps(options);
-    bool written = write_outputs(options, quake) && outbox_complete() &&
-                   out_dir_finish(options, started, totals.steps, g_time_s);
+    RunTotals totals = run_steps(s);
+    bool written = write_outputs(s, options, s.state->quake) && outbox_complete(s) &&
+                   out_dir_finish(options, started, totals.steps, g_time_s, s.messages);
     if (written) {
         ScenarioOutcome run = collect_outcome(totals);
-        if (!outcome) print_summary(run, quake);   // an ensemble writes its own table instead
+        if (!outcome) print_summary(run, s.state->quake);   // an ensemble writes its own table instead
         if (outcome) *outcome = std::move(run);
     }
-    tear_down();
+    batch_scenario_tear_down(&s);
     return written ? 0 : 1;
 }

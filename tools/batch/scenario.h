@@ -8,6 +8,7 @@
  */
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "tools/batch/options.h"
@@ -32,33 +33,47 @@ struct ScenarioOutcome {
     std::vector<ForecastZoneSummary> zones;
 };
 
+// One scenario of the batch runner as a value: its options, where its messages go and
+// what it set up. Scenarios of an ensemble run side by side on threads of one process,
+// each with one of these.
+struct QuakeSource;
+struct BatchScenarioState;
+struct BatchScenario {
+    BatchOptions options;     // as given, with a QuakeML origin time taken in
+    FILE *messages = stderr;  // notes and errors, each line "tsunami_batch: ..."
+    BatchScenarioState *state = nullptr;   // what set-up made; freed by tear-down
+    BatchScenario();
+    ~BatchScenario();
+    BatchScenario(const BatchScenario &) = delete;
+    BatchScenario &operator=(const BatchScenario &) = delete;
+};
+
 // Runs the scenario; returns the exit code (0 done, 1 a file could not be read or
-// written). The grid loader's own failures end the process with its messages, followed
-// by a line naming the grid file. With outcome, a run that wrote its files also hands
-// back its figures.
-int run_batch_scenario(const BatchOptions &options, ScenarioOutcome *outcome = nullptr);
+// written, 2 a --timeseries station that is not one). Messages go to messages (the
+// ensemble gives each scenario its log). With outcome, a run that wrote its files also
+// hands back its figures.
+int run_batch_scenario(const BatchOptions &options, ScenarioOutcome *outcome = nullptr, FILE *messages = stderr);
 
 // The steps of run_batch_scenario one by one, for programs that hold a scenario open
-// between steps (the Python module). Messages go to the error stream as in a batch run.
+// between steps (the Python module).
 struct BatchProgress;
-struct QuakeSource;
-// The earthquake read into *quake, start-up, inputs and the --timeseries picks; false
-// when an input was refused.
-bool batch_scenario_set_up(const BatchOptions &options, QuakeSource *quake);
+// The earthquake, start-up, inputs and the --timeseries picks; false when an input was
+// refused (the reasons on s->messages).
+bool batch_scenario_set_up(BatchScenario *s, const BatchOptions &options);
 // Up to steps model steps (fewer when the transmit-only cap stops the model); returns
 // the steps taken. progress may be null.
-long long batch_scenario_advance(const BatchOptions &options, long long steps, BatchProgress *progress);
-// The result files of options (--save-preset, --out, --map, --figure, --raw) of the
-// current state; false with the reason on the error stream.
-bool batch_scenario_write_outputs(const BatchOptions &options, const QuakeSource &quake);
+long long batch_scenario_advance(BatchScenario *s, long long steps, BatchProgress *progress);
+// The result files of targets (--save-preset, --out, --map, --figure, --raw) of the
+// scenario as it stands; false with the reason on s->messages.
+bool batch_scenario_write_outputs(BatchScenario *s, const BatchOptions &targets);
+// Frees what batch_scenario_set_up made (also after a refused set-up).
+void batch_scenario_tear_down(BatchScenario *s);
 // fields.nc's account of what made it: the command line, the grid and the input files.
 FieldsProvenance batch_fields_provenance(const BatchOptions &options);
-// Frees what batch_scenario_set_up made.
-void batch_scenario_tear_down();
 
 // A grid file the loader refused: "Error: MESSAGE", then
-// "tsunami_batch: PATH: cannot load the grid file", on the error stream.
-void batch_report_grid_error(const char *path, const std::string &message);
+// "tsunami_batch: PATH: cannot load the grid file", on messages.
+void batch_report_grid_error(const char *path, const std::string &message, FILE *messages = stderr);
 
 // The running executable (empty when the system does not say).
 std::filesystem::path batch_program_path();
