@@ -6,6 +6,13 @@
  * sees Qt. Keys reach the procedure only when the window itself has the focus (keys typed
  * into an edit belong to the edit), mirroring the desktop's focus rule. Buttons do not take
  * the focus on click, so the window and a focused edit keep it while buttons are pressed.
+ *
+ * A fixed-size window that is larger than the free area of its screen (the 740 x 930
+ * settings window on a 768-pixel laptop screen) is put inside a scroll frame: a top-level
+ * QScrollArea of the screen's size holds the PlatWidget at its full size. The procedure
+ * still sees its requested client size and lays out its controls as always; only the
+ * frame the user sees is smaller and scrolls. Window-level calls (title, show, raise,
+ * hide, delete) therefore go to the widget's window(), which is the frame when there is one.
  */
 #include "platform/qt/qt_internal.h"
 
@@ -19,6 +26,9 @@
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -209,11 +219,15 @@ protected:
         // Fine-grained wheels send fractions of a notch; whole notches are passed on.
         wheel_rest_ += e->angleDelta().y();
         int notches = wheel_rest_ / 120;
-        if (notches == 0) return;
-        wheel_rest_ -= notches * 120;
-        PlatMsg m = mouse_msg(PlatMsgType::MouseWheel, e->position().toPoint(), e->modifiers(), e->buttons());
-        m.wheel_notches = notches;
-        qt_deliver(handle_, m);
+        bool handled = false;
+        if (notches != 0) {
+            wheel_rest_ -= notches * 120;
+            PlatMsg m = mouse_msg(PlatMsgType::MouseWheel, e->position().toPoint(), e->modifiers(), e->buttons());
+            m.wheel_notches = notches;
+            handled = qt_deliver(handle_, m) == 0;
+        }
+        // A wheel the procedure leaves alone goes on to the scroll frame, if the window has one.
+        if (!handled) e->ignore();
     }
 
     bool event(QEvent *e) override {
@@ -248,6 +262,55 @@ private:
     PlatWindow handle_;
     int wheel_rest_ = 0;
 };
+
+// The scroll frame of a window too large for its screen. Closing the frame is closing
+// the window: the procedure decides, as for a window without a frame.
+class PlatScrollFrame : public QScrollArea {
+public:
+    PlatScrollFrame(PlatWindow handle, QWidget *owner) : QScrollArea(owner), handle_(handle) {
+        setWindowFlags(owner ? Qt::Tool : Qt::Window);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *e) override {
+        e->ignore();
+        PlatMsg m;
+        m.type = PlatMsgType::Close;
+        if (qt_deliver(handle_, m) != 0) plat_destroy_window(handle_);
+    }
+
+private:
+    PlatWindow handle_;
+};
+
+namespace {
+
+// The size of the scroll frame a fixed width x height window needs on its screen, or
+// nothing when the window fits. The free area is the screen's available geometry less
+// the title bar and borders the window manager gave the owner (none before it is shown).
+std::optional<QSize> scroll_frame_size(int width, int height, const QWidget *owner) {
+    QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    QRect avail = screen->availableGeometry();
+    int decor_w = 0, decor_h = 0;
+    if (owner && owner->isVisible()) {
+        const QWidget *top = owner->window();
+        decor_w = std::max(0, top->frameGeometry().width() - top->width());
+        decor_h = std::max(0, top->frameGeometry().height() - top->height());
+    }
+    int free_w = std::max(1, avail.width() - decor_w), free_h = std::max(1, avail.height() - decor_h);
+    bool vertical = height > free_h, horizontal = width > free_w;
+    if (!vertical && !horizontal) return std::nullopt;
+    int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // One scroll bar takes room the other direction may then lack.
+    if (vertical && !horizontal && width + bar > free_w) horizontal = true;
+    if (horizontal && !vertical && height + bar > free_h) vertical = true;
+    return QSize(std::min(free_w, width + (vertical ? bar : 0)), std::min(free_h, height + (horizontal ? bar : 0)));
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Internal helpers
@@ -375,11 +438,22 @@ PlatWindow plat_create_window(const PlatWindowSpec &desc, PlatWndProc proc) {
     rec->double_buffered = desc.double_buffered_paint;
     QtWindowRec *w = rec.get();
     g_qt_windows[handle] = std::move(rec);
-    w->widget = new PlatWidget(handle, owner ? owner->widget.data() : nullptr);
-    w->widget->setWindowTitle(qs(desc.title));
+    QWidget *owner_widget = owner ? owner->widget.data() : nullptr;
     int cw = std::max(1, desc.width), ch = std::max(1, desc.height);
-    w->widget->resize(cw, ch);
-    if (!desc.resizable) w->widget->setFixedSize(cw, ch);
+    std::optional<QSize> frame_size;
+    if (!desc.resizable) frame_size = scroll_frame_size(cw, ch, owner_widget);
+    if (frame_size) {
+        auto *frame = new PlatScrollFrame(handle, owner_widget);
+        w->widget = new PlatWidget(handle, nullptr);
+        w->widget->setFixedSize(cw, ch);
+        frame->setWidget(w->widget);   // the widget becomes a child of the frame's viewport
+        frame->setFixedSize(*frame_size);
+    } else {
+        w->widget = new PlatWidget(handle, owner_widget);
+        w->widget->resize(cw, ch);
+        if (!desc.resizable) w->widget->setFixedSize(cw, ch);
+    }
+    w->widget->window()->setWindowTitle(qs(desc.title));
     w->last_w = cw;   // the client size is known to the procedure from Create on
     w->last_h = ch;
     PlatMsg m;
@@ -396,7 +470,7 @@ PlatWindow plat_create_window(const PlatWindowSpec &desc, PlatWndProc proc) {
 void plat_show_window(PlatWindow window) {
     QtWindowRec *w = qt_window(window);
     if (!w || !w->widget) return;
-    w->widget->show();
+    w->widget->window()->show();
     // The window itself, not its first button, takes the keys from the start.
     if (!w->widget->focusWidget()) w->widget->setFocus(Qt::ActiveWindowFocusReason);
 }
@@ -404,9 +478,10 @@ void plat_show_window(PlatWindow window) {
 void plat_raise_window(PlatWindow window) {
     QtWindowRec *w = qt_window(window);
     if (!w || !w->widget) return;
-    w->widget->show();
-    w->widget->raise();
-    w->widget->activateWindow();
+    QWidget *top = w->widget->window();
+    top->show();
+    top->raise();
+    top->activateWindow();
 }
 
 void plat_destroy_window(PlatWindow window) {
@@ -430,8 +505,9 @@ void plat_destroy_window(PlatWindow window) {
     if (g_capture == window) plat_release_capture();
     w->alive = false;
     if (w->widget) {
-        w->widget->hide();
-        w->widget->deleteLater();   // the procedure may still be running inside one of its events
+        QWidget *top = w->widget->window();   // the scroll frame goes with the widget inside it
+        top->hide();
+        top->deleteLater();   // the procedure may still be running inside one of its events
     }
     w->controls.clear();
 }
@@ -439,7 +515,7 @@ void plat_destroy_window(PlatWindow window) {
 bool plat_window_exists(PlatWindow window) { return qt_window(window) != nullptr; }
 
 void plat_set_window_title(PlatWindow window, const std::string &title) {
-    if (QtWindowRec *w = qt_window(window); w && w->widget) w->widget->setWindowTitle(qs(title));
+    if (QtWindowRec *w = qt_window(window); w && w->widget) w->widget->window()->setWindowTitle(qs(title));
 }
 
 void plat_client_size(PlatWindow window, int *width, int *height) {

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <Qt>
 
@@ -138,6 +141,68 @@ TEST(QtWindow, QtEventsBecomeNeutralMessages) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"keydown 27", "keydown 221+shift", "keyup 16", "ldown 12,34+ctrl",
                                                   "move held", "wheel 1", "wheel -1", "close", "destroy"}));
     EXPECT_FALSE(plat_window_exists(w));
+}
+
+long frame_proc(PlatWindow w, const PlatMsg &m) {
+    switch (m.type) {
+    case PlatMsgType::Create:
+        plat_create_control(w, PlatControlKind::Button, 9, "Close", 16, 880, 120, 28);
+        return 0;
+    case PlatMsgType::Size: g_events.push_back("size " + std::to_string(m.width) + "x" + std::to_string(m.height)); return 0;
+    case PlatMsgType::Close: g_events.push_back("close"); return 1;
+    default: return 1;   // wheels too: the frame scrolls
+    }
+}
+
+// A fixed window taller than the screen's free area scrolls inside a frame that fits the
+// screen; the procedure keeps its client size and its controls their places. A fixed
+// window that fits, and any resizable one, is a plain top-level window as before.
+TEST(QtWindow, FixedWindowLargerThanTheScreenScrolls) {
+    QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    PlatWindowSpec desc;
+    desc.class_name = "FrameTest";
+    desc.width = 740;
+    desc.height = avail.height() + 330;
+    desc.resizable = false;
+    g_events.clear();
+    PlatWindow w = plat_create_window(desc, frame_proc);
+    ASSERT_NE(w, PLAT_NO_WINDOW);
+    plat_show_window(w);
+    QWidget *widget = g_qt_windows[w]->widget;
+    auto *frame = qobject_cast<QScrollArea *>(widget->window());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->widget(), widget);
+    EXPECT_LE(frame->height(), avail.height());
+    EXPECT_LE(frame->width(), avail.width());
+    EXPECT_EQ(widget->size(), QSize(desc.width, desc.height));
+    int cw = 0, ch = 0;
+    plat_client_size(w, &cw, &ch);
+    EXPECT_EQ(cw, desc.width);
+    EXPECT_EQ(ch, desc.height);
+    plat_set_window_title(w, "Frame title");
+    EXPECT_EQ(frame->windowTitle(), QString("Frame title"));
+    // A wheel the procedure does not take is left to the frame (Qt hands a spontaneous one
+    // on to the frame's viewport, which scrolls).
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+    EXPECT_GT(frame->verticalScrollBar()->maximum(), 0);
+    QCloseEvent close;
+    QApplication::sendEvent(frame, &close);
+    EXPECT_FALSE(plat_window_exists(w));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"size 740x" + std::to_string(desc.height), "close"}));
+
+    for (bool resizable : {false, true}) {
+        desc.height = resizable ? avail.height() + 330 : avail.height() / 2;
+        desc.resizable = resizable;
+        PlatWindow plain = plat_create_window(desc, frame_proc);
+        ASSERT_NE(plain, PLAT_NO_WINDOW);
+        QWidget *pw = g_qt_windows[plain]->widget;
+        EXPECT_EQ(pw->window(), pw) << resizable;
+        EXPECT_EQ(pw->size(), QSize(desc.width, desc.height)) << resizable;
+        plat_destroy_window(plain);
+    }
 }
 
 std::vector<std::string> g_seen;
