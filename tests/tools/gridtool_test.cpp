@@ -353,6 +353,30 @@ TEST(GridtoolRaster, DeclaredSizesBeyondTheFileAreRefused) {
     std::filesystem::remove(raster);
 }
 
+// A classic-format header whose first dimension name claims 100 000 bytes: the library
+// answers with the system number E2BIG, which the message names as the damaged header
+// it is rather than as "Argument list too long".
+TEST(GridtoolRaster, AnOversizedHeaderEntryIsCalledADamagedHeader) {
+    std::filesystem::path raster = temp_path("big_name.nc");
+    {
+        const unsigned char header[] = {'C', 'D', 'F', 1, 0, 0, 0, 0,   // magic, record count
+                                        0, 0, 0, 0x0A, 0, 0, 0, 1,      // dimension list of one
+                                        0, 0x01, 0x86, 0xA0};           // its name: 100000 bytes
+        std::FILE *f = std::fopen(raster.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(header, 1, sizeof header, f);
+        std::fputs(std::string(64, 'x').c_str(), f);
+        std::fclose(f);
+    }
+    std::filesystem::path out = temp_path("big_name.bin");
+    ToolRun r = run_tool({"--out", out.string(), "--bathymetry", raster.string(), "--nx", "20", "--ny", "20"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(raster.string() + ": cannot open NetCDF file: damaged header"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Argument list"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    std::filesystem::remove(raster);
+}
+
 // Damaged files found by fuzzing on which the NetCDF library itself hangs or asks for
 // tens of gigabytes while opening them: the builder ends with a message, by no signal,
 // leaving no output file.

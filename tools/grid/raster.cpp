@@ -61,8 +61,14 @@ constexpr bool RASTER_SANITIZED = false;
 constexpr bool RASTER_SANITIZED = false;
 #endif
 
+// The NetCDF library hands system error numbers through as they are. Its reader of the
+// classic formats also answers E2BIG when a header entry (a name, an attribute) claims
+// more bytes than its read buffer holds, which only a damaged header does: that is said
+// in those words rather than as an "argument list".
 std::string nc_message(const char *path, const char *what, int status) {
-    return std::string(path) + ": " + what + ": " + nc_strerror(status);
+    std::string reason = status == E2BIG ? "damaged header (an entry claims more bytes than the library reads at once)"
+                                         : nc_strerror(status);
+    return std::string(path) + ": " + what + ": " + reason;
 }
 
 bool text_attribute(int ncid, int varid, const char *name, std::string *out) {
