@@ -283,7 +283,7 @@ bool save_station_csv_files(const std::filesystem::path &station_path, std::stri
     if (!station_ok) {
         set_status(SAVE_FAILED_FORMAT, station_path.c_str());
     } else if (!zone_ok) {
-        set_status(SAVE_FAILED_FORMAT, zone_path.c_str());
+        set_status("Saved station CSV: %s. Failed to save forecast-zone CSV: %s", station_path.c_str(), zone_path.c_str());
     } else {
         set_status("Saved station CSV and forecast-zone CSV: %s", zone_path.c_str());
     }

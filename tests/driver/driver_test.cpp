@@ -315,6 +315,15 @@ TEST_F(DriverTest, SaveReportsWhatHappened) {
     std::string first;
     std::getline(older, first);
     EXPECT_EQ(first, "older");
+
+    // The station file is written and then the zone file cannot be (a directory in its
+    // place): the status says which of the two was saved.
+    std::filesystem::create_directories(dir / "half_forecast_zones.csv");
+    EXPECT_FALSE(save_station_csv_files(dir / "half.csv"));
+    EXPECT_EQ(std::string(g_status), "Saved station CSV: " + (dir / "half.csv").string() +
+                                         ". Failed to save forecast-zone CSV: " +
+                                         (dir / "half_forecast_zones.csv").string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "half.csv"));
 }
 
 TEST_F(DriverTest, SaveDialog) {
