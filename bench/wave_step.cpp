@@ -194,7 +194,7 @@ struct StreamJob {
 };
 
 // Moves the bytes a computed step moves, split into bands like the step: per padded
-// cell it reads eta_prev, vel, the flags and the five coupling coefficients and writes
+// cell it reads eta_prev, vel, the flags and the capped depth and writes
 // eta and vel; per grid cell it reads the maximum, the arrival time and the source
 // height and writes the current height (WAVE_STEP_BYTES_PER_PADDED_CELL and
 // WAVE_STEP_BYTES_PER_GRID_CELL).
@@ -205,7 +205,7 @@ void stream_band(void *context, int worker, int workers) {
     const float f = job.factor;
     const uint64_t n = sim.padded_cells, begin = n * worker / workers, end = n * (worker + 1) / workers;
     for (uint64_t i = begin; i < end; i++) {
-        const float c = tb.coef_east[i] + tb.coef_north[i] + tb.coef_ne[i] + tb.coef_nw[i] + tb.coef_blocked[i];
+        const float c = tb.coupling_depth[i];
         const float v = (sim.vel[i] + c * (float)tb.flags[i]) * f;
         sim.vel[i] = v;
         sim.eta[i] = sim.eta_prev[i] * f + v;

@@ -79,8 +79,22 @@ bool cpu_has_vector_kernel() {
 #endif
 }
 
+// Coupling limits of the edges of padded row py: to the row before, within the row and
+// to the row after.
+struct RowLimits {
+    float before, same, after;
+};
+
+inline RowLimits row_limits(const WaveStepTables *tb, uint32_t py) {
+    RowLimits l;
+    l.same = tb->limit_row[py];
+    l.before = py > 0 ? tb->limit_next[py - 1] : l.same;
+    l.after = tb->limit_next[py];
+    return l;
+}
+
 // New eta and vel of padded cell c from the old state, sources and statistics aside.
-inline void flux_cell(const StepJob &j, size_t c, float damping, float row_factor) {
+inline void flux_cell(const StepJob &j, size_t c, float damping, float row_factor, const RowLimits &lim) {
     const WaveStepTables *tb = j.tb;
     TsunamiSim *sim = j.sim;
     const uint16_t f = tb->flags[c];
@@ -92,7 +106,9 @@ inline void flux_cell(const StepJob &j, size_t c, float damping, float row_facto
     }
     const size_t pw = sim->pw;
     const float ghost = (j.absorb && (f & WAVE_FLAG_COAST)) ? e * j.keep : e;
-    const float cb = tb->coef_blocked[c];
+    const float *depth = tb->coupling_depth;
+    const float dc = depth[c];
+    const float cb = wave_limited_coupling_coefficient(wave_blocked_coupling_depth(dc), lim.same);
     const size_t nb[8] = {c - pw - 1, c - pw, c - pw + 1, c - 1, c + 1, c + pw - 1, c + pw, c + pw + 1};
     float sum = 0.0f;
     for (int k = 0; k < 8; k++) {
@@ -101,16 +117,8 @@ inline void flux_cell(const StepJob &j, size_t c, float damping, float row_facto
             const float ek = j.in[nb[k]];
             if (ek < SIM_WALL_THRESHOLD_M) {
                 v = ek;
-                switch (k) {
-                case 0: coef = tb->coef_ne[nb[0]]; break;
-                case 1: coef = tb->coef_north[nb[1]]; break;
-                case 2: coef = tb->coef_nw[nb[2]]; break;
-                case 3: coef = tb->coef_east[nb[3]]; break;
-                case 4: coef = tb->coef_east[c]; break;
-                case 5: coef = tb->coef_nw[c]; break;
-                case 6: coef = tb->coef_north[c]; break;
-                default: coef = tb->coef_ne[c]; break;
-                }
+                const float limit = k < 3 ? lim.before : (k < 5 ? lim.same : lim.after);
+                coef = wave_limited_coupling_coefficient(wave_open_coupling_depth(depth[nb[k]], dc), limit);
             }
         }
         float d = v - e;
@@ -180,6 +188,8 @@ struct Lanes {
     static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static F div(F a, F b) { return _mm256_div_ps(a, b); }
     static F max(F a, F b) { return _mm256_max_ps(a, b); }   // b where either is not a number
+    static F min(F a, F b) { return _mm256_min_ps(a, b); }   // b where either is not a number
+    static F sqrt(F a) { return _mm256_sqrt_ps(a); }
     static F abs(F a) { return _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))); }
     static M lt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
     static M gt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
@@ -217,8 +227,9 @@ struct Lanes {
 
 #include "core/wave_step_lanes.h"
 
-size_t flux(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping, float row_factor) {
-    return flux_span<Lanes>(j, row, px, px_end, damping, row_factor);
+size_t flux(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping, float row_factor,
+            const RowLimits &lim) {
+    return flux_span<Lanes>(j, row, px, px_end, damping, row_factor, lim);
 }
 size_t finish(const StepJob &j, size_t c, size_t gi, size_t count) { return finish_span<Lanes>(j, c, gi, count); }
 
@@ -243,6 +254,8 @@ struct Lanes {
     static F mul(F a, F b) { return _mm512_mul_ps(a, b); }
     static F div(F a, F b) { return _mm512_div_ps(a, b); }
     static F max(F a, F b) { return _mm512_max_ps(a, b); }   // b where either is not a number
+    static F min(F a, F b) { return _mm512_min_ps(a, b); }   // b where either is not a number
+    static F sqrt(F a) { return _mm512_sqrt_ps(a); }
     static F abs(F a) { return _mm512_abs_ps(a); }
     static M lt(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ); }
     static M gt(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
@@ -278,8 +291,9 @@ struct Lanes {
 
 #include "core/wave_step_lanes.h"
 
-size_t flux(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping, float row_factor) {
-    return flux_span<Lanes>(j, row, px, px_end, damping, row_factor);
+size_t flux(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping, float row_factor,
+            const RowLimits &lim) {
+    return flux_span<Lanes>(j, row, px, px_end, damping, row_factor, lim);
 }
 size_t finish(const StepJob &j, size_t c, size_t gi, size_t count) { return finish_span<Lanes>(j, c, gi, count); }
 
@@ -298,18 +312,19 @@ void step_row_span(const StepJob &j, uint32_t py, uint32_t x0, uint32_t x1) {
     const uint32_t dy = wave_border_distance(sim, (int)pad, (int)py);
     const float *damping = j.tb->damping + (size_t)dy * pw;   // indexed by px
     const float factor = j.tb->row_factor[py];
+    const RowLimits lim = row_limits(j.tb, py);
 
     size_t px = x0;
     if (py == 0 || py + 1 == sim->ph) {
-        for (; px < x1; px++) flux_cell(j, row + px, damping[px], factor);
+        for (; px < x1; px++) flux_cell(j, row + px, damping[px], factor, lim);
     } else {
-        if (px == 0) flux_cell(j, row, damping[0], factor), px = 1;
+        if (px == 0) flux_cell(j, row, damping[0], factor, lim), px = 1;
         const size_t inner_end = x1 < pw - 1 ? x1 : pw - 1;   // the last column has no eastern neighbour
 #ifdef WAVE_HAVE_AVX2_KERNEL
-        if (j.wide) px = lanes16::flux(j, row, px, inner_end, damping, factor);
-        if (j.vector) px = lanes8::flux(j, row, px, inner_end, damping, factor);
+        if (j.wide) px = lanes16::flux(j, row, px, inner_end, damping, factor, lim);
+        if (j.vector) px = lanes8::flux(j, row, px, inner_end, damping, factor, lim);
 #endif
-        for (; px < x1; px++) flux_cell(j, row + px, damping[px], factor);
+        for (; px < x1; px++) flux_cell(j, row + px, damping[px], factor, lim);
     }
     if (!grid_row) return;
 

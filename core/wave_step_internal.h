@@ -81,10 +81,15 @@ inline float wave_blocked_coupling_depth(float d_centre) {
 // uses the larger factor, so both cells see the same coefficient and the edge moves
 // as much water out of one as into the other. With factors of 1 the limit is the
 // specified step's largest coefficient, which h / 18000 never passes.
-inline float wave_coupling_coefficient(float h, float r_a, float r_b) {
+inline float wave_coupling_limit(float r_a, float r_b) {
+    return WAVE_MAX_COUPLING_COEFFICIENT / (r_a > r_b ? r_a : r_b);
+}
+inline float wave_limited_coupling_coefficient(float h, float limit) {
     const float c = h / WAVE_COUPLING_DIVISOR;
-    const float limit = WAVE_MAX_COUPLING_COEFFICIENT / (r_a > r_b ? r_a : r_b);
     return c < limit ? c : limit;
+}
+inline float wave_coupling_coefficient(float h, float r_a, float r_b) {
+    return wave_limited_coupling_coefficient(h, wave_coupling_limit(r_a, r_b));
 }
 
 // Distance of a padded cell outside the grid in cells (0 inside, pad at the frame).

@@ -20,16 +20,28 @@
  * Needs StepJob, finish_grid_cell and the step's constants from the including file.
  */
 
+// Coupling coefficient of the edges between cells of capped depths dc and dk, with the
+// operations of wave_limited_coupling_coefficient(wave_open_coupling_depth(dk, dc),
+// limit): both depths are already capped at 7000 m, and the clamps and the limit are
+// the max and min of ordered values (none is ever a NaN).
+template <class L>
+inline typename L::F edge_coefficient(typename L::F dk, typename L::F dc, typename L::F limit) {
+    typename L::F h = L::sqrt(L::mul(dk, dc));
+    h = L::min(L::max(h, L::set1(1.0f)), L::set1(WAVE_MAX_COUPLING_DEPTH_M));
+    return L::min(L::div(h, L::set1(WAVE_COUPLING_DIVISOR)), limit);
+}
+
 // One of the eight neighbour terms of the flux sum: ((v - e) * w) * coefficient, with
 // v and the coefficient those of the neighbour where it is open, else the ghost value
 // and the blocked coefficient.
 template <class L>
-inline void flux_term(typename L::F &sum, typename L::I f, uint32_t k, const float *in_k, const float *coef_k,
-                      bool diagonal, typename L::F e, typename L::F ghost, typename L::F cb) {
+inline void flux_term(typename L::F &sum, typename L::I f, uint32_t k, const float *in_k, const float *depth_k,
+                      bool diagonal, typename L::F e, typename L::F ghost, typename L::F cb, typename L::F dc,
+                      typename L::F limit) {
     const typename L::F ek = L::load(in_k);
     const typename L::M open = L::m_and(L::flag(f, 1u << k), L::lt(ek, L::set1(SIM_WALL_THRESHOLD_M)));
     const typename L::F v = L::select(open, ghost, ek);
-    const typename L::F coef = L::select_load(open, cb, coef_k);
+    const typename L::F coef = L::select(open, cb, edge_coefficient<L>(L::load(depth_k), dc, limit));
     typename L::F d = L::sub(v, e);
     if (diagonal) d = L::mul(d, L::set1(WAVE_DIAGONAL_WEIGHT));
     sum = L::add(sum, L::mul(d, coef));
@@ -39,7 +51,8 @@ inline void flux_term(typename L::F &sum, typename L::I f, uint32_t k, const flo
 // them have their eight neighbours inside the padded area), L::N columns at a time;
 // returns the first column it did not do. damping holds the row's factors by column.
 template <class L>
-size_t flux_span(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping, float row_factor) {
+size_t flux_span(const StepJob &j, size_t row, size_t px, size_t px_end, const float *damping, float row_factor,
+                 const RowLimits &lim) {
     using F = typename L::F;
     using I = typename L::I;
     using M = typename L::M;
@@ -47,12 +60,14 @@ size_t flux_span(const StepJob &j, size_t row, size_t px, size_t px_end, const f
     const float *in = j.in;
     float *out = j.out;
     float *vel = j.sim->vel;
+    const float *depth = tb->coupling_depth;
     const ptrdiff_t pw = (ptrdiff_t)j.sim->pw;
     const F fifty = L::set1(SIM_WALL_THRESHOLD_M);
     const F hundred = L::set1(SIM_WALL_ETA_M);
     const F zero = L::zero();
     const F keep = L::set1(j.keep);
     const F factor = L::set1(row_factor);
+    const F before = L::set1(lim.before), same = L::set1(lim.same), after = L::set1(lim.after);
     const uint32_t coast_bit = j.absorb ? WAVE_FLAG_COAST : 0;
 
     for (; px + L::N <= px_end; px += L::N) {
@@ -66,16 +81,18 @@ size_t flux_span(const StepJob &j, size_t row, size_t px, size_t px_end, const f
         }
         const M coast = coast_bit ? L::flag(f, coast_bit) : L::none();
         const F ghost = L::select(coast, e, L::mul(e, keep));
-        const F cb = L::load(tb->coef_blocked + c);
+        const F dc = L::load(depth + c);
+        // wave_blocked_coupling_depth of a capped depth is the depth clamped below at 1 m
+        const F cb = L::min(L::div(L::max(dc, L::set1(1.0f)), L::set1(WAVE_COUPLING_DIVISOR)), same);
         F sum = zero;
-        flux_term<L>(sum, f, 0, in + c - pw - 1, tb->coef_ne + c - pw - 1, true, e, ghost, cb);
-        flux_term<L>(sum, f, 1, in + c - pw, tb->coef_north + c - pw, false, e, ghost, cb);
-        flux_term<L>(sum, f, 2, in + c - pw + 1, tb->coef_nw + c - pw + 1, true, e, ghost, cb);
-        flux_term<L>(sum, f, 3, in + c - 1, tb->coef_east + c - 1, false, e, ghost, cb);
-        flux_term<L>(sum, f, 4, in + c + 1, tb->coef_east + c, false, e, ghost, cb);
-        flux_term<L>(sum, f, 5, in + c + pw - 1, tb->coef_nw + c, true, e, ghost, cb);
-        flux_term<L>(sum, f, 6, in + c + pw, tb->coef_north + c, false, e, ghost, cb);
-        flux_term<L>(sum, f, 7, in + c + pw + 1, tb->coef_ne + c, true, e, ghost, cb);
+        flux_term<L>(sum, f, 0, in + c - pw - 1, depth + c - pw - 1, true, e, ghost, cb, dc, before);
+        flux_term<L>(sum, f, 1, in + c - pw, depth + c - pw, false, e, ghost, cb, dc, before);
+        flux_term<L>(sum, f, 2, in + c - pw + 1, depth + c - pw + 1, true, e, ghost, cb, dc, before);
+        flux_term<L>(sum, f, 3, in + c - 1, depth + c - 1, false, e, ghost, cb, dc, same);
+        flux_term<L>(sum, f, 4, in + c + 1, depth + c + 1, false, e, ghost, cb, dc, same);
+        flux_term<L>(sum, f, 5, in + c + pw - 1, depth + c + pw - 1, true, e, ghost, cb, dc, after);
+        flux_term<L>(sum, f, 6, in + c + pw, depth + c + pw, false, e, ghost, cb, dc, after);
+        flux_term<L>(sum, f, 7, in + c + pw + 1, depth + c + pw + 1, true, e, ghost, cb, dc, after);
         sum = L::mul(sum, factor);
 
         const F k = L::load(damping + px);

@@ -1,12 +1,11 @@
 /*
  * Building the production step's tables from the masks; see core/wave_step_tables.h.
  *
- * The build runs on the step's thread pool in three passes over the rows: solidity and
- * depth of every padded cell (marking the walls in eta for the reset), then neighbour
- * openness, coast cells and the edge coefficients (which read the neighbours' depths),
- * then the per-cell coefficients.
- * Every table entry is computed with the same building blocks and inline arithmetic as
- * the plain step.
+ * The build runs on the step's thread pool in two passes over the rows: solidity and
+ * capped depth of every padded cell (marking the walls in eta for the reset), then
+ * neighbour openness, coast cells and the shoreline factors (which read the neighbours'
+ * solidity). Every table entry is computed with the same building blocks and inline
+ * arithmetic as the plain step.
  */
 #include "core/wave_step_tables.h"
 
@@ -29,10 +28,6 @@ struct BuildJob {
 
 const int k_offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
-float edge_coefficient(const float *depth, size_t a, size_t b, float r_a, float r_b) {
-    return wave_coupling_coefficient(wave_open_coupling_depth(depth[b], depth[a]), r_a, r_b);
-}
-
 void build_rows(void *context, int worker, int workers) {
     const BuildJob &job = *static_cast<const BuildJob *>(context);
     const TsunamiGrid *grid = job.grid;
@@ -41,41 +36,26 @@ void build_rows(void *context, int worker, int workers) {
     const int pw = (int)sim->pw, ph = (int)sim->ph, pad = (int)sim->pad;
     const int row_begin = (int)((int64_t)ph * worker / workers);
     const int row_end = (int)((int64_t)ph * (worker + 1) / workers);
-    // During the first two passes coef_blocked holds the solver depth of each cell.
-    float *depth = tb->coef_blocked;
 
     for (int py = row_begin; py < row_end; py++) {
-        // Flux factors of the row and of the next one.
-        const float r_row = tb->row_factor[py];
-        const float r_up = py + 1 < ph ? tb->row_factor[py + 1] : r_row;
         for (int px = 0; px < pw; px++) {
             const size_t c = (size_t)py * pw + px;
             if (job.pass == 0) {
                 job.walls[c] = solver_solid_at_or_outside(grid, sim, px, py);
                 if (job.walls[c]) sim->eta[c] = SIM_WALL_ETA_M;   // the reset's wall markers
-                depth[c] = solver_depth_m(grid, sim, px, py);
-                continue;
-            }
-            if (job.pass == 2) {
-                depth[c] = wave_coupling_coefficient(wave_blocked_coupling_depth(depth[c]), r_row, r_row);
-                const int gx = px - pad, gy = py - pad;
-                if (gx >= 0 && gy >= 0 && gx < (int)grid->nx && gy < (int)grid->ny) {
-                    const size_t gi = (size_t)gy * grid->nx + gx;
-                    tb->shore_factor[gi] = station_shoreline_equiv_factor(wave_grid_depth_m(grid, gi));
-                }
+                tb->coupling_depth[c] = wave_min_depth(solver_depth_m(grid, sim, px, py));
                 continue;
             }
 
-            // Pass 1: edges, openness and coast cells.
+            // Pass 1: openness, coast cells and shoreline factors.
+            const int gx = px - pad, gy = py - pad;
+            if (gx >= 0 && gy >= 0 && gx < (int)grid->nx && gy < (int)grid->ny) {
+                const size_t gi = (size_t)gy * grid->nx + gx;
+                tb->shore_factor[gi] = station_shoreline_equiv_factor(wave_grid_depth_m(grid, gi));
+            }
             auto wall = [&](int x, int y) {
                 return x < 0 || y < 0 || x >= pw || y >= ph || job.walls[(size_t)y * pw + x];
             };
-            if (px + 1 < pw) tb->coef_east[c] = edge_coefficient(depth, c, c + 1, r_row, r_row);
-            if (py + 1 < ph) {
-                tb->coef_north[c] = edge_coefficient(depth, c, c + pw, r_row, r_up);
-                if (px + 1 < pw) tb->coef_ne[c] = edge_coefficient(depth, c, c + pw + 1, r_row, r_up);
-                if (px > 0) tb->coef_nw[c] = edge_coefficient(depth, c, c + pw - 1, r_row, r_up);
-            }
             uint16_t f = 0;
             if (job.walls[c]) {
                 tb->flags[c] = WAVE_FLAG_WALL;
@@ -89,7 +69,6 @@ void build_rows(void *context, int worker, int workers) {
                     continue;
                 f |= (uint16_t)(1u << k);
             }
-            const int gx = px - pad, gy = py - pad;
             if (gx >= 0 && gy >= 0 && gx < (int)grid->nx && gy < (int)grid->ny && wave_grid_cell_is_coast(grid, gx, gy))
                 f |= WAVE_FLAG_COAST;
             tb->flags[c] = f;
@@ -108,11 +87,9 @@ void wave_step_free_tables(TsunamiSim *sim) {
     if (!sim || !sim->step_tables) return;
     WaveStepTables *tb = sim->step_tables;
     free(tb->flags);
-    free(tb->coef_east);
-    free(tb->coef_north);
-    free(tb->coef_ne);
-    free(tb->coef_nw);
-    free(tb->coef_blocked);
+    free(tb->coupling_depth);
+    free(tb->limit_row);
+    free(tb->limit_next);
     free(tb->shore_factor);
     free(tb->damping);
     free(tb->row_factor);
@@ -126,8 +103,8 @@ void wave_step_free_tables(TsunamiSim *sim) {
 uint64_t wave_step_tables_bytes(const WaveStepTables *tb) {
     if (!tb) return 0;
     const uint64_t padded = (uint64_t)tb->pw * tb->ph, tiles = (uint64_t)tb->tile_cols * tb->tile_rows;
-    return padded * (2 + 5 * 4) + (uint64_t)tb->nx * tb->ny * 4 + (uint64_t)(tb->pad + 1) * tb->pw * 4 +
-           (uint64_t)tb->ph * 4 + tiles * 3;
+    return padded * (2 + 4) + (uint64_t)tb->nx * tb->ny * 4 + (uint64_t)(tb->pad + 1) * tb->pw * 4 +
+           (uint64_t)tb->ph * 4 * 3 + tiles * 3;
 }
 
 bool wave_step_tables_match(const WaveStepTables *tb, const TsunamiGrid *grid, const TsunamiSim *sim) {
@@ -164,11 +141,9 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
         tb->ph = sim->ph;
         tb->pad = sim->pad;
         tb->flags = table_alloc<uint16_t>(sim->padded_cells);
-        tb->coef_east = table_alloc<float>(sim->padded_cells);
-        tb->coef_north = table_alloc<float>(sim->padded_cells);
-        tb->coef_ne = table_alloc<float>(sim->padded_cells);
-        tb->coef_nw = table_alloc<float>(sim->padded_cells);
-        tb->coef_blocked = table_alloc<float>(sim->padded_cells);
+        tb->coupling_depth = table_alloc<float>(sim->padded_cells);
+        tb->limit_row = table_alloc<float>(sim->ph);
+        tb->limit_next = table_alloc<float>(sim->ph);
         tb->shore_factor = table_alloc<float>((uint64_t)grid->nx * grid->ny);
         tb->damping = table_alloc<float>((uint64_t)(sim->pad + 1) * sim->pw);
         tb->row_factor = table_alloc<float>(sim->ph);
@@ -197,10 +172,15 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
             tb->damping[(size_t)d * sim->pw + px] = wave_border_damping((int)(dx > d ? dx : d), decay);
         }
     for (uint32_t py = 0; py < sim->ph; py++) tb->row_factor[py] = wave_row_flux_factor(sim, (int)py);
+    for (uint32_t py = 0; py < sim->ph; py++) {
+        const float r = tb->row_factor[py], r_next = py + 1 < sim->ph ? tb->row_factor[py + 1] : r;
+        tb->limit_row[py] = wave_coupling_limit(r, r);
+        tb->limit_next[py] = wave_coupling_limit(r, r_next);
+    }
 
     uint8_t *walls = table_alloc<uint8_t>(sim->padded_cells);
     wave_pool_ensure();
-    for (int pass = 0; pass < 3; pass++) {
+    for (int pass = 0; pass < 2; pass++) {
         BuildJob job{grid, sim, tb, walls, pass};
         wave_pool_run(build_rows, &job);
     }

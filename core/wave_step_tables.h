@@ -11,8 +11,14 @@
  * changes both the value it contributes and its coupling coefficient.
  *
  * A coupling coefficient belongs to an edge between two cells and is the same seen from
- * either end, so four per cell (east, north, north-east, north-west) cover all eight
- * neighbours.
+ * either end: sqrt(Ha * Hb) / 18000, Ha and Hb the two depths capped at 7000 m, within
+ * the limit of the two rows (only the physical wave speed has one that bites). The
+ * tables keep the capped depth of every cell and the limits of every row, and the step
+ * works each coefficient out as it goes with the same operations the plain step uses,
+ * so it gets the same floats from 4 bytes per cell instead of 20 stored ones. The
+ * depths are measured values with hardly two alike, so a table of the coefficients
+ * themselves, indexed or not, would be no smaller; the square roots and divisions cost
+ * less than the memory traffic they save.
  */
 #pragma once
 
@@ -37,11 +43,9 @@ struct WaveStepTables {
     int height_decay;       // whether the sponge factors include the height decay
 
     uint16_t *flags;        // per padded cell
-    float *coef_east;       // per padded cell: edge to (px + 1, py)
-    float *coef_north;      // edge to (px, py + 1)
-    float *coef_ne;         // edge to (px + 1, py + 1)
-    float *coef_nw;         // edge to (px - 1, py + 1)
-    float *coef_blocked;    // per padded cell: coefficient towards a blocked neighbour
+    float *coupling_depth;  // per padded cell: the solver depth capped at 7000 m
+    float *limit_row;       // per padded row: coefficient limit of an edge within the row
+    float *limit_next;      // per padded row: limit of an edge to the next row (py + 1)
     float *shore_factor;    // per grid cell: offshore to shoreline-equivalent height
     float *damping;         // (pad + 1) rows of pw factors; row d for padded rows d cells outside the grid
     float *row_factor;      // per padded row: wave_row_flux_factor
@@ -60,15 +64,16 @@ constexpr uint32_t WAVE_TILE_ROWS = 8;
 constexpr uint32_t WAVE_TILE_COLS = 64;
 
 // Bytes a computed step moves: per padded cell eta_prev, eta, vel read and written,
-// the flags and the five coupling coefficients (4 + 4 + 8 + 2 + 20); per grid cell the
-// current height written, the maximum, the arrival time and the source height read (the
-// maximum and arrival written back only where they change, the rest of a source only
-// where it has one). That is about 48 bytes per padded cell on the default grid, as
-// before tiles at rest were carried over; a carried tile moves nothing the step after
-// it is first carried (its eta_prev already holds it) and reads its neighbours' states
-// and its sources. The stored form of the coefficients is unchanged: the same floats
-// from a smaller form would cost a square root and a division per edge and step.
-constexpr double WAVE_STEP_BYTES_PER_PADDED_CELL = 4 + 4 + 8 + 2 + 20;
+// the flags and the capped depth (4 + 4 + 8 + 2 + 4 = 22; it was 38 while the five
+// coupling coefficients were stored, 4 + 4 + 8 + 2 + 20); per grid cell the current
+// height written, the maximum, the arrival time and the source height read (the maximum
+// and arrival written back only where they change, the rest of a source only where it
+// has one). On the default grid (707 000 padded cells, 459 000 grid cells) that is
+// about 32 bytes per padded cell, 48 before; what one step touches fell from about
+// 33 MB to about 22 MB, under the processor's 32 MB of last-level cache. A carried
+// tile moves nothing the step after it is first carried (its eta_prev already holds
+// it) and reads its neighbours' states and its sources.
+constexpr double WAVE_STEP_BYTES_PER_PADDED_CELL = 4 + 4 + 8 + 2 + 4;
 constexpr double WAVE_STEP_BYTES_PER_GRID_CELL = 4 + 4 + 4 + 4;
 
 // Bytes the tables hold (0 for none).
