@@ -64,8 +64,8 @@ std::atomic<int> g_wide_kernel{-1};     // -1: not decided yet
 
 bool cpu_has_wide_kernel() {
 #ifdef WAVE_HAVE_AVX2_KERNEL
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 #else
     return false;
 #endif
@@ -73,7 +73,7 @@ bool cpu_has_wide_kernel() {
 
 bool cpu_has_vector_kernel() {
 #ifdef WAVE_HAVE_AVX2_KERNEL
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
     return false;
 #endif
@@ -160,13 +160,13 @@ inline void finish_grid_cell(const StepJob &j, size_t c, size_t gi) {
 // Target regions: every function defined between a begin and its end is compiled for
 // that instruction set.
 #if defined(__clang__)
-#define WAVE_TARGET_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define WAVE_TARGET_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2,fma\"))), apply_to = function)")
 #define WAVE_TARGET_AVX512_BEGIN \
-    _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512bw,avx512vl,avx2\"))), apply_to = function)")
+    _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512bw,avx512vl,avx2,fma\"))), apply_to = function)")
 #define WAVE_TARGET_END _Pragma("clang attribute pop")
 #else
-#define WAVE_TARGET_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
-#define WAVE_TARGET_AVX512_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512bw,avx512vl,avx2\")")
+#define WAVE_TARGET_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
+#define WAVE_TARGET_AVX512_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512bw,avx512vl,avx2,fma\")")
 #define WAVE_TARGET_END _Pragma("GCC pop_options")
 #endif
 
@@ -190,6 +190,8 @@ struct Lanes {
     static F max(F a, F b) { return _mm256_max_ps(a, b); }   // b where either is not a number
     static F min(F a, F b) { return _mm256_min_ps(a, b); }   // b where either is not a number
     static F sqrt(F a) { return _mm256_sqrt_ps(a); }
+    static F fmadd(F a, F b, F c) { return _mm256_fmadd_ps(a, b, c); }     // a * b + c, rounded once
+    static F fnmadd(F a, F b, F c) { return _mm256_fnmadd_ps(a, b, c); }   // c - a * b, rounded once
     static F abs(F a) { return _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))); }
     static M lt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
     static M gt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
@@ -256,6 +258,8 @@ struct Lanes {
     static F max(F a, F b) { return _mm512_max_ps(a, b); }   // b where either is not a number
     static F min(F a, F b) { return _mm512_min_ps(a, b); }   // b where either is not a number
     static F sqrt(F a) { return _mm512_sqrt_ps(a); }
+    static F fmadd(F a, F b, F c) { return _mm512_fmadd_ps(a, b, c); }     // a * b + c, rounded once
+    static F fnmadd(F a, F b, F c) { return _mm512_fnmadd_ps(a, b, c); }   // c - a * b, rounded once
     static F abs(F a) { return _mm512_abs_ps(a); }
     static M lt(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ); }
     static M gt(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }

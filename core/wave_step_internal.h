@@ -81,6 +81,17 @@ inline float wave_blocked_coupling_depth(float d_centre) {
 // uses the larger factor, so both cells see the same coefficient and the edge moves
 // as much water out of one as into the other. With factors of 1 the limit is the
 // specified step's largest coefficient, which h / 18000 never passes.
+// h / 18000 for a coupling depth h (1 .. 7000 m) without a division: the product with
+// the rounded reciprocal, corrected by its exact remainder (two fused multiply-adds).
+// For every float from 1 to 7000 this is the correctly rounded quotient, bit for bit
+// (the step's tests check them all); the vector kernels use it because a division
+// costs several multiplications' time.
+constexpr float WAVE_COUPLING_DIVISOR_RECIPROCAL = 1.0f / WAVE_COUPLING_DIVISOR;
+inline float wave_by_coupling_divisor(float h) {
+    const float q = h * WAVE_COUPLING_DIVISOR_RECIPROCAL;
+    return std::fma(std::fma(-q, WAVE_COUPLING_DIVISOR, h), WAVE_COUPLING_DIVISOR_RECIPROCAL, q);
+}
+
 inline float wave_coupling_limit(float r_a, float r_b) {
     return WAVE_MAX_COUPLING_COEFFICIENT / (r_a > r_b ? r_a : r_b);
 }

@@ -3,6 +3,7 @@
 #include "core/sim.h"
 #include "core/strait.h"
 #include "core/wave_step_pool.h"
+#include "core/wave_step_internal.h"
 #include "core/wave_step_tables.h"
 #include "wave_test_grid.h"
 
@@ -426,6 +427,37 @@ TEST_F(WaveStep, ProductionMatchesPlainWithRampAndDampingPoint) {
     const TestSource sources[] = {{332, 225, 1.0f, 0}, {330, 224, 0.5f, 15}, {336, 220, 1.0f, 60}, {5, 5, 1.0f, 0}};
     set_source_ramp_seconds(&g_wave_test_settings, 35.0f);
     run_side_by_side(g, sources, std::size(sources), 24, 10, {{1, true}, {7, true}, {7, true, true, false}});
+}
+
+// The physical wave speed over water 7000 m deep near the grid's northern edge (row
+// 499 on, beyond 45 N) and in the border beyond it, where the cells are small enough
+// that every edge meets its rows' coupling limit: a different one within a row and
+// towards each of its neighbour rows. The production step works the coefficients out
+// from the depths at every step, so taking one row's limit for another's shows here.
+// Some shallower cells keep the square roots of unequal depths in play.
+TEST_F(WaveStep, ProductionMatchesPlainWhereRowLimitsBite) {
+    WaveTestGrid g(30, 545, 7000.0f);
+    for (int x = 3; x < 27; x++) g.set_depth(x, 520 + x % 7, 500.0f + 97.0f * (float)x);
+    g.set_land_rect(14, 530, 19, 532);
+    set_wave_speed_mode(&g_wave_test_settings, WAVE_SPEED_PHYSICAL);
+    const TestSource sources[] = {{8, 540, 1.0f, 0}, {24, 544, 0.5f, 30}, {26, 505, 0.8f, 0}};
+    run_side_by_side(g, sources, std::size(sources), 50, 20, {{1, true}, {3, true}, {7, false}, {3, true, true, false}});
+}
+
+// h / 18000 without a division, as the vector kernels do it, is the quotient itself for
+// every coupling depth a float can hold.
+TEST_F(WaveStep, CouplingDivisionWithoutDividingIsExact) {
+    uint32_t bits;
+    float h = 1.0f;
+    memcpy(&bits, &h, 4);
+    uint64_t wrong = 0, checked = 0;
+    for (; h <= WAVE_MAX_COUPLING_DEPTH_M; checked++) {
+        if (wave_by_coupling_divisor(h) != h / WAVE_COUPLING_DIVISOR) wrong++;
+        bits++;
+        memcpy(&h, &bits, 4);
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << checked;
+    EXPECT_GT(checked, 100000000u);
 }
 
 // A source on every fourth sea cell: once the ramp is over every source is done but
