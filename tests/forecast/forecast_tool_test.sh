@@ -39,13 +39,33 @@ check "other gauges are refused" "[ $? -eq 2 ] && grep -q 'other gauges' '$work/
 check "another duration is refused" "[ $? -eq 2 ] && grep -q '0.75 h' '$work/b5.err'"
 check "nothing was added" "[ \$(ls '$db' | wc -l) -eq 5 ]"
 
-# combine: the batch runner's gauge files, gauges.nc and the zone table.
+# combine: the batch runner's gauge files, gauges.nc, stations.nc and the zone table.
 "$exe" combine "$db" --out "$work/f" --weights 19=2,20=0.5@60 >"$work/c1.out" 2>"$work/c1.err"
 check "combine runs" "[ $? -eq 0 ] && grep -q '^Forecast of 2 weighted unit sources' '$work/c1.out'"
-for f in gauge_21418.csv gauges.nc forecast.csv stations.csv slips.csv; do
+for f in gauge_21418.csv gauges.nc forecast.csv stations.csv stations.nc slips.csv; do
     check "combine wrote $f" "[ -s '$work/f/$f' ]"
 done
 check "gauge file header" "[ \"\$(head -1 '$work/f/gauge_21418.csv')\" = 'time_s,eta_m' ] && [ \$(wc -l < '$work/f/gauge_21418.csv') -eq 47 ]"
+# stations.nc: the batch runner's station layout, one series per line of stations.csv,
+# whose peaks are the largest of its samples after the first.
+ncdump -h "$work/f/stations.nc" > "$work/stations_nc.txt" 2>&1
+check "stations.nc is the batch runner's station series layout" "grep -qF 'float eta(station, time)' '$work/stations_nc.txt' && grep -qF 'string zone_name(station)' '$work/stations_nc.txt' && grep -qF 'time = 46 ;' '$work/stations_nc.txt' && grep -qF \"station = \$((\$(wc -l < '$work/f/stations.csv') - 1)) ;\" '$work/stations_nc.txt'"
+/usr/bin/python3 - "$work/f" >"$work/stations_py.txt" 2>&1 <<'PY'
+import csv, sys
+import netCDF4
+d = sys.argv[1]
+rows = list(csv.DictReader(open(d + "/stations.csv")))
+with netCDF4.Dataset(d + "/stations.nc") as nc:
+    assert [int(r["station_no"]) for r in rows] == list(nc["station_no"][:]), "station numbers"
+    assert [int(r["zone_id"]) for r in rows] == list(nc["zone_id"][:]), "zones"
+    eta = nc["eta"][:]
+    for k, r in enumerate(rows):
+        peak = max(0.0, float(eta[k, 1:].max()))
+        assert abs(peak - float(r["max_height_m"])) <= 5e-5, (r, peak)
+    assert eta.max() > 0.01, eta.max()
+print("ok")
+PY
+check "stations.nc holds the series of stations.csv's peaks" "grep -qx ok '$work/stations_py.txt' || { cat '$work/stations_py.txt'; false; }"
 "$exe" combine "$db" --out "$work/q" --quake "lat=40.8,lon=143.6,depth=15,mw=7.6" >"$work/c2.out" 2>"$work/c2.err"
 check "combine takes an earthquake" "[ $? -eq 0 ] && grep -q 'Mw 7.60 over' '$work/c2.out'"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 bool write_gauges_netcdf(const std::filesystem::path &path, const GaugeSet *set, const OriginTime &origin,
-                         std::string *error) {
+                         std::string *error, const char *title, const char *source) {
     const size_t n_gauge = set->gauges.size(), n_time = set->times_s.size();
     if (n_gauge == 0 || n_time == 0) {
         *error = "cannot write " + path.string() + ": no gauges recorded";
@@ -53,8 +53,8 @@ bool write_gauges_netcdf(const std::filesystem::path &path, const GaugeSet *set,
 
     nc.text(NC_GLOBAL, "Conventions", "CF-1.8");
     nc.text(NC_GLOBAL, "featureType", "timeSeries");
-    nc.text(NC_GLOBAL, "title", "Tsunami scenario: sea level recorded at gauges");
-    nc.text(NC_GLOBAL, "source", "tsunami_batch, linear long-wave model in steps of 15 s");
+    nc.text(NC_GLOBAL, "title", title ? title : "Tsunami scenario: sea level recorded at gauges");
+    nc.text(NC_GLOBAL, "source", source ? source : "tsunami_batch, linear long-wave model in steps of 15 s");
     if (origin.set) nc.text(NC_GLOBAL, "origin_time", origin_time_utc_text(origin).c_str());
 
     int var_name = nc.def_var("gauge", NC_STRING, 1, &dim_gauge);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 
-// False with "cannot write PATH (STEP): REASON" in *error.
+// False with "cannot write PATH (STEP): REASON" in *error. title and source: the
+// global attributes, when another program than the batch runner writes the file.
 bool write_gauges_netcdf(const std::filesystem::path &path, const GaugeSet *set, const OriginTime &origin,
-                         std::string *error);
+                         std::string *error, const char *title = nullptr, const char *source = nullptr);

@@ -36,29 +36,44 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, const OriginTime
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
     const size_t n_time = times.size();
+
+    StationSeriesTable table;
+    table.title = "Tsunami scenario: recorded sea level at selected coastal stations";
+    table.source = "tsunami_batch, linear long-wave model in steps of 15 s";
+    table.eta.assign(n_station * n_time, TS_FILL_FLOAT);
+    table.peak.assign(n_station * n_time, TS_FILL_FLOAT);
+    for (size_t r = 0; r < n_station; r++) {
+        const TimeSeriesRecorder &rec = g_ts_recorders[r];
+        TimeSeriesStationHeader h = time_series_station_header(&rec);
+        table.station_no.push_back(h.station_no);
+        table.zone_id.push_back(h.zone_id);
+        table.zone_name.push_back(h.zone_name);
+        table.lat.push_back(projection_lat_deg_at_row((double)h.grid_y));
+        table.lon.push_back(projection_lon_deg_at_col((double)h.grid_x));
+        for (size_t i = 0; i < rec.sample_count; i++) {
+            size_t t = (size_t)(std::lower_bound(times.begin(), times.end(), rec.samples[i].time_s) - times.begin());
+            table.eta[r * n_time + t] = rec.samples[i].level_m;
+            table.peak[r * n_time + t] = rec.samples[i].peak_positive_rise_m;
+        }
+    }
+    table.times_s = std::move(times);
+    return write_station_series_netcdf(path, table, origin, error);
+}
+
+bool write_station_series_netcdf(const std::filesystem::path &path, const StationSeriesTable &table,
+                                 const OriginTime &origin, std::string *error) {
+    const size_t n_station = table.station_no.size(), n_time = table.times_s.size();
     // A dimension of length 0 would be the unlimited one.
     if (n_station == 0 || n_time == 0) {
         *error = "cannot write " + path.string() + ": no station time series recorded";
         return false;
     }
-
-    std::vector<int> station_no(n_station), zone_id(n_station);
-    std::vector<double> lat(n_station), lon(n_station);
-    std::vector<std::string> zone_name(n_station);
-    std::vector<float> eta(n_station * n_time, TS_FILL_FLOAT), peak(n_station * n_time, TS_FILL_FLOAT);
-    for (size_t r = 0; r < n_station; r++) {
-        const TimeSeriesRecorder &rec = g_ts_recorders[r];
-        TimeSeriesStationHeader h = time_series_station_header(&rec);
-        station_no[r] = h.station_no;
-        zone_id[r] = h.zone_id;
-        zone_name[r] = h.zone_name;
-        lat[r] = projection_lat_deg_at_row((double)h.grid_y);
-        lon[r] = projection_lon_deg_at_col((double)h.grid_x);
-        for (size_t i = 0; i < rec.sample_count; i++) {
-            size_t t = (size_t)(std::lower_bound(times.begin(), times.end(), rec.samples[i].time_s) - times.begin());
-            eta[r * n_time + t] = rec.samples[i].level_m;
-            peak[r * n_time + t] = rec.samples[i].peak_positive_rise_m;
-        }
+    const bool with_peak = !table.peak.empty();
+    if (table.zone_id.size() != n_station || table.zone_name.size() != n_station || table.lat.size() != n_station ||
+        table.lon.size() != n_station || table.eta.size() != n_station * n_time ||
+        (with_peak && table.peak.size() != n_station * n_time)) {
+        *error = "cannot write " + path.string() + ": the station series do not match their stations and times";
+        return false;
     }
 
     NcWriter nc;
@@ -74,8 +89,8 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, const OriginTime
 
     nc.text(NC_GLOBAL, "Conventions", "CF-1.8");
     nc.text(NC_GLOBAL, "featureType", "timeSeries");
-    nc.text(NC_GLOBAL, "title", "Tsunami scenario: recorded sea level at selected coastal stations");
-    nc.text(NC_GLOBAL, "source", "tsunami_batch, linear long-wave model in steps of 15 s");
+    nc.text(NC_GLOBAL, "title", table.title.c_str());
+    nc.text(NC_GLOBAL, "source", table.source.c_str());
 
     int var_no = nc.def_var("station_no", NC_INT, 1, &dim_station);
     nc.text(var_no, "cf_role", "timeseries_id");
@@ -105,22 +120,26 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, const OriginTime
     nc.text(var_eta, "long_name", "signed shoreline-equivalent sea level at the station");
     nc.text(var_eta, "units", "m");
     nc.text(var_eta, "coordinates", "time lat lon station_no");
-    int var_peak = nc.def_var("peak", NC_FLOAT, 2, dims_st);
-    nc.text(var_peak, "long_name", "largest positive rise of the station so far");
-    nc.text(var_peak, "units", "m");
-    nc.text(var_peak, "coordinates", "time lat lon station_no");
+    int var_peak = -1;
+    if (with_peak) {
+        var_peak = nc.def_var("peak", NC_FLOAT, 2, dims_st);
+        nc.text(var_peak, "long_name", "largest positive rise of the station so far");
+        nc.text(var_peak, "units", "m");
+        nc.text(var_peak, "coordinates", "time lat lon station_no");
+    }
     for (int var : {var_eta, var_peak})
-        if (nc.ok()) nc.check(nc_put_att_float(nc.ncid, var, "_FillValue", NC_FLOAT, 1, &TS_FILL_FLOAT), "_FillValue");
+        if (nc.ok() && var >= 0)
+            nc.check(nc_put_att_float(nc.ncid, var, "_FillValue", NC_FLOAT, 1, &TS_FILL_FLOAT), "_FillValue");
     if (nc.ok()) nc.check(nc_enddef(nc.ncid), "enddef");
 
-    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_no, station_no.data()), "station_no values");
-    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lat, lat.data()), "lat values");
-    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lon, lon.data()), "lon values");
-    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_zone, zone_id.data()), "zone_id values");
-    nc.put_strings(var_zone_name, zone_name, "zone_name values");
-    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_time, times.data()), "time values");
-    if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_eta, eta.data()), "eta values");
-    if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_peak, peak.data()), "peak values");
+    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_no, table.station_no.data()), "station_no values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lat, table.lat.data()), "lat values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lon, table.lon.data()), "lon values");
+    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_zone, table.zone_id.data()), "zone_id values");
+    nc.put_strings(var_zone_name, table.zone_name, "zone_name values");
+    if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_time, table.times_s.data()), "time values");
+    if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_eta, table.eta.data()), "eta values");
+    if (nc.ok() && with_peak) nc.check(nc_put_var_float(nc.ncid, var_peak, table.peak.data()), "peak values");
 
     NC_memio memory{};
     nc.check(nc_close_memio(nc.ncid, &memory), "close");

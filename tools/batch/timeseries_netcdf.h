@@ -19,7 +19,23 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Writes the recorders of render/time_series.h. False with the reason in *error.
 // time's units are "seconds since ORIGIN" when origin is set, else "s".
 bool write_timeseries_netcdf(const std::filesystem::path &path, const OriginTime &origin, std::string *error);
+
+// The same layout from series held by the caller (the forecast tool's summed station
+// series): one entry per station in each per-station vector, eta (and peak) station
+// by station over times_s, NC_FILL_FLOAT where a station has no sample. An empty peak
+// leaves the peak variable out. title and source are the global attributes.
+struct StationSeriesTable {
+    std::vector<int> times_s;   // ascending
+    std::vector<int> station_no, zone_id;
+    std::vector<std::string> zone_name;
+    std::vector<double> lat, lon;
+    std::vector<float> eta, peak;
+    std::string title, source;
+};
+bool write_station_series_netcdf(const std::filesystem::path &path, const StationSeriesTable &table,
+                                 const OriginTime &origin, std::string *error);

@@ -5,12 +5,15 @@
 
 #include "core/atomic_file.h"
 #include "core/grid.h"
+#include "core/projection.h"
 #include "core/sim.h"
 #include "core/stations.h"
+#include "core/zones.h"
 #include "driver/driver.h"
 #include "driver/startup.h"
 #include "products/forecast.h"
 #include "tools/batch/gauges_netcdf.h"
+#include "tools/batch/timeseries_netcdf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -129,6 +132,9 @@ bool make_output_directory(const std::filesystem::path &dir, std::string *error)
 
 namespace {
 
+constexpr const char *FORECAST_NETCDF_SOURCE =
+    "tsunami_forecast combine: unit sources of the linear long-wave model, summed";
+
 std::string fmt(const char *f, double v) {
     char text[64];
     snprintf(text, sizeof text, f, v);
@@ -150,7 +156,9 @@ bool write_forecast_files(const std::filesystem::path &dir, const DatabaseInfo &
     }
     if (!gauges.empty()) {
         if (!gauges_write_csv_files(&set, (dir / "gauge_").string(), error)) return false;
-        if (!write_gauges_netcdf(dir / "gauges.nc", &set, origin, error)) return false;
+        if (!write_gauges_netcdf(dir / "gauges.nc", &set, origin, error, "Tsunami forecast: sea level at gauges",
+                                 FORECAST_NETCDF_SOURCE))
+            return false;
     }
     // Stations: peak (a trough never counts) and first arrival of the summed series,
     // the rules of the run's own station statistics applied to the samples.
@@ -173,6 +181,24 @@ bool write_forecast_files(const std::filesystem::path &dir, const DatabaseInfo &
         if (arrival[i] && (first < 0 || arrival[i] < arrival[first])) first = (int)i;
     }
     if (!write_file_atomically(dir / "stations.csv", stations.data(), stations.size(), error)) return false;
+    // The summed series of the same stations, in the batch runner's timeseries.nc layout.
+    StationSeriesTable table;
+    table.title = "Tsunami forecast: sea level at the grid stations";
+    table.source = FORECAST_NETCDF_SOURCE;
+    for (size_t t = 0; t < series.times; t++) table.times_s.push_back((int)(t * series.sample_s));
+    for (size_t i = 0; i < series.stations && i < g_grid.station_count; i++) {
+        if (!station_is_enabled(&g_grid, (int)i)) continue;
+        const int64_t cell = g_grid.station_cell[i];
+        table.station_no.push_back((int)i + 1);
+        table.zone_id.push_back(g_grid.station_zone[i]);
+        table.zone_name.push_back(forecast_zone_name_from_id(g_grid.station_zone[i]));
+        table.lat.push_back(projection_lat_deg_at_row((double)(cell / g_grid.nx)));
+        table.lon.push_back(projection_lon_deg_at_col((double)(cell % g_grid.nx)));
+        table.eta.insert(table.eta.end(), series.station_eta.begin() + (long)(i * series.times),
+                         series.station_eta.begin() + (long)((i + 1) * series.times));
+    }
+    if (!table.station_no.empty() && !write_station_series_netcdf(dir / "stations.nc", table, origin, error))
+        return false;
     TsunamiSim view{};
     view.station_peak = peak.data();
     view.station_arrival = arrival.data();
