@@ -75,7 +75,7 @@ check "combine takes an earthquake" "[ $? -eq 0 ] && grep -q 'Mw 7.60 over' '$wo
     --window-min 20 >"$work/i1.out" 2>"$work/i1.err"
 check "invert runs" "[ $? -eq 0 ] && grep -q '^Inversion of 2 records over 2 unit sources' '$work/i1.out'"
 check "invert finds the slips" "grep -q '^19,.*,2.000$' '$work/i/slips.csv' && grep -q '^20,.*,0.500$' '$work/i/slips.csv'"
-for f in slips.csv fit.csv slip.png gauge_21413.csv forecast.csv; do
+for f in slips.csv fit.csv slip.png gauge_21413.csv forecast.csv stations.nc; do
     check "invert wrote $f" "[ -s '$work/i/$f' ]"
 done
 "$exe" invert "$db" --out "$work/x" --observed XYZ="$work/f/gauge_21418.csv" >/dev/null 2>"$work/i2.err"
