@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -50,10 +51,6 @@ namespace {
 std::mutex g_state_lock;
 class Run;
 Run *g_open_run = nullptr;
-
-struct LoaderFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // While alive, the error stream is kept in a file, so that what a loader says reaches
 // the Python exception.
@@ -240,11 +237,7 @@ public:
         bool ready = false;
         {
             CapturedErrors errors;
-            try {
-                ready = batch_scenario_set_up(&scenario_, options_);
-            } catch (const LoaderFailure &failure) {
-                fprintf(stderr, "%s: cannot load the grid file: %s\n", options_.data_file.c_str(), failure.what());
-            }
+            ready = batch_scenario_set_up(&scenario_, options_);
             messages = clean_messages(errors.text());
         }
         if (!ready) {
@@ -582,6 +575,37 @@ private:
     std::shared_ptr<std::atomic<int>> views_;
 };
 
+// The keywords of Run(...), in the order of its signature.
+constexpr const char *RUN_KEYWORDS[] = {"grid",  "sources", "preset", "quickff",    "at",      "strike",      "quake",
+                                        "quakeml", "fault", "gauges", "wave_speed", "threads", "transmit_cap"};
+
+// Run's second constructor overload, which pybind11 reaches only when a call fits the
+// first one in no way: it says what does not fit (an unknown keyword, the grid missing
+// or given twice, an argument of the wrong kind) rather than listing signatures.
+[[noreturn]] void refuse_run_arguments(const py::args &args, const py::kwargs &kwargs) {
+    std::string accepted;
+    for (const char *k : RUN_KEYWORDS) accepted += std::string(accepted.empty() ? "" : ", ") + k;
+    auto type_name = [](const py::handle &v) { return std::string(py::str(v.get_type().attr("__name__"))); };
+    for (auto item : kwargs) {
+        const std::string key = py::str(item.first);
+        if (std::find(std::begin(RUN_KEYWORDS), std::end(RUN_KEYWORDS), key) == std::end(RUN_KEYWORDS))
+            raise(PyExc_TypeError, "Run() got an unexpected keyword argument '" + key + "'; it accepts " + accepted);
+    }
+    if (args.size() > 1)
+        raise(PyExc_TypeError, "Run() takes the grid as its only positional argument (" +
+                                   std::to_string(args.size()) + " given); give the others by keyword: " + accepted);
+    if (args.size() == 1 && kwargs.contains("grid")) raise(PyExc_TypeError, "Run() got the grid twice");
+    if (args.size() == 0 && !kwargs.contains("grid"))
+        raise(PyExc_TypeError, "Run() needs a grid: a Grid from load_grid or a grid file");
+    if (kwargs.contains("wave_speed") && !py::isinstance<py::str>(kwargs["wave_speed"]))
+        raise(PyExc_TypeError, "wave_speed must be \"specified\" or \"physical\", not " + type_name(kwargs["wave_speed"]));
+    if (kwargs.contains("threads") && !PyIndex_Check(kwargs["threads"].ptr()))
+        raise(PyExc_TypeError, "threads must be an int, not " + type_name(kwargs["threads"]));
+    if (kwargs.contains("transmit_cap") && !py::isinstance<py::bool_>(kwargs["transmit_cap"]))
+        raise(PyExc_TypeError, "transmit_cap must be True or False, not " + type_name(kwargs["transmit_cap"]));
+    raise(PyExc_TypeError, "Run() arguments do not fit; it accepts " + accepted);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(tsunami, m) {
@@ -753,6 +777,8 @@ RuntimeError
              py::arg("quake") = py::none(), py::arg("quakeml") = py::none(), py::arg("fault") = py::none(),
              py::arg("gauges") = py::none(), py::arg("wave_speed") = wave_speed_mode_name(WAVE_SPEED_DEFAULT), py::arg("threads") = 0,
              py::arg("transmit_cap") = true)
+        .def(py::init([](const py::args &args, const py::kwargs &kwargs) -> Run * { refuse_run_arguments(args, kwargs); }),
+             "Any call that fits the signature above in no way: a TypeError that says what does not fit.")
         .def("step", &Run::step, py::arg("n") = 1, R"(Advance the model by `n` steps of 15 model seconds.
 
 Parameters
