@@ -24,6 +24,7 @@
 #include "driver/startup.h"
 #include "platform/pixel_canvas.h"
 #include "report/outbox.h"
+#include "report/report_link.h"
 #include "render/scene.h"
 
 #include <benchmark/benchmark.h>
@@ -56,7 +57,7 @@ bool set_up() {
     if (!std::filesystem::exists(DATA_FILE)) return false;
     driver_install_hosts(ProgramServices{});
     const std::filesystem::path outbox = std::filesystem::temp_directory_path() / "tsunami_bench_outbox.jsonl";
-    qorva_set_outbox_path(outbox);
+    qorva_set_outbox_path(&g_report_link, outbox);
     StartupOptions startup;
     startup.data_path = DATA_FILE;
     startup.wave_speed_mode = WAVE_SPEED_SPECIFIED;   // the speeds measured before it was the default

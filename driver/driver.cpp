@@ -24,6 +24,7 @@
 #include "render/time_series.h"
 #include "report/observation_reports.h"
 #include "report/report_clock.h"
+#include "report/report_link.h"
 #include "source/brush.h"
 #include "source/fault.h"
 #include "source/undo.h"
@@ -64,6 +65,14 @@ int driver_set_coast_guard_cells(int cells) {
     return g_coast_guard_cells;
 }
 
+// The program's report link ticks on the program's run; a packet that went out is
+// said on the status line.
+static void report_link_tick() {
+    std::string message;
+    qorva_export_tick(&g_run, &g_report_link, &message);
+    if (!message.empty()) set_status("%s", message.c_str());
+}
+
 static const char *const SAVE_FAILED_FORMAT = "Failed to save station CSV and forecast-zone CSV: %s";
 
 static void apply_transmit_only_cap() {
@@ -85,12 +94,12 @@ bool advance_one_step() {
             return false;
         }
     }
-    qorva_realtime_start_if_needed();
+    qorva_realtime_start_if_needed(&g_run, &g_report_link);
 
     scenario_run_step(&g_run);
     time_series_record_current(g_time_s);
     gauges_record(&g_gauges, &g_sim, g_time_s);
-    qorva_export_tick();
+    report_link_tick();
 
     if (g_qorva_transmit_mode && g_time_s >= TRANSMIT_ONLY_LIMIT_S) apply_transmit_only_cap();
     return true;
@@ -105,7 +114,7 @@ bool driver_load_gauges(const std::filesystem::path &path, std::string *error) {
 }
 
 bool driver_timer_tick() {
-    qorva_export_tick();
+    report_link_tick();
     if (!g_running) return false;
     for (int i = 0; i < g_steps_per_frame; ++i) advance_one_step();
     if (!g_qorva_transmit_mode) return true;
@@ -122,7 +131,7 @@ void driver_toggle_run_pause(bool from_button) {
         set_status("Paused.");
         return;
     }
-    qorva_realtime_start_if_needed();
+    qorva_realtime_start_if_needed(&g_run, &g_report_link);
     g_show_time_series_markers = 0;
     if (from_button) {
         set_status("Running. QORVA observation sync fixed wall-clock 1x active (+%ds). Selected station rings hidden.",
@@ -149,7 +158,7 @@ static void restart_with_sources() {
     reset_simulation(&g_grid, &g_sim);
     apply_sources_to_simulation(&g_grid, &g_sim, &g_sources);
     g_time_s = 0;
-    qorva_reset_export_state();
+    qorva_reset_export_state(&g_report_link);
     time_series_reset();   // every recorder empty (storage kept), then time 0
     gauges_restart(&g_gauges, &g_sim, 0);
 }

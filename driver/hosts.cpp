@@ -84,7 +84,6 @@ void driver_install_hosts(const ProgramServices &services) {
     g_scene_host.gauges = [] { return (const GaugeSet *)&g_gauges; };
 
     g_qorva_host = QorvaHost{};
-    g_qorva_host.model_time_s = &g_time_s;
     g_qorva_host.invert_landsea_display = &g_invert_landsea_display;
     g_qorva_host.tick_ms = services.tick_ms;
     g_qorva_host.perf_counter = services.perf_counter;

@@ -4,8 +4,10 @@
 #include "driver/virtual_stations.h"
 
 #include "core/grid.h"
+#include "core/run.h"
 #include "core/status.h"
 #include "report/observation_catalogue.h"
+#include "report/report_link.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,16 +39,17 @@ void append_station(int32_t cell, int32_t zone) {
 
 int add_virtual_coastal_stations_from_catalogue() {
     if (!g_grid.station_cell || !g_grid.station_zone) return 0;
-    if (!g_qorva_observation_points_loaded) qorva_load_observation_points();
+    ObservationCatalogue &catalogue = g_report_link.catalogue;
+    if (!catalogue.loaded) qorva_load_observation_points(&g_run, &catalogue);
 
     int added = 0;
-    for (int i = 0; i < g_qorva_observation_point_count; i++) {
-        ObservationPoint &p = g_qorva_observation_points[i];
+    for (int i = 0; i < catalogue.count; i++) {
+        ObservationPoint &p = catalogue.points[i];
         if (p.sample_cell < 0) continue;
         int zone = p.preferred_zone_id;
         if (zone != 19) {
             if (!strstr(p.agency, "VIRTUAL")) continue;
-            if (zone < 1) zone = qorva_observation_zone_id_for_export(i);
+            if (zone < 1) zone = qorva_observation_zone_id_for_export(&g_run, &g_report_link, i);
             if (zone < 1) continue;
         }
         if (!g_grid.station_sample_cell || !g_grid.station_flag) continue;

@@ -5,5 +5,7 @@
  */
 #pragma once
 
-// Loads the catalogue when needed and appends the stations; returns how many were added.
+// Start-up of the program's grid: loads the catalogue of the program's report link
+// (g_report_link) when needed and appends the stations to g_grid; returns how many
+// were added.
 int add_virtual_coastal_stations_from_catalogue();

@@ -20,6 +20,7 @@
 #include "core/atomic_file.h"
 #include "core/gauges.h"
 #include "report/outbox.h"
+#include "report/report_link.h"
 #include "quake/request.h"
 
 #include <pybind11/numpy.h>
@@ -365,7 +366,7 @@ public:
             std::lock_guard<std::mutex> lock(g_state_lock);
             CapturedErrors errors;
             ok = write_out_dir(o);
-            qorva_set_outbox_path(options_.outbox_file);
+            qorva_set_outbox_path(&g_report_link, options_.outbox_file);
             messages = clean_messages(errors.text());
         }
         if (!ok) raise(PyExc_OSError, messages.empty() ? "cannot write " + o.out_dir : messages);

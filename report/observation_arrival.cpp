@@ -4,13 +4,13 @@
 #include "report/observation_arrival.h"
 
 #include "core/grid.h"
-#include "core/status.h"
+#include "core/run.h"
 #include "report/observation_catalogue.h"
 #include "report/observation_mapping.h"
 #include "report/observation_reports.h"
 #include "report/outbox.h"
 #include "report/report_clock.h"
-#include "report/report_host.h"
+#include "report/report_link.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +51,8 @@ void append_metres(std::string &out, const char *key, const char *label_key, flo
     qorva_append_key_string(out, label_key, label);
 }
 
-void append_record(std::string &out, const ObservationEvent &e, const std::string &issue_time) {
+void append_record(const ScenarioRun *run, const ReportLink *link, std::string &out, const ObservationEvent &e,
+                   const std::string &issue_time) {
     int i = e.obs_index0;
     float L = (float)e.live_dm / 10.0f;
     float P = (float)e.peak_dm / 10.0f;
@@ -64,7 +65,7 @@ void append_record(std::string &out, const ObservationEvent &e, const std::strin
     qorva_append_key_string(out, "agency", e.agency);
     qorva_append_format(out, ",\"lat\":%.4f,\"lon\":%.4f", (double)e.lat, (double)e.lon);
     qorva_append_format(out, ",\"gauge_lat\":%.4f,\"gauge_lon\":%.4f", (double)e.lat, (double)e.lon);
-    bool from_latlon = grid_cell_count(&g_grid) > 0 && qorva_grid_position_of_latlon(e.lat, e.lon).inside;
+    bool from_latlon = grid_cell_count(run->grid) > 0 && qorva_grid_position_of_latlon(run->grid, e.lat, e.lon).inside;
     qorva_append_key_string(out, "coordinate_source",
                             from_latlon ? "csv_latlon_display_station_sampling" : "existing_station_id_grid_coordinate");
     qorva_append_format(out, ",\"sim_station_no\":%d", e.sim_station_no);
@@ -84,7 +85,7 @@ void append_record(std::string &out, const ObservationEvent &e, const std::strin
     out += ",\"event_record_bound_to_observation\":true";
     qorva_append_format(out, ",\"virtual_coast_cell\":%s", bool_text(e.virtual_coast_cell != 0));
     qorva_append_format(out, ",\"preferred_zone_id\":%d", e.preferred_zone_id);
-    int zone = e.forecast_zone_id >= 1 ? e.forecast_zone_id : qorva_observation_zone_id_for_export(i);
+    int zone = e.forecast_zone_id >= 1 ? e.forecast_zone_id : qorva_observation_zone_id_for_export(run, link, i);
     qorva_append_format(out, ",\"forecast_zone_id\":%d", zone);
     qorva_append_key_string(out, "forecast_zone_name", qorva_zone_tts_name_from_id(zone));
     int observed = e.observed_time_s >= 1 ? e.observed_time_s : e.report_bucket_s;
@@ -123,22 +124,23 @@ void append_record(std::string &out, const ObservationEvent &e, const std::strin
 
 }  // namespace
 
-void qorva_export_observation_arrivals() {
-    if (!qorva_realtime_running()) return;
-    qorva_load_observation_points();
-    if (g_qorva_observation_point_count <= 0) return;
-    qorva_cache_computed_observation_arrivals();
-    if (g_qorva_observation_event_count <= 0) return;
+void qorva_export_observation_arrivals(const ScenarioRun *run, ReportLink *link, std::string *message) {
+    if (!qorva_realtime_running(link)) return;
+    qorva_load_observation_points(run, &link->catalogue);
+    if (link->catalogue.count <= 0) return;
+    qorva_cache_computed_observation_arrivals(run, link);
+    if (link->observation_event_count <= 0) return;
 
     // One clock reading for the whole packet, so the header's count and the records agree;
     // anything that falls due a moment later goes out with the next tick.
-    int sync = qorva_sync_time_s();
-    int64_t due_limit = qorva_sync_time_raw_s();
+    std::vector<ObservationEvent> &queue = link->observation_event_queue;
+    int sync = qorva_sync_time_s(run, link);
+    int64_t due_limit = qorva_sync_time_raw_s(run, link);
     std::vector<int> due;
     bool has_updates = false, meaningful = false;
     int earliest = 0;
-    for (int k = 0; k < g_qorva_observation_event_count; k++) {
-        const ObservationEvent &e = g_qorva_observation_event_queue[k];
+    for (int k = 0; k < link->observation_event_count; k++) {
+        const ObservationEvent &e = queue[k];
         if (e.sent || e.report_bucket_s <= 0 || due_limit < 0 || e.report_bucket_s > due_limit) continue;
         due.push_back(k);
         has_updates |= e.report_kind == QORVA_REPORT_HEIGHT_UPDATE;
@@ -155,13 +157,13 @@ void qorva_export_observation_arrivals() {
     qorva_append_key_string(out, "bulletin_class", "observation_point_event");
     out += ",\"event_driven\":false,\"is_3hour_check\":false";
     qorva_append_format(out, ",\"sim_s\":%d", sync);
-    qorva_append_format(out, ",\"computed_model_s\":%d", qorva_model_time_s());
-    qorva_append_format(out, ",\"real_elapsed_s\":%d", qorva_realtime_elapsed_s());
+    qorva_append_format(out, ",\"computed_model_s\":%d", run->time_s);
+    qorva_append_format(out, ",\"real_elapsed_s\":%d", qorva_realtime_elapsed_s(run, link));
     qorva_append_format(out, ",\"real_sync_time_s\":%d", sync);
     out += ",\"realtime_speed_factor\":1";
     qorva_append_key_string(out, "realtime_speed_rule",
                             "fixed_wall_clock_1x: 1 observation/model second per 1 external monotonic clock second");
-    qorva_append_format(out, ",\"calc_start_delay_s\":%d", g_qorva_calc_start_delay_s);
+    qorva_append_format(out, ",\"calc_start_delay_s\":%d", link->clock.calc_start_delay_s);
     qorva_append_format(out, ",\"effective_time_s\":%d", effective);
     qorva_append_key_string(out, "effective_time", qorva_time_text(effective).c_str());
     qorva_append_key_string(out, "issue_time", issue_time.c_str());
@@ -175,16 +177,20 @@ void qorva_export_observation_arrivals() {
     out += ",\"observations\":[";
     std::vector<int> written;
     for (int k : due) {
-        const ObservationEvent &e = g_qorva_observation_event_queue[k];
-        if (e.obs_index0 < 0 || e.obs_index0 >= g_qorva_observation_point_count) continue;
+        const ObservationEvent &e = queue[k];
+        if (e.obs_index0 < 0 || e.obs_index0 >= link->catalogue.count) continue;
         if (!written.empty()) out += ',';
-        append_record(out, e, issue_time);
+        append_record(run, link, out, e, issue_time);
         written.push_back(k);
     }
     out += "]}\n";
 
-    if (!qorva_outbox_append_packet(out)) return;  // records stay unsent; the next tick offers them again
-    for (int k : written) g_qorva_observation_event_queue[k].sent = 1;
-    set_status("Sent QORVA observation_arrival: %d observation(s), sync %ds, model %.2fh.", n, sync,
-               (double)qorva_model_time_s() / 3600.0);
+    if (!qorva_outbox_append_packet(link, out)) return;  // records stay unsent; the next tick offers them again
+    for (int k : written) queue[k].sent = 1;
+    if (message) {
+        char text[160];
+        snprintf(text, sizeof text, "Sent QORVA observation_arrival: %d observation(s), sync %ds, model %.2fh.", n,
+                 sync, (double)run->time_s / 3600.0);
+        *message = text;
+    }
 }

@@ -6,4 +6,11 @@
  */
 #pragma once
 
-void qorva_export_observation_arrivals();
+#include <string>
+
+struct ReportLink;
+struct ScenarioRun;
+
+// Writes the packet of the events due now, if any. When one went out, *message (when
+// given) holds its status text, else it is left as it was.
+void qorva_export_observation_arrivals(const ScenarioRun *run, ReportLink *link, std::string *message);

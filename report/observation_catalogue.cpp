@@ -6,12 +6,11 @@
 
 #include "core/grid.h"
 #include "core/input_file.h"
-#include "core/sim.h"
+#include "core/run.h"
 #include "core/text_field.h"
 #include "core/zone_overrides.h"
 #include "report/observation_mapping.h"
-#include "report/report_host.h"
-#include "report/warning_check.h"
+#include "report/report_link.h"
 
 #include <climits>
 #include <cstdio>
@@ -20,12 +19,6 @@
 #include <iterator>
 #include <string>
 #include <strings.h>
-
-ObservationPoint g_qorva_observation_points[QORVA_MAX_OBSERVATION_POINTS];
-int g_qorva_observation_point_count = 0;
-int g_qorva_observation_points_loaded = 0;
-int g_qorva_observation_csv_station_no_col = -1;
-int g_qorva_observation_csv_zone_id_col = -1;
 
 namespace {
 
@@ -155,10 +148,10 @@ int qorva_observation_default_zone_id(const char *obs_id) {
     return 0;
 }
 
-void qorva_add_observation_point(const char *obs_id, const char *name, const char *agency,
-                                 float lat, float lon) {
-    if (g_qorva_observation_point_count >= QORVA_MAX_OBSERVATION_POINTS) return;
-    ObservationPoint &p = g_qorva_observation_points[g_qorva_observation_point_count++];
+void qorva_add_observation_point(ObservationCatalogue *catalogue, const char *obs_id, const char *name,
+                                 const char *agency, float lat, float lon) {
+    if (catalogue->count >= QORVA_MAX_OBSERVATION_POINTS) return;
+    ObservationPoint &p = catalogue->points[catalogue->count++];
     memset(&p, 0, sizeof p);
     copy_text_field(p.obs_id, sizeof p.obs_id, (obs_id && obs_id[0]) ? obs_id : "OBS");
     copy_text_field(p.name, sizeof p.name, (name && name[0]) ? name : p.obs_id);
@@ -171,12 +164,12 @@ void qorva_add_observation_point(const char *obs_id, const char *name, const cha
     p.grid_y = -1;
 }
 
-void qorva_load_builtin_observation_points() {
+void qorva_load_builtin_observation_points(ObservationCatalogue *catalogue) {
     for (const BuiltinPoint &b : BUILTIN_POINTS)
-        qorva_add_observation_point(b.obs_id, b.name, b.agency, b.lat, b.lon);
+        qorva_add_observation_point(catalogue, b.obs_id, b.name, b.agency, b.lat, b.lon);
 }
 
-void qorva_parse_observation_csv_line(char *line) {
+void qorva_parse_observation_csv_line(ObservationCatalogue *catalogue, char *line) {
     if (!line) return;
 
     // Split at commas; an eighth comma ends the eighth field and drops the rest.
@@ -199,13 +192,13 @@ void qorva_parse_observation_csv_line(char *line) {
     if (fields[0][0] == '\0' || fields[0][0] == '#') return;
 
     if (strcasecmp(fields[0], "id") == 0) {
-        g_qorva_observation_csv_station_no_col = -1;
-        g_qorva_observation_csv_zone_id_col = -1;
+        catalogue->csv_station_no_col = -1;
+        catalogue->csv_zone_id_col = -1;
         for (int i = 0; i < count; i++) {
             if (name_in(fields[i], STATION_NO_COLUMN_NAMES, std::size(STATION_NO_COLUMN_NAMES)))
-                g_qorva_observation_csv_station_no_col = i;
+                catalogue->csv_station_no_col = i;
             else if (name_in(fields[i], ZONE_ID_COLUMN_NAMES, std::size(ZONE_ID_COLUMN_NAMES)))
-                g_qorva_observation_csv_zone_id_col = i;
+                catalogue->csv_zone_id_col = i;
         }
         return;
     }
@@ -218,9 +211,9 @@ void qorva_parse_observation_csv_line(char *line) {
         if (col >= 0 && col < count && fields[col][0] != '\0') return leading_int(fields[col]);
         return 0;
     };
-    int station_no = int_column(g_qorva_observation_csv_station_no_col);
-    int zone = int_column(g_qorva_observation_csv_zone_id_col);
-    if (g_qorva_observation_csv_station_no_col == -1 && g_qorva_observation_csv_zone_id_col == -1 &&
+    int station_no = int_column(catalogue->csv_station_no_col);
+    int zone = int_column(catalogue->csv_zone_id_col);
+    if (catalogue->csv_station_no_col == -1 && catalogue->csv_zone_id_col == -1 &&
         count >= 6 && fields[5][0] != '\0') {
         // Older files carry one sixth column: a station number when above the zone range.
         int v = leading_int(fields[5]);
@@ -228,20 +221,20 @@ void qorva_parse_observation_csv_line(char *line) {
         else zone = v;
     }
 
-    int before = g_qorva_observation_point_count;
-    qorva_add_observation_point(fields[0], fields[1], fields[2], lat, lon);
-    if (g_qorva_observation_point_count == before) return;
-    ObservationPoint &p = g_qorva_observation_points[g_qorva_observation_point_count - 1];
+    int before = catalogue->count;
+    qorva_add_observation_point(catalogue, fields[0], fields[1], fields[2], lat, lon);
+    if (catalogue->count == before) return;
+    ObservationPoint &p = catalogue->points[catalogue->count - 1];
     if (station_no > 0) p.csv_station_no = station_no;
     if (zone >= 1 && zone <= 93) p.preferred_zone_id = zone;
 }
 
-void qorva_load_observation_points() {
-    if (g_qorva_observation_points_loaded) return;
-    g_qorva_observation_points_loaded = 1;
-    g_qorva_observation_point_count = 0;
-    g_qorva_observation_csv_station_no_col = -1;
-    g_qorva_observation_csv_zone_id_col = -1;
+void qorva_load_observation_points(const ScenarioRun *run, ObservationCatalogue *catalogue) {
+    if (catalogue->loaded) return;
+    catalogue->loaded = 1;
+    catalogue->count = 0;
+    catalogue->csv_station_no_col = -1;
+    catalogue->csv_zone_id_col = -1;
 
     // An absent catalogue is the usual case; one that cannot be read is said once
     // on stderr and the built-in points stand in for it.
@@ -252,22 +245,22 @@ void qorva_load_observation_points() {
     InputLines lines(bytes, CSV_LINE_BUFFER - 1);
     std::string_view piece;
     char line[CSV_LINE_BUFFER];
-    while (g_qorva_observation_point_count < QORVA_MAX_OBSERVATION_POINTS && lines.next(&piece)) {
+    while (catalogue->count < QORVA_MAX_OBSERVATION_POINTS && lines.next(&piece)) {
         memcpy(line, piece.data(), piece.size());
         line[piece.size()] = '\0';
-        qorva_parse_observation_csv_line(line);
+        qorva_parse_observation_csv_line(catalogue, line);
     }
-    if (g_qorva_observation_point_count == 0) qorva_load_builtin_observation_points();
-    qorva_map_observation_points_to_stations();
+    if (catalogue->count == 0) qorva_load_builtin_observation_points(catalogue);
+    qorva_map_observation_points_to_stations(run, catalogue);
 }
 
-int qorva_observation_zone_id_for_export(int index) {
-    if (index < 0 || index >= g_qorva_observation_point_count) return 0;
-    const ObservationPoint &p = g_qorva_observation_points[index];
+int qorva_observation_zone_id_for_export(const ScenarioRun *run, const ReportLink *link, int index) {
+    const ObservationCatalogue &catalogue = link->catalogue;
+    if (index < 0 || index >= catalogue.count) return 0;
+    const ObservationPoint &p = catalogue.points[index];
     if (p.preferred_zone_id > 0) return p.preferred_zone_id;
-    if (p.sample_cell >= 0 && g_qorva_wave_zone_map &&
-        g_qorva_wave_zone_map_cells > (uint64_t)p.sample_cell) {
-        int z = g_qorva_wave_zone_map[p.sample_cell];
+    if (p.sample_cell >= 0 && link->wave_zone_map && link->wave_zone_map_cells > (uint64_t)p.sample_cell) {
+        int z = link->wave_zone_map[p.sample_cell];
         if (z >= 1 && z != 67) return z;
     }
     if (p.sim_station_no < 1) return 0;
@@ -276,13 +269,14 @@ int qorva_observation_zone_id_for_export(int index) {
         int z = station_zone_override_id(s);
         if (z > 0) return z;
     }
-    if ((uint32_t)s >= g_grid.station_count || !g_grid.station_zone) return 0;
-    return g_grid.station_zone[s];
+    const TsunamiGrid *grid = run->grid;
+    if ((uint32_t)s >= grid->station_count || !grid->station_zone) return 0;
+    return grid->station_zone[s];
 }
 
-void qorva_clear_observation_catalogue() {
-    g_qorva_observation_point_count = 0;
-    g_qorva_observation_points_loaded = 0;
-    g_qorva_observation_csv_station_no_col = -1;
-    g_qorva_observation_csv_zone_id_col = -1;
+void qorva_clear_observation_catalogue(ObservationCatalogue *catalogue) {
+    catalogue->count = 0;
+    catalogue->loaded = 0;
+    catalogue->csv_station_no_col = -1;
+    catalogue->csv_zone_id_col = -1;
 }

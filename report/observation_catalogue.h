@@ -1,6 +1,6 @@
 /*
  * The observation-point catalogue: tide-gauge style points described to the peer
- * warning system. Filled once per process, from "qorva_observation_points.csv" in the
+ * warning system. Filled once per report link, from "qorva_observation_points.csv" in the
  * current directory or, when that gives nothing, from 36 built-in Japanese gauges,
  * then mapped onto the grid and its stations (observation_mapping.h).
  *
@@ -29,31 +29,40 @@ struct ObservationPoint {
     float mapped_depth_m;
 };
 
-extern ObservationPoint g_qorva_observation_points[QORVA_MAX_OBSERVATION_POINTS];
-extern int g_qorva_observation_point_count;
-extern int g_qorva_observation_points_loaded;
-extern int g_qorva_observation_csv_station_no_col;
-extern int g_qorva_observation_csv_zone_id_col;
+// The catalogue as loaded and mapped onto a grid. It belongs to that grid: runs over
+// one grid may start from copies of the program's catalogue (virtual stations were
+// appended to the grid for some of its entries at start-up).
+struct ObservationCatalogue {
+    ObservationPoint points[QORVA_MAX_OBSERVATION_POINTS] = {};
+    int count = 0;
+    int loaded = 0;               // read (or built in) and mapped
+    int csv_station_no_col = -1;  // columns learnt from the file's header line, -1 = none
+    int csv_zone_id_col = -1;
+};
+
+struct ReportLink;
+struct ScenarioRun;
 
 // Default zone of a gauge identifier (case-insensitive), 0 when unknown or empty.
 int qorva_observation_default_zone_id(const char *obs_id);
 
 // Appends one entry (nothing when the catalogue is full). Empty texts take the defaults
 // "OBS", a copy of the identifier, and "JMA".
-void qorva_add_observation_point(const char *obs_id, const char *name, const char *agency,
-                                 float lat, float lon);
-void qorva_load_builtin_observation_points();
+void qorva_add_observation_point(ObservationCatalogue *catalogue, const char *obs_id, const char *name,
+                                 const char *agency, float lat, float lon);
+void qorva_load_builtin_observation_points(ObservationCatalogue *catalogue);
 
 // One line of the catalogue file: learns the header columns, appends an entry, or
 // ignores the line. The buffer is modified (fields are cut and trimmed in place).
-void qorva_parse_observation_csv_line(char *line);
+void qorva_parse_observation_csv_line(ObservationCatalogue *catalogue, char *line);
 
-// First call only: reads the file (or the built-in list) and maps the entries.
-void qorva_load_observation_points();
+// First call only: reads the file (or the built-in list) and maps the entries onto the
+// run's grid.
+void qorva_load_observation_points(const ScenarioRun *run, ObservationCatalogue *catalogue);
 
-// The zone reported for entry index (0 for an index outside the catalogue).
-int qorva_observation_zone_id_for_export(int index);
+// The zone reported for entry index of the link's catalogue (0 for an index outside it).
+int qorva_observation_zone_id_for_export(const ScenarioRun *run, const ReportLink *link, int index);
 
-// Forgets the catalogue so that the next load reads it again (tests only; the program
-// loads it once per process).
-void qorva_clear_observation_catalogue();
+// Forgets the catalogue so that the next load reads it again (tests only; a program
+// loads it once).
+void qorva_clear_observation_catalogue(ObservationCatalogue *catalogue);

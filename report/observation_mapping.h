@@ -6,16 +6,23 @@
  */
 #pragma once
 
+#include "report/observation_catalogue.h"
+
 #include <cstdint>
 
-// The grid position of a latitude/longitude on g_grid (the grid's forward mapping).
+struct TsunamiGrid;
+
+// The grid position of a latitude/longitude on a grid (the grid's forward mapping).
 struct QorvaGridPosition {
     float fx, fy;      // unrounded column and row
     int32_t ix, iy;    // rounded
-    bool inside;       // 0 <= ix < nx and 0 <= iy < ny of g_grid
+    bool inside;       // 0 <= ix < nx and 0 <= iy < ny of the grid
     int64_t cell;      // iy * nx + ix when inside, else -1
 };
 
-QorvaGridPosition qorva_grid_position_of_latlon(float lat, float lon);
+QorvaGridPosition qorva_grid_position_of_latlon(const TsunamiGrid *grid, float lat, float lon);
 
-void qorva_map_observation_points_to_stations();
+// Maps every entry onto the run's grid and its stations. Reads the grid, and the run's
+// simulation only for its size (a run whose simulation is not yet created maps as if
+// no column were open to the east).
+void qorva_map_observation_points_to_stations(const ScenarioRun *run, ObservationCatalogue *catalogue);

@@ -4,6 +4,7 @@
 #include "report/outbox.h"
 
 #include "report/report_host.h"
+#include "report/report_link.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -13,27 +14,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::filesystem::path g_qorva_outbox_path_buf;
-
-// Failed appends since the outbox was last emptied, failures in a row (0 again after
-// a packet went out) and the reason of the last one.
-static int g_qorva_outbox_failed_appends = 0;
-static int g_qorva_outbox_failing_appends = 0;
-static int g_qorva_outbox_last_errno = 0;
-
 static const char OUTBOX_NAME[] = "qorva_ws_outbox.jsonl";
 
-void qorva_outbox_path() {
-    if (!g_qorva_outbox_path_buf.empty()) return;
+const std::filesystem::path &qorva_outbox_path(ReportLink *link) {
+    std::filesystem::path &path = link->outbox.path;
+    if (!path.empty()) return path;
     std::filesystem::path exe = g_qorva_host.program_path ? g_qorva_host.program_path() : std::filesystem::path();
     if (!exe.empty() && exe.has_parent_path())
-        g_qorva_outbox_path_buf = exe.parent_path() / OUTBOX_NAME;
+        path = exe.parent_path() / OUTBOX_NAME;
     else
-        g_qorva_outbox_path_buf = OUTBOX_NAME;
+        path = OUTBOX_NAME;
+    return path;
 }
 
-void qorva_set_outbox_path(const std::filesystem::path &path) {
-    g_qorva_outbox_path_buf = path;
+void qorva_set_outbox_path(ReportLink *link, const std::filesystem::path &path) {
+    link->outbox.path = path;
 }
 
 // Length of the well-formed UTF-8 sequence at p (1 to 4), 0 when the bytes there are
@@ -131,18 +126,18 @@ std::string qorva_time_text(int t) {
     return buf;
 }
 
-static bool outbox_append_failed(int err) {
-    g_qorva_outbox_failed_appends++;
-    g_qorva_outbox_failing_appends++;
-    g_qorva_outbox_last_errno = err ? err : EIO;
+static bool outbox_append_failed(ReportOutbox *outbox, int err) {
+    outbox->failed_appends++;
+    outbox->failing_appends++;
+    outbox->last_errno = err ? err : EIO;
     return false;
 }
 
 // The outbox opened for writing, created when missing. Only a regular file: a FIFO in
 // its place would block the run until some reader came (O_NONBLOCK makes that open
 // fail at once), and a device is no outbox.
-static FILE *open_outbox(int extra_flags) {
-    int fd = open(g_qorva_outbox_path_buf.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extra_flags,
+static FILE *open_outbox(const std::filesystem::path &path, int extra_flags) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extra_flags,
                   0666);
     if (fd < 0) return nullptr;
     struct stat st;
@@ -163,10 +158,10 @@ static FILE *open_outbox(int extra_flags) {
     return f;
 }
 
-bool qorva_outbox_append_packet(const std::string &packet) {
-    qorva_outbox_path();
-    FILE *f = open_outbox(O_APPEND);
-    if (!f) return outbox_append_failed(errno);
+bool qorva_outbox_append_packet(ReportLink *link, const std::string &packet) {
+    ReportOutbox *outbox = &link->outbox;
+    FILE *f = open_outbox(qorva_outbox_path(link), O_APPEND);
+    if (!f) return outbox_append_failed(outbox, errno);
     long before = -1;
     if (fseek(f, 0, SEEK_END) == 0) before = ftell(f);
     errno = 0;
@@ -178,21 +173,21 @@ bool qorva_outbox_append_packet(const std::string &packet) {
         if (ftruncate(fileno(f), before) != 0) { /* nothing more to do */ }
     }
     if (fclose(f) != 0 && ok) ok = false, err = errno;
-    if (!ok) return outbox_append_failed(err);
-    g_qorva_outbox_failing_appends = 0;
+    if (!ok) return outbox_append_failed(outbox, err);
+    outbox->failing_appends = 0;
     return true;
 }
 
-int qorva_outbox_failed_append_count() { return g_qorva_outbox_failed_appends; }
-int qorva_outbox_failing_append_count() { return g_qorva_outbox_failing_appends; }
-std::string qorva_outbox_last_error() {
-    return g_qorva_outbox_last_errno ? strerror(g_qorva_outbox_last_errno) : "";
+int qorva_outbox_failed_append_count(const ReportLink *link) { return link->outbox.failed_appends; }
+int qorva_outbox_failing_append_count(const ReportLink *link) { return link->outbox.failing_appends; }
+std::string qorva_outbox_last_error(const ReportLink *link) {
+    return link->outbox.last_errno ? strerror(link->outbox.last_errno) : "";
 }
 
-void qorva_outbox_truncate() {
-    qorva_outbox_path();
-    g_qorva_outbox_failed_appends = 0;
-    g_qorva_outbox_failing_appends = 0;
-    g_qorva_outbox_last_errno = 0;
-    if (FILE *f = open_outbox(O_TRUNC)) fclose(f);
+void qorva_outbox_truncate(ReportLink *link) {
+    const std::filesystem::path &path = qorva_outbox_path(link);
+    link->outbox.failed_appends = 0;
+    link->outbox.failing_appends = 0;
+    link->outbox.last_errno = 0;
+    if (FILE *f = open_outbox(path, O_TRUNC)) fclose(f);
 }

@@ -2,13 +2,15 @@
  * What the peer report link reads from the program around it.
  *
  * The report link sits beside the renderer and the editors, above the core: it may not
- * reach up into the driver or the window code. The few things it needs from there (the
- * model clock, the land/sea display inversion, the clocks that pace the releases, the
- * executable's path) are handed to it here. driver_install_hosts (driver/hosts.h)
- * installs g_qorva_host for both programs, from the driver's clock, the scene's
- * inversion toggle and the clocks and path the program passes in; a test may set the
- * members it needs itself. Every member may be left empty: the defaults are model
- * time 0, no inversion, the standard steady clock and no executable path.
+ * reach up into the driver or the window code. The few things it needs from there that
+ * are not part of a run (the window's land/sea display inversion, the clocks that pace
+ * the releases, the executable's path) are handed to it here; the model clock is the
+ * run's own (ScenarioRun::time_s), passed with every call. driver_install_hosts
+ * (driver/hosts.h) fills g_qorva_host once at start-up for both programs, from the
+ * scene's inversion toggle and the clocks and path the program passes in; a test may
+ * set the members it needs itself. Every member may be left empty: the defaults are no
+ * inversion, the standard steady clock and no executable path. Runs on several threads
+ * share the host: it is only read while they step.
  */
 #pragma once
 
@@ -16,7 +18,6 @@
 #include <filesystem>
 
 struct QorvaHost {
-    const int *model_time_s = nullptr;            // the driver's model clock (g_time_s)
     const int *invert_landsea_display = nullptr;  // the scene's land/sea inversion toggle
     // Clocks for the wall-clock pacing of releases. A null member uses std::chrono::steady_clock.
     uint64_t (*tick_ms)() = nullptr;                     // monotonic milliseconds
@@ -27,10 +28,6 @@ struct QorvaHost {
 };
 
 extern QorvaHost g_qorva_host;
-
-inline int qorva_model_time_s() {
-    return g_qorva_host.model_time_s ? *g_qorva_host.model_time_s : 0;
-}
 
 inline bool qorva_landsea_inverted() {
     return g_qorva_host.invert_landsea_display && *g_qorva_host.invert_landsea_display != 0;

@@ -7,7 +7,7 @@
 #include "core/height_rank.h"
 
 #include "core/grid.h"
-#include "core/sim.h"
+#include "core/run.h"
 #include "core/zone_overrides.h"
 #include "core/stations.h"
 #include "report/observation_catalogue.h"
@@ -15,22 +15,14 @@
 #include "report/outbox.h"
 #include "report/report_clock.h"
 #include "report/report_host.h"
+#include "report/report_link.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
-
-int32_t *g_qorva_wave_zone_map = nullptr;
-uint64_t g_qorva_wave_zone_map_cells = 0;
-
-int32_t g_qorva_last_sent_observed_rank[QORVA_ZONE_TABLE_SIZE];
-int32_t g_qorva_last_sent_observed_active[QORVA_ZONE_TABLE_SIZE];
-int32_t g_qorva_last_sent_forecast_rank[QORVA_ZONE_TABLE_SIZE];
-int32_t g_qorva_last_sent_forecast_active[QORVA_ZONE_TABLE_SIZE];
-int32_t g_qorva_last_sent_forecast_arrival_5min_s[QORVA_ZONE_TABLE_SIZE];
-int32_t g_qorva_last_sent_observed_arrival_5min_s[QORVA_ZONE_TABLE_SIZE];
 
 namespace {
 
@@ -52,27 +44,28 @@ bool zone_reported(int z) {
     return z >= 1 && z <= 93 && z != 67;
 }
 
-int station_zone_of(uint32_t s) {
+int station_zone_of(const TsunamiGrid *grid, uint32_t s) {
     int o = s < 12000 ? station_zone_override_id((int)s) : 0;
     if (o > 0) return o;
-    return g_grid.station_zone ? g_grid.station_zone[s] : 0;
+    return grid->station_zone ? grid->station_zone[s] : 0;
 }
 
 void earlier_arrival(int32_t &slot, int32_t t) {
     if (t > 0 && (slot == 0 || t < slot)) slot = t;
 }
 
-void build_wave_zone_map() {
-    uint64_t n = grid_cell_count(&g_grid);
-    if (g_qorva_wave_zone_map && g_qorva_wave_zone_map_cells == n) {
-        memset(g_qorva_wave_zone_map, 0, n * sizeof(int32_t));
+void build_wave_zone_map(const ScenarioRun *run, ReportLink *link) {
+    const TsunamiGrid &grid = *run->grid;
+    uint64_t n = grid_cell_count(&grid);
+    if (link->wave_zone_map && link->wave_zone_map_cells == n) {
+        memset(link->wave_zone_map.get(), 0, n * sizeof(int32_t));
     } else {
-        qorva_free_wave_zone_map();
-        g_qorva_wave_zone_map = (int32_t *)calloc(n, sizeof(int32_t));
-        if (!g_qorva_wave_zone_map) return;
-        g_qorva_wave_zone_map_cells = n;
+        qorva_free_wave_zone_map(link);
+        link->wave_zone_map.reset(new (std::nothrow) int32_t[n]());
+        if (!link->wave_zone_map) return;
+        link->wave_zone_map_cells = n;
     }
-    int32_t *map = g_qorva_wave_zone_map;
+    int32_t *map = link->wave_zone_map.get();
     std::vector<int32_t> queue;
     queue.reserve(n);
     auto seed = [&](int64_t cell, int zone) {
@@ -80,16 +73,16 @@ void build_wave_zone_map() {
         map[cell] = zone;
         queue.push_back((int32_t)cell);
     };
-    for (uint32_t s = 0; s < g_grid.station_count; s++) {
-        if (!station_is_enabled(&g_grid, (int)s)) continue;
-        int z = station_zone_of(s);
-        if (zone_reported(z)) seed(g_grid.station_cell[s], z);
+    for (uint32_t s = 0; s < grid.station_count; s++) {
+        if (!station_is_enabled(&grid, (int)s)) continue;
+        int z = station_zone_of(&grid, s);
+        if (zone_reported(z)) seed(grid.station_cell[s], z);
     }
-    for (int i = 0; i < g_qorva_observation_point_count; i++) {
-        const ObservationPoint &p = g_qorva_observation_points[i];
+    for (int i = 0; i < link->catalogue.count; i++) {
+        const ObservationPoint &p = link->catalogue.points[i];
         if (zone_reported(p.preferred_zone_id)) seed(p.sample_cell, p.preferred_zone_id);
     }
-    int nx = (int)g_grid.nx, ny = (int)g_grid.ny;
+    int nx = (int)grid.nx, ny = (int)grid.ny;
     for (size_t head = 0; head < queue.size(); head++) {
         int32_t c = queue[head];
         int x = c % nx, y = c / nx;
@@ -108,37 +101,42 @@ void build_wave_zone_map() {
     }
 }
 
-void fill_observed(ZoneTables &t) {
-    for (uint32_t s = 0; s < g_grid.station_count; s++) {
-        if (!station_is_enabled(&g_grid, (int)s)) continue;
-        int z = station_zone_of(s);
+void fill_observed(const ScenarioRun *run, ReportLink *link, ZoneTables &t) {
+    const TsunamiGrid &grid = *run->grid;
+    const TsunamiSim &sim = run->sim;
+    for (uint32_t s = 0; s < grid.station_count; s++) {
+        if (!station_is_enabled(&grid, (int)s)) continue;
+        int z = station_zone_of(&grid, s);
         if (!zone_aggregated(z)) continue;
-        if (g_sim.station_peak[s] > t.observed_max[z]) t.observed_max[z] = g_sim.station_peak[s];
-        if (g_sim.station_arrival) earlier_arrival(t.observed_arrival[z], g_sim.station_arrival[s]);
+        if (sim.station_peak[s] > t.observed_max[z]) t.observed_max[z] = sim.station_peak[s];
+        if (sim.station_arrival) earlier_arrival(t.observed_arrival[z], sim.station_arrival[s]);
     }
-    for (int i = 0; i < g_qorva_observation_point_count; i++) {
-        int z = qorva_observation_zone_id_for_export(i);
+    for (int i = 0; i < link->catalogue.count; i++) {
+        int z = qorva_observation_zone_id_for_export(run, link, i);
         if (!zone_aggregated(z)) continue;
-        float peak = qorva_observation_note_peak_m(i, qorva_observation_live_signed_m(i));
+        float peak = qorva_observation_note_peak_m(run, link, i, qorva_observation_live_signed_m(run, link, i));
         if (peak > t.observed_max[z]) t.observed_max[z] = peak;
-        earlier_arrival(t.observed_arrival[z], g_qorva_observation_arrival_s[i]);
+        earlier_arrival(t.observed_arrival[z], link->observation_arrival_s[i]);
     }
 }
 
-void fill_forecast(ZoneTables &t) {
-    if (!g_qorva_wave_zone_map || !g_sim.max) return;
-    uint64_t n = grid_cell_count(&g_grid);
-    if (g_qorva_wave_zone_map_cells < n) n = g_qorva_wave_zone_map_cells;
+void fill_forecast(const ScenarioRun *run, const ReportLink *link, ZoneTables &t) {
+    const TsunamiGrid &grid = *run->grid;
+    const TsunamiSim &sim = run->sim;
+    if (!link->wave_zone_map || !sim.max) return;
+    uint64_t n = grid_cell_count(&grid);
+    if (link->wave_zone_map_cells < n) n = link->wave_zone_map_cells;
     bool inverted = qorva_landsea_inverted();
+    const int32_t *map = link->wave_zone_map.get();
     for (uint64_t c = 0; c < n; c++) {
-        int z = g_qorva_wave_zone_map[c];
+        int z = map[c];
         if (!zone_aggregated(z)) continue;
-        if (g_grid.east_open && c < g_sim.grid_cells && g_grid.east_open[c]) continue;
-        bool sea = inverted ? g_grid.land[c] != 0 : g_grid.land[c] == 0;
+        if (grid.east_open && c < sim.grid_cells && grid.east_open[c]) continue;
+        bool sea = inverted ? grid.land[c] != 0 : grid.land[c] == 0;
         if (!sea) continue;
-        float m = g_sim.max[g_grid.nx + c];
+        float m = sim.max[grid.nx + c];
         if (m > t.forecast_max[z]) t.forecast_max[z] = m;
-        if (g_sim.arrival) earlier_arrival(t.forecast_arrival[z], g_sim.arrival[g_grid.nx + c]);
+        if (sim.arrival) earlier_arrival(t.forecast_arrival[z], sim.arrival[grid.nx + c]);
     }
 }
 
@@ -166,32 +164,32 @@ int qorva_arrival_5min_s(int a) {
     return a > 0 ? (a + 299) / 300 * 300 : 0;
 }
 
-void qorva_clear_last_sent_state() {
-    memset(g_qorva_last_sent_observed_rank, 0, sizeof g_qorva_last_sent_observed_rank);
-    memset(g_qorva_last_sent_observed_active, 0, sizeof g_qorva_last_sent_observed_active);
-    memset(g_qorva_last_sent_forecast_rank, 0, sizeof g_qorva_last_sent_forecast_rank);
-    memset(g_qorva_last_sent_forecast_active, 0, sizeof g_qorva_last_sent_forecast_active);
-    memset(g_qorva_last_sent_forecast_arrival_5min_s, 0, sizeof g_qorva_last_sent_forecast_arrival_5min_s);
-    memset(g_qorva_last_sent_observed_arrival_5min_s, 0, sizeof g_qorva_last_sent_observed_arrival_5min_s);
+void qorva_clear_last_sent_state(ReportLink *link) {
+    memset(link->last_sent_observed_rank, 0, sizeof link->last_sent_observed_rank);
+    memset(link->last_sent_observed_active, 0, sizeof link->last_sent_observed_active);
+    memset(link->last_sent_forecast_rank, 0, sizeof link->last_sent_forecast_rank);
+    memset(link->last_sent_forecast_active, 0, sizeof link->last_sent_forecast_active);
+    memset(link->last_sent_forecast_arrival_5min_s, 0, sizeof link->last_sent_forecast_arrival_5min_s);
+    memset(link->last_sent_observed_arrival_5min_s, 0, sizeof link->last_sent_observed_arrival_5min_s);
 }
 
-void qorva_free_wave_zone_map() {
-    free(g_qorva_wave_zone_map);
-    g_qorva_wave_zone_map = nullptr;
-    g_qorva_wave_zone_map_cells = 0;
+void qorva_free_wave_zone_map(ReportLink *link) {
+    link->wave_zone_map.reset();
+    link->wave_zone_map_cells = 0;
 }
 
-void qorva_export_snapshot(int h, int s) {
-    if (!g_grid.station_zone || !g_sim.station_peak) return;
-    qorva_load_observation_points();
-    int now = qorva_model_time_s();
+void qorva_export_snapshot(const ScenarioRun *run, ReportLink *link, int h, int s) {
+    const TsunamiGrid *grid = run->grid;
+    if (!grid->station_zone || !run->sim.station_peak) return;
+    qorva_load_observation_points(run, &link->catalogue);
+    int now = run->time_s;
     if (s < 0) s = now;
 
-    static ZoneTables t;
-    memset(&t, 0, sizeof t);
-    fill_observed(t);
-    if (g_grid.station_cell && grid_cell_count(&g_grid) > 0) build_wave_zone_map();
-    fill_forecast(t);
+    // The tables are 16 KB: on the stack of the calling thread, one set per check.
+    ZoneTables t{};
+    fill_observed(run, link, t);
+    if (grid->station_cell && grid_cell_count(grid) > 0) build_wave_zone_map(run, link);
+    fill_forecast(run, link, t);
 
     int changed_count = 0;
     for (int z = 1; z <= 93; z++) {
@@ -201,17 +199,17 @@ void qorva_export_snapshot(int h, int s) {
         int r = qorva_height_class(f).rank;
         int t5 = qorva_arrival_5min_s(t.forecast_arrival[z]);
         bool changed;
-        if (!g_qorva_last_sent_forecast_active[z]) changed = true;
-        else if (g_qorva_last_sent_forecast_rank[z] < r) changed = true;
-        else if (g_qorva_last_sent_forecast_rank[z] > r) changed = false;
-        else changed = t5 != 0 && t5 != g_qorva_last_sent_forecast_arrival_5min_s[z];
+        if (!link->last_sent_forecast_active[z]) changed = true;
+        else if (link->last_sent_forecast_rank[z] < r) changed = true;
+        else if (link->last_sent_forecast_rank[z] > r) changed = false;
+        else changed = t5 != 0 && t5 != link->last_sent_forecast_arrival_5min_s[z];
         t.changed[z] = changed;
         changed_count += changed;
     }
     if (changed_count == 0) return;
 
     int effective = h > 0 ? h * 3600 : s;
-    int64_t sync = qorva_sync_time_raw_s();
+    int64_t sync = qorva_sync_time_raw_s(run, link);
     if (sync < 0) sync = 0;
 
     std::string out = "{\"schema\":1,\"type\":\"qorva.tsunami\"";
@@ -219,7 +217,7 @@ void qorva_export_snapshot(int h, int s) {
     qorva_append_format(out, ",\"sim_s\":%d,\"completed_h\":%d", s, h);
     qorva_append_format(out, ",\"computed_model_s\":%d", now);
     qorva_append_format(out, ",\"real_sync_time_s\":%d", (int)sync);
-    qorva_append_format(out, ",\"calc_start_delay_s\":%d", g_qorva_calc_start_delay_s);
+    qorva_append_format(out, ",\"calc_start_delay_s\":%d", link->clock.calc_start_delay_s);
     qorva_append_format(out, ",\"effective_time_s\":%d", effective);
     qorva_append_key_string(out, "effective_time", qorva_time_text(effective).c_str());
     qorva_append_key_string(out, "timer_rule",
@@ -272,17 +270,17 @@ void qorva_export_snapshot(int h, int s) {
     }
     out += "]}\n";
 
-    if (!qorva_outbox_append_packet(out)) return;
+    if (!qorva_outbox_append_packet(link, out)) return;
 
     for (int z = 1; z <= 93; z++) {
         if (z == 67) continue;
         QorvaHeightClass oc = qorva_height_class(t.observed_max[z]);
         QorvaHeightClass fc = qorva_height_class(t.forecast_max[z]);
-        g_qorva_last_sent_observed_rank[z] = oc.rank;
-        g_qorva_last_sent_observed_active[z] = oc.active;
-        g_qorva_last_sent_forecast_rank[z] = fc.rank;
-        g_qorva_last_sent_forecast_active[z] = fc.active;
-        g_qorva_last_sent_forecast_arrival_5min_s[z] = qorva_arrival_5min_s(t.forecast_arrival[z]);
-        g_qorva_last_sent_observed_arrival_5min_s[z] = qorva_arrival_5min_s(t.observed_arrival[z]);
+        link->last_sent_observed_rank[z] = oc.rank;
+        link->last_sent_observed_active[z] = oc.active;
+        link->last_sent_forecast_rank[z] = fc.rank;
+        link->last_sent_forecast_active[z] = fc.active;
+        link->last_sent_forecast_arrival_5min_s[z] = qorva_arrival_5min_s(t.forecast_arrival[z]);
+        link->last_sent_observed_arrival_5min_s[z] = qorva_arrival_5min_s(t.observed_arrival[z]);
     }
 }

@@ -10,18 +10,11 @@
 #include <cstdint>
 #include <string>
 
-// Zone id per grid cell, spread from stations and observation points; rebuilt at every
-// check, freed by the report reset.
-extern int32_t *g_qorva_wave_zone_map;
-extern uint64_t g_qorva_wave_zone_map_cells;
-
+// Zone tables indexed by zone id 0..93 (the link's last-sent tables, report_link.h).
 constexpr int QORVA_ZONE_TABLE_SIZE = 94;
-extern int32_t g_qorva_last_sent_observed_rank[QORVA_ZONE_TABLE_SIZE];
-extern int32_t g_qorva_last_sent_observed_active[QORVA_ZONE_TABLE_SIZE];
-extern int32_t g_qorva_last_sent_forecast_rank[QORVA_ZONE_TABLE_SIZE];
-extern int32_t g_qorva_last_sent_forecast_active[QORVA_ZONE_TABLE_SIZE];
-extern int32_t g_qorva_last_sent_forecast_arrival_5min_s[QORVA_ZONE_TABLE_SIZE];
-extern int32_t g_qorva_last_sent_observed_arrival_5min_s[QORVA_ZONE_TABLE_SIZE];
+
+struct ReportLink;
+struct ScenarioRun;
 
 // Height class of h metres: rank 0..6, its label and whether it is advisory or higher.
 struct QorvaHeightClass {
@@ -35,7 +28,7 @@ QorvaHeightClass qorva_height_class(float h);
 int qorva_arrival_5min_s(int arrival_s);
 
 // Writes the warning check for completed hour h at model second s, or nothing.
-void qorva_export_snapshot(int h, int s);
+void qorva_export_snapshot(const ScenarioRun *run, ReportLink *link, int h, int s);
 
-void qorva_clear_last_sent_state();
-void qorva_free_wave_zone_map();
+void qorva_clear_last_sent_state(ReportLink *link);
+void qorva_free_wave_zone_map(ReportLink *link);

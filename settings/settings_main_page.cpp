@@ -17,6 +17,7 @@
 #include "render/scene.h"
 #include "render/viewport.h"
 #include "report/report_clock.h"
+#include "report/report_link.h"
 #include "source/fault.h"
 
 #include <cstdarg>
@@ -364,7 +365,7 @@ int apply_numeric_settings_from_edits(PlatWindow window) {
     fault_set_new_source_slip_m(&g_fault_settings, (float)value(IDC_SET_SLIP));
     set_fault_width_km_value(&g_fault_settings, (float)value(IDC_SET_WIDTH));
     driver_set_steps_per_frame((int)value(IDC_SET_SPEED));
-    qorva_set_calc_start_delay_s((int)value(IDC_SET_QORVA_DELAY));
+    qorva_set_calc_start_delay_s(&g_report_link, (int)value(IDC_SET_QORVA_DELAY));
     fault_set_typed_subsidence_ratio(&g_fault_settings, (float)(value(IDC_SET_SUBSIDENCE) / 100.0));
     fault_set_strike_slip_mix(&g_fault_settings, (float)(value(IDC_SET_STRIKE_SLIP) / 100.0));
     set_wave_overlay_alpha((float)(value(IDC_SET_OPACITY) / 100.0));

@@ -5,9 +5,11 @@
 #include "core/grid.h"
 #include "core/masks.h"
 #include "core/projection.h"
+#include "core/run.h"
 #include "core/status.h"
 #include "report/observation_catalogue.h"
 #include "report/observation_mapping.h"
+#include "report/report_link.h"
 #include "tests/core/grid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@ namespace {
 constexpr uint32_t NX = 240, NY = 40;
 
 void add_point(const char *id, const char *agency, int x, int y) {
-    qorva_add_observation_point(id, id, agency, (float)projection_lat_deg_at_row(y),
+    qorva_add_observation_point(&g_report_link.catalogue, id, id, agency, (float)projection_lat_deg_at_row(y),
                                 (float)projection_lon_deg_at_col(x));
 }
 
@@ -30,13 +32,13 @@ TEST(VirtualStations, IslandAndVirtualGaugesOnWaterBecomeStations) {
         for (uint32_t x = 90; x <= 200; x++) d[grid_fixture::cell(NX, x, y)] = 0.0f;
     g_grid = grid_fixture::load_test_grid(NX, NY, d, {{grid_fixture::cell(NX, 20, 10), 12}});
 
-    qorva_clear_observation_catalogue();
+    qorva_clear_observation_catalogue(&g_report_link.catalogue);
     g_qorva_observation_points_loaded = 1;
     add_point("NIIJIMA", "JMA", 40, 20);           // zone 19 without "VIRTUAL": a station
     add_point("V_SEA", "XX-VIRTUAL", 60, 20);       // virtual, zone from its nearest station (12)
     add_point("PLAIN", "JMA", 80, 20);              // an ordinary gauge: no station
     add_point("V_LAND", "XX-VIRTUAL", 145, 20);     // virtual, 55 cells inland: no water in reach
-    qorva_map_observation_points_to_stations();
+    qorva_map_observation_points_to_stations(&g_run, &g_report_link.catalogue);
     strcpy(g_status, "before");
 
     EXPECT_EQ(add_virtual_coastal_stations_from_catalogue(), 2);
@@ -53,16 +55,16 @@ TEST(VirtualStations, IslandAndVirtualGaugesOnWaterBecomeStations) {
                  "Added 2 virtual coastal observation station(s) from JMA gauges without changing land mask.");
 
     // Nothing to add keeps the status as it was.
-    qorva_clear_observation_catalogue();
+    qorva_clear_observation_catalogue(&g_report_link.catalogue);
     g_qorva_observation_points_loaded = 1;
     add_point("PLAIN", "JMA", 80, 20);
-    qorva_map_observation_points_to_stations();
+    qorva_map_observation_points_to_stations(&g_run, &g_report_link.catalogue);
     strcpy(g_status, "before");
     EXPECT_EQ(add_virtual_coastal_stations_from_catalogue(), 0);
     EXPECT_STREQ(g_status, "before");
 
     free_grid_data(&g_grid);
-    qorva_clear_observation_catalogue();
+    qorva_clear_observation_catalogue(&g_report_link.catalogue);
 }
 
 }  // namespace

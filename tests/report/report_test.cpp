@@ -1,8 +1,10 @@
 // The peer report link on tiny grids: catalogue rules, mapping, rounding, the event
 // queue, arrival detection, the two outbox messages and a failing outbox.
 #include "core/grid.h"
+#include "core/run.h"
 #include "core/projection.h"
 #include "core/sim.h"
+#include "core/sources.h"
 #include "core/stations.h"
 #include "core/status.h"
 #include "report/observation_arrival.h"
@@ -12,6 +14,7 @@
 #include "report/outbox.h"
 #include "report/report_clock.h"
 #include "report/report_host.h"
+#include "report/report_link.h"
 #include "report/warning_check.h"
 #include "../core/grid_fixture.h"
 
@@ -20,7 +23,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,7 +36,6 @@ namespace {
 // catalogue file's accepted box.
 constexpr uint32_t NX = 160, NY = 40;
 
-int g_test_time_s = 0;
 uint64_t g_test_tick_ms = 0;
 uint64_t test_tick_ms() { return g_test_tick_ms; }
 bool no_counter(int64_t *) { return false; }
@@ -58,18 +63,17 @@ protected:
     void SetUp() override {
         build_grid(grid_fixture::uniform_depths(NX, NY, 100.0f), {});
         g_qorva_host = QorvaHost{};
-        g_qorva_host.model_time_s = &g_test_time_s;
         g_qorva_host.tick_ms = test_tick_ms;
         g_qorva_host.perf_counter = no_counter;
         g_qorva_host.perf_frequency = no_counter;
-        g_test_time_s = 0;
+        g_run.time_s = 0;
         g_test_tick_ms = 5000;
         g_qorva_calc_start_delay_s = 0;
         outbox = grid_fixture::temp_path("outbox");
-        qorva_set_outbox_path(outbox);
-        qorva_clear_observation_catalogue();
+        qorva_set_outbox_path(&g_report_link, outbox);
+        qorva_clear_observation_catalogue(&g_report_link.catalogue);
         g_qorva_observation_points_loaded = 1;  // tests fill the catalogue themselves
-        qorva_reset_export_state();
+        qorva_reset_export_state(&g_report_link);
     }
 
     void TearDown() override {
@@ -88,7 +92,7 @@ protected:
 
     // An entry placed on grid cell (x, y), then mapped.
     int add_point_at(const char *id, const char *agency, int x, int y) {
-        qorva_add_observation_point(id, id, agency, lat_of_row(y), lon_of_col(x));
+        qorva_add_observation_point(&g_report_link.catalogue, id, id, agency, lat_of_row(y), lon_of_col(x));
         return g_qorva_observation_point_count - 1;
     }
 
@@ -97,11 +101,24 @@ protected:
         g_sim.eta[py * g_sim.pw + px] = eta;
     }
 
+    // The program's link on the program's run, its status text on the status line as
+    // the driver puts it there.
+    void export_tick() {
+        std::string message;
+        qorva_export_tick(&g_run, &g_report_link, &message);
+        if (!message.empty()) set_status("%s", message.c_str());
+    }
+    void export_arrivals() {
+        std::string message;
+        qorva_export_observation_arrivals(&g_run, &g_report_link, &message);
+        if (!message.empty()) set_status("%s", message.c_str());
+    }
+
     // Advances the model to second t (and the wall clock with it) and runs one tick.
     void tick_at(int t) {
-        g_test_time_s = t;
+        g_run.time_s = t;
         g_test_tick_ms = 5000 + (uint64_t)t * 1000;
-        qorva_export_tick();
+        export_tick();
     }
 };
 
@@ -131,11 +148,11 @@ TEST_F(ReportTest, CatalogueLinesFollowTheFileRules) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines.back());
-        qorva_clear_observation_catalogue();
+        qorva_clear_observation_catalogue(&g_report_link.catalogue);
         for (const std::string &l : c.lines) {
             std::vector<char> buf(l.begin(), l.end());
             buf.push_back('\0');
-            qorva_parse_observation_csv_line(buf.data());
+            qorva_parse_observation_csv_line(&g_report_link.catalogue, buf.data());
         }
         ASSERT_EQ(g_qorva_observation_point_count, c.count);
         if (c.count == 0) continue;
@@ -151,8 +168,8 @@ TEST_F(ReportTest, HeaderOnlyFileGivesTheBuiltInCatalogue) {
         std::ofstream f("qorva_observation_points.csv");
         f << "id,name,agency,lat,lon\n";
     }
-    qorva_clear_observation_catalogue();
-    qorva_load_observation_points();
+    qorva_clear_observation_catalogue(&g_report_link.catalogue);
+    qorva_load_observation_points(&g_run, &g_report_link.catalogue);
     std::filesystem::remove("qorva_observation_points.csv");
     ASSERT_EQ(g_qorva_observation_point_count, 36);
     EXPECT_STREQ(g_qorva_observation_points[16].obs_id, "IZU_OSHIMA_OKADA");
@@ -173,7 +190,7 @@ TEST_F(ReportTest, MappingDuplicatesAndStationNumbersBeyondTheCount) {
     g_qorva_observation_points[a].csv_station_no = 2;
     g_qorva_observation_points[b].csv_station_no = 2;
     g_qorva_observation_points[c].csv_station_no = 99;
-    qorva_map_observation_points_to_stations();
+    qorva_map_observation_points_to_stations(&g_run, &g_report_link.catalogue);
 
     const ObservationPoint &pa = g_qorva_observation_points[a], &pb = g_qorva_observation_points[b];
     EXPECT_EQ(pa.csv_station_no_duplicate, 1);
@@ -194,7 +211,7 @@ TEST_F(ReportTest, NearestStationAvoidsTheMarkerZone) {
     build_grid(grid_fixture::uniform_depths(NX, NY, 100.0f),
                {{grid_fixture::cell(NX, 131, 10), 67}, {grid_fixture::cell(NX, 140, 10), 12}});
     int i = add_point_at("X", "JMA", 130, 10);
-    qorva_map_observation_points_to_stations();
+    qorva_map_observation_points_to_stations(&g_run, &g_report_link.catalogue);
     EXPECT_EQ(g_qorva_observation_points[i].sim_station_no, 2);
     EXPECT_EQ(g_qorva_observation_points[i].sample_cell, grid_fixture::cell(NX, 140, 10));
 }
@@ -207,9 +224,9 @@ TEST_F(ReportTest, WaterCellSearchPrefersShallowWaterNearTheGauge) {
         d[grid_fixture::cell(NX, 130, 15)] = 100.0f;
         d[grid_fixture::cell(NX, 130, 20)] = north_depth;
         build_grid(d, {});
-        qorva_clear_observation_catalogue();
+        qorva_clear_observation_catalogue(&g_report_link.catalogue);
         int i = add_point_at("V", "JMA-VIRTUAL", 130, 15);
-        qorva_map_observation_points_to_stations();
+        qorva_map_observation_points_to_stations(&g_run, &g_report_link.catalogue);
         const ObservationPoint &p = g_qorva_observation_points[i];
         EXPECT_EQ(p.virtual_coast_cell, 1);
         EXPECT_EQ(p.sample_cell, grid_fixture::cell(NX, 130, north_depth < 95.5f ? 20 : 15)) << north_depth;
@@ -236,29 +253,29 @@ TEST(ReportRounding, DecimetreTable) {
 
 TEST_F(ReportTest, QueueRefusesEmptyAndDuplicateReportsAndMarksPeakUpdates) {
     int i = add_point_at("A", "JMA", 130, 10);
-    EXPECT_EQ(qorva_queue_observation_report(i, 600, 315, -0.04f, 0.07f, 1), 1);
+    EXPECT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, i, 600, 315, -0.04f, 0.07f, 1), 1);
     EXPECT_EQ(g_qorva_observation_event_queue[0].live_dm, 0);
     EXPECT_EQ(g_qorva_observation_event_queue[0].peak_dm, 1);
-    EXPECT_EQ(qorva_queue_observation_report(i, 600, 315, 0.04f, 0.04f, 1), 0);
-    EXPECT_EQ(qorva_queue_observation_report(i, 600, 315, -0.04f, 0.07f, 1), 0);  // duplicate
-    EXPECT_EQ(qorva_queue_observation_report(i, 600, 315, 0.2f, 0.07f, 1), 1);    // live changed
+    EXPECT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, i, 600, 315, 0.04f, 0.04f, 1), 0);
+    EXPECT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, i, 600, 315, -0.04f, 0.07f, 1), 0);  // duplicate
+    EXPECT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, i, 600, 315, 0.2f, 0.07f, 1), 1);    // live changed
 
-    EXPECT_EQ(qorva_queue_observation_report(i, 900, 315, 0.3f, 0.3f, 2), 1);
+    EXPECT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, i, 900, 315, 0.3f, 0.3f, 2), 1);
     EXPECT_EQ(g_qorva_observation_event_queue[2].peak_updated, 1);
     EXPECT_EQ(g_qorva_observation_event_queue[2].peak_delta_dm, 2);
-    EXPECT_EQ(qorva_queue_observation_report(i, 1200, 315, 0.3f, 0.34f, 2), 1);
+    EXPECT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, i, 1200, 315, 0.3f, 0.34f, 2), 1);
     EXPECT_EQ(g_qorva_observation_event_queue[3].peak_updated, 0);
-    EXPECT_EQ(qorva_queue_observation_report(i, 1500, 315, 0.3f, 0.35f, 2), 1);
+    EXPECT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, i, 1500, 315, 0.3f, 0.35f, 2), 1);
     EXPECT_EQ(g_qorva_observation_event_queue[4].peak_updated, 1);
     EXPECT_EQ(g_qorva_observation_event_queue[4].peak_delta_dm, 1);
 
-    EXPECT_EQ(qorva_queue_observation_report(i, 0, 315, 1.0f, 1.0f, 2), 0);
-    EXPECT_EQ(qorva_queue_observation_report(5, 600, 315, 1.0f, 1.0f, 2), 0);
+    EXPECT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, i, 0, 315, 1.0f, 1.0f, 2), 0);
+    EXPECT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, 5, 600, 315, 1.0f, 1.0f, 2), 0);
 }
 
 TEST_F(ReportTest, ArrivalStartsAtTheRiseAndReportsAtFiveMinuteMarks) {
     int i = add_point_at("A", "JMA", 130, 10);
-    qorva_map_observation_points_to_stations();
+    qorva_map_observation_points_to_stations(&g_run, &g_report_link.catalogue);
     int64_t cell = g_qorva_observation_points[i].sample_cell;
     ASSERT_GE(cell, 0);
     const float factor = station_shoreline_equiv_factor(100.0f);
@@ -275,7 +292,7 @@ TEST_F(ReportTest, ArrivalStartsAtTheRiseAndReportsAtFiveMinuteMarks) {
     EXPECT_EQ(g_qorva_observation_event_count, 0);
 
     tick_at(600);  // first arrival due at 600; no height update in that same second
-    qorva_export_tick();
+    export_tick();
     ASSERT_EQ(g_qorva_observation_event_count, 1);
     EXPECT_EQ(g_qorva_observation_event_queue[0].report_kind, 1);
     EXPECT_EQ(g_qorva_observation_event_queue[0].report_bucket_s, 600);
@@ -291,7 +308,7 @@ TEST_F(ReportTest, ArrivalStartsAtTheRiseAndReportsAtFiveMinuteMarks) {
 
 TEST_F(ReportTest, ArrivalOnAFiveMinuteMarkIsReportedAtOnce) {
     int i = add_point_at("A", "JMA", 130, 10);
-    qorva_map_observation_points_to_stations();
+    qorva_map_observation_points_to_stations(&g_run, &g_report_link.catalogue);
     set_eta_at_cell(g_qorva_observation_points[i].sample_cell, 1.0f);
     tick_at(300);
     ASSERT_EQ(g_qorva_observation_event_count, 1);
@@ -325,16 +342,16 @@ TEST(ReportTexts, TimeTextAndJsonEscape) {
 TEST_F(ReportTest, ArrivalPacketCarriesDueRecordsInKeyOrder) {
     int a = add_point_at("A", "JMA", 130, 10);
     int b = add_point_at("B", "JMA", 140, 20);
-    qorva_map_observation_points_to_stations();
-    qorva_realtime_start_if_needed();
-    ASSERT_EQ(qorva_queue_observation_report(a, 600, 590, 0.1f, 0.4f, 1), 1);
-    ASSERT_EQ(qorva_queue_observation_report(b, 900, 880, -0.3f, 0.2f, 2), 1);
+    qorva_map_observation_points_to_stations(&g_run, &g_report_link.catalogue);
+    qorva_realtime_start_if_needed(&g_run, &g_report_link);
+    ASSERT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, a, 600, 590, 0.1f, 0.4f, 1), 1);
+    ASSERT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, b, 900, 880, -0.3f, 0.2f, 2), 1);
 
     g_test_tick_ms += 899 * 1000;  // sync 899: only the first is due
-    qorva_export_observation_arrivals();
+    export_arrivals();
     g_test_tick_ms += 1000;
-    qorva_export_observation_arrivals();
-    qorva_export_observation_arrivals();  // nothing left: no third line
+    export_arrivals();
+    export_arrivals();  // nothing left: no third line
 
     std::vector<std::string> lines = read_lines(outbox);
     ASSERT_EQ(lines.size(), 2u);
@@ -374,38 +391,38 @@ TEST_F(ReportTest, ArrivalPacketCarriesDueRecordsInKeyOrder) {
 
 TEST_F(ReportTest, FailedOutboxWriteKeepsRecordsForTheNextTick) {
     int a = add_point_at("A", "JMA", 130, 10);
-    qorva_map_observation_points_to_stations();
-    qorva_realtime_start_if_needed();
+    qorva_map_observation_points_to_stations(&g_run, &g_report_link.catalogue);
+    qorva_realtime_start_if_needed(&g_run, &g_report_link);
     g_qorva_calc_start_delay_s = 600;  // everything up to 600 is due at once
-    ASSERT_EQ(qorva_queue_observation_report(a, 600, 590, 0.1f, 0.4f, 1), 1);
+    ASSERT_EQ(qorva_queue_observation_report(&g_run, &g_report_link, a, 600, 590, 0.1f, 0.4f, 1), 1);
 
-    qorva_set_outbox_path(outbox.parent_path() / "no_such_directory" / "outbox.jsonl");
+    qorva_set_outbox_path(&g_report_link, outbox.parent_path() / "no_such_directory" / "outbox.jsonl");
     strcpy(g_status, "before");
-    qorva_export_observation_arrivals();
+    export_arrivals();
     EXPECT_EQ(g_qorva_observation_event_queue[0].sent, 0);
     EXPECT_STREQ(g_status, "before");
 
-    qorva_set_outbox_path(outbox);
-    qorva_export_observation_arrivals();
+    qorva_set_outbox_path(&g_report_link, outbox);
+    export_arrivals();
     EXPECT_EQ(g_qorva_observation_event_queue[0].sent, 1);
     EXPECT_EQ(read_lines(outbox).size(), 1u);
 }
 
 TEST_F(ReportTest, FailedAppendsAreCountedWithTheirReason) {
-    qorva_outbox_truncate();
-    EXPECT_EQ(qorva_outbox_failed_append_count(), 0);
-    qorva_set_outbox_path(outbox.parent_path() / "no_such_directory" / "outbox.jsonl");
-    EXPECT_FALSE(qorva_outbox_append_packet("{}\n"));
-    EXPECT_FALSE(qorva_outbox_append_packet("{}\n"));
-    EXPECT_EQ(qorva_outbox_failed_append_count(), 2);
-    EXPECT_EQ(qorva_outbox_failing_append_count(), 2);
-    EXPECT_EQ(qorva_outbox_last_error(), "No such file or directory");
-    qorva_set_outbox_path(outbox);
-    EXPECT_TRUE(qorva_outbox_append_packet("{}\n"));
-    EXPECT_EQ(qorva_outbox_failed_append_count(), 2);   // lost packets stay counted
-    EXPECT_EQ(qorva_outbox_failing_append_count(), 0);
-    qorva_outbox_truncate();
-    EXPECT_EQ(qorva_outbox_failed_append_count(), 0);
+    qorva_outbox_truncate(&g_report_link);
+    EXPECT_EQ(qorva_outbox_failed_append_count(&g_report_link), 0);
+    qorva_set_outbox_path(&g_report_link, outbox.parent_path() / "no_such_directory" / "outbox.jsonl");
+    EXPECT_FALSE(qorva_outbox_append_packet(&g_report_link, "{}\n"));
+    EXPECT_FALSE(qorva_outbox_append_packet(&g_report_link, "{}\n"));
+    EXPECT_EQ(qorva_outbox_failed_append_count(&g_report_link), 2);
+    EXPECT_EQ(qorva_outbox_failing_append_count(&g_report_link), 2);
+    EXPECT_EQ(qorva_outbox_last_error(&g_report_link), "No such file or directory");
+    qorva_set_outbox_path(&g_report_link, outbox);
+    EXPECT_TRUE(qorva_outbox_append_packet(&g_report_link, "{}\n"));
+    EXPECT_EQ(qorva_outbox_failed_append_count(&g_report_link), 2);   // lost packets stay counted
+    EXPECT_EQ(qorva_outbox_failing_append_count(&g_report_link), 0);
+    qorva_outbox_truncate(&g_report_link);
+    EXPECT_EQ(qorva_outbox_failed_append_count(&g_report_link), 0);
 }
 
 // Catalogue names come from a file: whatever their bytes, every outbox line is valid
@@ -461,7 +478,7 @@ protected:
 
 TEST_F(WarningCheckTest, UpgradeOnlyDecision) {
     set_zone_forecast(20, 0.15f, 1190);
-    qorva_export_snapshot(6, 6 * 3600);
+    qorva_export_snapshot(&g_run, &g_report_link, 6, 6 * 3600);
     ASSERT_EQ(checks().size(), 1u);
     auto z10 = checks()[0]["zones"][9];
     EXPECT_EQ(z10["zone"], 10);
@@ -472,28 +489,28 @@ TEST_F(WarningCheckTest, UpgradeOnlyDecision) {
     EXPECT_EQ(checks()[0]["changed_zone_count"], 1);
 
     set_zone_forecast(20, 0.18f, 1190);  // same class, same arrival
-    qorva_export_snapshot(9, 9 * 3600);
+    qorva_export_snapshot(&g_run, &g_report_link, 9, 9 * 3600);
     EXPECT_EQ(checks().size(), 1u);
 
     set_zone_forecast(20, 0.18f, 1210);  // same class, arrival moves to the next mark
-    qorva_export_snapshot(12, 12 * 3600);
+    qorva_export_snapshot(&g_run, &g_report_link, 12, 12 * 3600);
     ASSERT_EQ(checks().size(), 2u);
 
     set_zone_forecast(20, 3.5f, 1210);
-    qorva_export_snapshot(15, 15 * 3600);
+    qorva_export_snapshot(&g_run, &g_report_link, 15, 15 * 3600);
     ASSERT_EQ(checks().size(), 3u);
     EXPECT_EQ(checks()[2]["zones"][9]["forecast_height_step"], "5m");
 
     set_zone_forecast(20, 0.8f, 1210);  // a downgrade alone writes nothing
-    qorva_export_snapshot(18, 18 * 3600);
+    qorva_export_snapshot(&g_run, &g_report_link, 18, 18 * 3600);
     EXPECT_EQ(checks().size(), 3u);
 
     set_zone_forecast(120, 0.5f, 2000);  // another zone triggers; zone 10 now stored at rank 2
-    qorva_export_snapshot(21, 21 * 3600);
+    qorva_export_snapshot(&g_run, &g_report_link, 21, 21 * 3600);
     ASSERT_EQ(checks().size(), 4u);
     EXPECT_EQ(checks()[3]["zones"][9]["update_changed"], false);
     set_zone_forecast(20, 2.0f, 1210);
-    qorva_export_snapshot(24, 24 * 3600);
+    qorva_export_snapshot(&g_run, &g_report_link, 24, 24 * 3600);
     ASSERT_EQ(checks().size(), 5u);
     EXPECT_EQ(checks()[4]["zones"][9]["forecast_height_step"], "3m");
     EXPECT_EQ(checks()[4]["zones"][9]["update_changed"], true);
@@ -501,10 +518,10 @@ TEST_F(WarningCheckTest, UpgradeOnlyDecision) {
 
 TEST_F(WarningCheckTest, ExactlyFiveCentimetresIsNeverAChange) {
     set_zone_forecast(20, 0.05f, 0);
-    qorva_export_snapshot(6, 6 * 3600);
+    qorva_export_snapshot(&g_run, &g_report_link, 6, 6 * 3600);
     EXPECT_TRUE(checks().empty());
     set_zone_forecast(120, 1.5f, 0);
-    qorva_export_snapshot(9, 9 * 3600);
+    qorva_export_snapshot(&g_run, &g_report_link, 9, 9 * 3600);
     ASSERT_EQ(checks().size(), 1u);
     auto z10 = checks()[0]["zones"][9];
     EXPECT_EQ(z10["forecast_height_step"], "0.05m");
@@ -523,9 +540,87 @@ TEST_F(WarningCheckTest, TickWritesChecksOnlyOnTheThreeHourMarks) {
     tick_at(6 * 3600);
     EXPECT_EQ(checks().size(), 1u);
     EXPECT_EQ(g_qorva_next_warning_check_h, 9);
-    qorva_reset_export_state();
+    qorva_reset_export_state(&g_report_link);
     EXPECT_TRUE(read_lines(outbox).empty());
     EXPECT_EQ(g_qorva_next_warning_check_h, 6);
+}
+
+// ---------------------------------------------------------------------------
+// Links as values
+// ---------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One run over the shipped grid with the example sources scaled, and its own link on
+// the model clock: every step as the driver does it, then a warning check at the end.
+// Returns the outbox's bytes.
+std::string run_with_link(const TsunamiGrid *grid, float scale, const fs::path &outbox) {
+    ScenarioRun run;
+    run.grid = grid;
+    std::string error;
+    run.sim = create_simulation(grid, SimSettings{}, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(load_sources_csv(&run.sources, TSUNAMI_SOURCE_DIR "/data/examples/tohoku_megathrust.csv", &error), 1)
+        << error;
+    for (size_t i = 0; i < run.sources.count; i++) run.sources.items[i].height_m *= scale;
+    apply_sources_to_simulation(grid, &run.sim, &run.sources);
+
+    auto link = std::make_unique<ReportLink>();
+    link->clock.model_paced = true;
+    qorva_set_calc_start_delay_s(link.get(), 120);
+    qorva_set_outbox_path(link.get(), outbox);
+    qorva_load_builtin_observation_points(&link->catalogue);
+    qorva_map_observation_points_to_stations(&run, &link->catalogue);
+    link->catalogue.loaded = 1;
+    qorva_reset_export_state(link.get());
+
+    std::string message;
+    for (int i = 0; i < 240; i++) {
+        qorva_realtime_start_if_needed(&run, link.get());
+        scenario_run_step(&run);
+        qorva_export_tick(&run, link.get(), &message);
+    }
+    qorva_export_snapshot(&run, link.get(), 6, run.time_s);
+    EXPECT_EQ(qorva_unsent_report_count(link.get()), 0);
+    EXPECT_EQ(qorva_outbox_failed_append_count(link.get()), 0);
+    scenario_run_free(&run);
+    return read_bytes(outbox);
+}
+
+TEST(ReportLinks, TwoLinksOnTwoThreadsWriteWhatEachWritesAlone) {
+    std::string error;
+    TsunamiGrid grid = load_grid_data(TSUNAMI_SOURCE_DIR "/data/tsunami_data.bin", &error);
+    ASSERT_EQ(error, "");
+    g_qorva_host = QorvaHost{};
+    const float scales[2] = {1.0f, 0.4f};
+    const fs::path dir = grid_fixture::temp_path("report_links");
+    fs::create_directories(dir);
+
+    std::string alone[2], together[2];
+    for (int k = 0; k < 2; k++) alone[k] = run_with_link(&grid, scales[k], dir / ("alone" + std::to_string(k)));
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 2; k++)
+        threads.emplace_back(
+            [&, k] { together[k] = run_with_link(&grid, scales[k], dir / ("together" + std::to_string(k))); });
+    for (std::thread &t : threads) t.join();
+
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_NE(alone[k].find("\"kind\":\"observation_arrival\""), std::string::npos);
+        EXPECT_NE(alone[k].find("\"kind\":\"warning_check\""), std::string::npos);
+        EXPECT_EQ(together[k], alone[k]);
+    }
+    EXPECT_NE(alone[0], alone[1]);
+    // The program's link was never touched.
+    EXPECT_EQ(g_qorva_observation_event_count, 0);
+    EXPECT_TRUE(g_qorva_outbox_path_buf.empty());
+    free_grid_data(&grid);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "render/scene.h"
 #include "render/viewport.h"
 #include "report/report_clock.h"
+#include "report/report_link.h"
 #include "settings/color_settings.h"
 #include "settings/settings_window.h"
 #include "source/fault.h"
@@ -83,7 +84,7 @@ protected:
         g_fake.program_path = dir / "tsunami_gui";
         fault_settings_reset(&g_fault_settings);
         driver_settings_reset();
-        qorva_set_calc_start_delay_s(0);
+        qorva_set_calc_start_delay_s(&g_report_link, 0);
         color_settings_restore_builtin();
         set_status("Ready.");
     }
@@ -93,7 +94,7 @@ protected:
         display.restore();
         fault_settings_reset(&g_fault_settings);
         driver_settings_reset();
-        qorva_set_calc_start_delay_s(0);
+        qorva_set_calc_start_delay_s(&g_report_link, 0);
         color_settings_restore_builtin();
         std::filesystem::remove_all(dir);
     }

@@ -5,6 +5,7 @@
 
 #include "core/atomic_file.h"
 #include "report/outbox.h"
+#include "report/report_link.h"
 #include "tools/batch/map_figure.h"
 
 #include <sys/stat.h>
@@ -105,8 +106,8 @@ bool out_dir_begin(const BatchOptions &options, struct timespec *started, FILE *
     atomic_file_remove_stale(dir);
     std::error_code ec;
     fs::remove(out_dir_setup_outbox(options.out_dir), ec);
-    qorva_set_outbox_path(dir / OUTBOX_FILE_NAME);
-    qorva_outbox_truncate();
+    qorva_set_outbox_path(&g_report_link, dir / OUTBOX_FILE_NAME);
+    qorva_outbox_truncate(&g_report_link);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "core/gauges.h"
 #include "core/grid_format.h"
 #include "core/grid.h"
+#include "core/run.h"
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/stations.h"
@@ -30,6 +31,8 @@
 #include "report/observation_reports.h"
 #include "report/outbox.h"
 #include "report/report_clock.h"
+#include "report/report_host.h"
+#include "report/report_link.h"
 #include "products/products.h"
 #include "tools/batch/deformation_netcdf.h"
 #include "tools/batch/fields_netcdf.h"
@@ -110,44 +113,32 @@ bool make_writable_directory(const BatchScenario &s, const std::string &dir) {
 // The report link's losses: packets the outbox refused and observations still queued.
 // A run that lost reports is not a complete result.
 bool outbox_complete(const BatchScenario &s) {
-    const int unsent = qorva_unsent_report_count();
-    const int failed = qorva_outbox_failed_append_count();
+    const int unsent = qorva_unsent_report_count(&g_report_link);
+    const int failed = qorva_outbox_failed_append_count(&g_report_link);
     if (unsent == 0 && failed == 0) return true;
-    qorva_outbox_path();
     fprintf(s.messages, "tsunami_batch: cannot write the outbox %s: %s; %d queued report%s not sent, %d write%s failed\n",
-            g_qorva_outbox_path_buf.c_str(), qorva_outbox_last_error().c_str(), unsent, unsent == 1 ? "" : "s",
+            qorva_outbox_path(&g_report_link).c_str(), qorva_outbox_last_error(&g_report_link).c_str(), unsent,
+            unsent == 1 ? "" : "s",
             failed, failed == 1 ? "" : "s");
     return false;
 }
 
-// The model clock of the report link: one second of it per model second, started like
-// the real one at the first step. The offset keeps a started clock's tick count above 0.
-uint64_t model_clock_tick_ms() {
-    return 1000 + (uint64_t)g_time_s * 1000;
-}
-
-bool no_counter(int64_t *) {
-    return false;
-}
-
-// The lower modules' hosts: no window, so no listener and no beeps; the report link
-// reads the model clock, the display inversion (off) and, with --clock wall, the
-// standard steady clock. Its outbox goes into --out, else beside the program as in
-// the desktop program.
+// The lower modules' hosts: no window, so no listener and no beeps, and no display
+// inversion for the report link. Its clock is the model clock (one second per model
+// second, started like the real one at the first step) or, with --clock wall, the
+// standard steady clock. Its outbox goes into --out, else beside the program as in the
+// desktop program.
 void install_hosts(const BatchOptions &options) {
     ProgramServices services;
     services.program_path = running_program_path;
-    if (!options.wall_clock) {
-        services.tick_ms = model_clock_tick_ms;
-        services.perf_counter = no_counter;
-        services.perf_frequency = no_counter;
-    }
     driver_install_hosts(services);
+    g_qorva_host.invert_landsea_display = nullptr;
+    g_report_link.clock.model_paced = !options.wall_clock;
     g_qorva_calc_start_delay_s = options.start_delay_s;
     // While the run sets up, its outbox is a temporary file: the previous run's outbox
     // stays until every input was read (tools/batch/out_dir.h).
-    if (!options.out_dir.empty()) qorva_set_outbox_path(out_dir_setup_outbox(options.out_dir));
-    else if (!options.outbox_file.empty()) qorva_set_outbox_path(options.outbox_file);
+    if (!options.out_dir.empty()) qorva_set_outbox_path(&g_report_link, out_dir_setup_outbox(options.out_dir));
+    else if (!options.outbox_file.empty()) qorva_set_outbox_path(&g_report_link, options.outbox_file);
 }
 
 // Every sources file is read once before anything is set up or written: one that cannot
@@ -293,7 +284,7 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
         return false;
     }
     // A run without sources starts from the same empty report state as one with them.
-    qorva_reset_export_state();
+    qorva_reset_export_state(&g_report_link);
 
     for (const BatchOptions::InputFile &input : options.inputs) {
         if (!input.preset) {
@@ -391,18 +382,21 @@ constexpr double BATCH_OUTBOX_GIVE_UP_S = 10.0;
 
 void wait_for_pending_reports(BatchProgress *progress) {
     auto failing_since = std::chrono::steady_clock::time_point{};
-    for (int pending = qorva_unsent_report_count(); pending > 0; pending = qorva_unsent_report_count()) {
+    for (int pending = qorva_unsent_report_count(&g_report_link); pending > 0;
+         pending = qorva_unsent_report_count(&g_report_link)) {
         const auto now = std::chrono::steady_clock::now();
-        if (qorva_outbox_failing_append_count() == 0) {
+        if (qorva_outbox_failing_append_count(&g_report_link) == 0) {
             failing_since = {};
         } else if (failing_since == std::chrono::steady_clock::time_point{}) {
             failing_since = now;
         } else if (std::chrono::duration<double>(now - failing_since).count() >= BATCH_OUTBOX_GIVE_UP_S) {
             return;
         }
-        progress_waiting(progress, pending, qorva_sync_time_s());
+        progress_waiting(progress, pending, qorva_sync_time_s(&g_run, &g_report_link));
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        qorva_export_tick();
+        std::string message;
+        qorva_export_tick(&g_run, &g_report_link, &message);
+        if (!message.empty()) set_status("%s", message.c_str());
     }
 }
 
