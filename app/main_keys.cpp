@@ -66,7 +66,7 @@ static void save_finite_fault_figure(PlatWindow window) {
     std::optional<std::filesystem::path> path = plat_save_file_dialog(window, dialog);
     if (!path) return;
     std::string p = path->string();
-    if (write_finite_fault_usgs_png(*path))
+    if (write_finite_fault_usgs_png(&g_run, *path))
         set_status("Saved finite-fault USGS-style PNG: %s", p.c_str());
     else
         set_status("Failed to save finite-fault USGS-style PNG. Make sure direct finite-fault patches exist.");

@@ -1,7 +1,7 @@
 /*
  * One scenario run as a value: the simulation with its settings and statistics, the
- * source list, the fault settings the source builders read and the model clock, over a
- * grid that many runs may share.
+ * source list, the fault settings the source builders read, the model clock and the
+ * next placed fault id, over a grid that many runs may share.
  *
  * A run owns everything in it except the grid, which it only reads while it steps (the
  * masks change between runs or between steps of the desktop program's one run, never
@@ -21,6 +21,7 @@
 #include "core/sources.h"
 
 constexpr int RUN_STEP_S = 15;   // model seconds of one step
+constexpr int RUN_FIRST_QUICK_FF_FAULT_ID = 9000;   // the fault id of a run's first grid placement
 
 struct ScenarioRun {
     const TsunamiGrid *grid = nullptr;   // read-only while the run steps; not owned
@@ -28,6 +29,9 @@ struct ScenarioRun {
     SourceList sources;                  // copied into the source grids at every restart
     FaultSettings fault;                 // what the source builders stamp on new nodes
     int time_s = 0;                      // model seconds since the last restart
+    // Fault id the next finite-fault grid placement takes: never lowered, and moved
+    // above every fault id of the sources when a placement starts.
+    int next_quick_ff_fault_id = RUN_FIRST_QUICK_FF_FAULT_ID;
 };
 
 // The program's run, over the program's grid (g_grid).

@@ -3,6 +3,7 @@
 #include "fuzz/fuzz_common.h"
 #include "quickff/csv.h"
 #include "quickff/grid.h"
+#include "source/fault.h"
 
 #include <cmath>
 #include <cstring>
@@ -52,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size));
     float slip = 0, dip = 0;
     int delay = 0, active = 0, row = 0, col = 0;
-    if (quick_ff_parse_cell_text(text.c_str(), &slip, &delay, &dip, &active) && !(slip >= 0.0f && delay >= 0))
+    if (quick_ff_parse_cell_text(text.c_str(), g_fault_dip_deg, &slip, &delay, &dip, &active) && !(slip >= 0.0f && delay >= 0))
         std::abort();
-    (void)quick_ff_parse_ref_with_inline_payload(text.c_str(), &row, &col, &slip, &delay, &dip, &active);
+    (void)quick_ff_parse_ref_with_inline_payload(text.c_str(), g_fault_dip_deg, &row, &col, &slip, &delay, &dip, &active);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,17 +36,18 @@ static const char *const NO_CELLS_MESSAGE =
 // ---------------------------------------------------------------------------
 // Saving
 
-bool quick_ff_write_csv_file(const std::filesystem::path &path, std::string *error) {
+bool quick_ff_write_grid_csv(const QuickFFGrid *grid, FaultSettings *fault, const std::filesystem::path &path,
+                             std::string *error) {
     AtomicFile out;
     if (!atomic_file_open(&out, path, error)) return false;
-    float width = sanitize_fault_width_km(&g_fault_settings);
-    int rows = g_quick_ff_grid_rows, cols = g_quick_ff_grid_cols;
+    float width = sanitize_fault_width_km(fault);
+    int rows = grid->grid_rows, cols = grid->grid_cols;
     FILE *f = out.file;
     fprintf(f,
             "# Quick finite-fault Excel-style grid. Epicenter cell = active delay-0 cell. Rows=%d Cols=%d "
             "PatchLengthKm=%.9g PatchWidthKm=%.9g Row1=%s. Each cell is slip_m,delay_s,dip_deg.\n",
-            rows, cols, (double)g_fault_stamp_length_km, (double)width,
-            g_quick_ff_row1_is_shallow ? "shallow" : "deep");
+            rows, cols, (double)fault->fault_stamp_length_km, (double)width,
+            grid->row1_is_shallow ? "shallow" : "deep");
     fprintf(f, "# This matrix format is meant to be easy to edit in Excel. Empty cells mean no patch.\n");
     fprintf(f, "row");
     for (int c = 0; c < cols; ++c) fprintf(f, ",%s", quick_ff_col_name(c));
@@ -53,7 +55,7 @@ bool quick_ff_write_csv_file(const std::filesystem::path &path, std::string *err
     for (int r = 0; r < rows; ++r) {
         fprintf(f, "%d", r + 1);
         for (int c = 0; c < cols; ++c) {
-            const QuickFFCell &cell = g_quick_ff_rows[r * cols + c];
+            const QuickFFCell &cell = grid->rows[r * cols + c];
             if (!cell.active && !(cell.slip_m > 0.0f))
                 fprintf(f, ",");
             else
@@ -63,6 +65,10 @@ bool quick_ff_write_csv_file(const std::filesystem::path &path, std::string *err
     }
     fprintf(f, "\n# Legacy/list format is still accepted when loading:\n# cell,rel_s,rel_d,slip_m,delay_s,dip_deg\n");
     return atomic_file_commit(&out, error);
+}
+
+bool quick_ff_write_csv_file(const std::filesystem::path &path, std::string *error) {
+    return quick_ff_write_grid_csv(&g_quick_ff_grid, &g_fault_settings, path, error);
 }
 
 // ---------------------------------------------------------------------------
@@ -195,6 +201,7 @@ struct LoadState {
     int matrix_counter = 0;
     bool legacy_header = false;
     QuickFFLoadReport report;
+    float default_dip_deg = 15.0f;   // the dip of cells that give none: the settings' dip
 };
 
 static void add_record(LoadState *st, int row, int col, float slip, int delay, float dip) {
@@ -291,7 +298,7 @@ static void read_matrix_row(LoadState *st, const std::vector<std::string> &f) {
         if (f[i].empty()) continue;
         float slip = 0, dip = 0;
         int delay = 0, active = 0;
-        QuickFFParse r = quick_ff_parse_cell_text_ex(f[i].c_str(), &slip, &delay, &dip, &active);
+        QuickFFParse r = quick_ff_parse_cell_text_ex(f[i].c_str(), st->default_dip_deg, &slip, &delay, &dip, &active);
         if (r == QUICK_FF_PARSE_BAD_VALUE) st->report.refused_values++;
         if (r != QUICK_FF_PARSE_OK || !(slip > 0.0f)) continue;
         add_record(st, row, j, slip, delay, dip);
@@ -325,14 +332,14 @@ static void classify_line(LoadState *st, const std::vector<std::string> &f) {
             float slip = 0, dip = 0;
             int delay = 0, active = 0;
             QuickFFParse r =
-                quick_ff_parse_ref_with_inline_payload_ex(f[0].c_str(), &row, &col, &slip, &delay, &dip, &active);
+                quick_ff_parse_ref_with_inline_payload_ex(f[0].c_str(), st->default_dip_deg, &row, &col, &slip, &delay, &dip, &active);
             if (r == QUICK_FF_PARSE_BAD_VALUE) st->report.refused_values++;
             if (r != QUICK_FF_PARSE_OK) return;
             add_record(st, row, col, slip, delay, dip);
         } else {
             float slip = 0, dip = 0;
             int delay = 0, active = 0;
-            QuickFFParse r = quick_ff_parse_cell_text_ex(f[1].c_str(), &slip, &delay, &dip, &active);
+            QuickFFParse r = quick_ff_parse_cell_text_ex(f[1].c_str(), st->default_dip_deg, &slip, &delay, &dip, &active);
             if (r == QUICK_FF_PARSE_BAD_VALUE) st->report.refused_values++;
             if (r != QUICK_FF_PARSE_OK) return;
             add_record(st, row, col, slip, delay, dip);
@@ -357,7 +364,7 @@ static void classify_line(LoadState *st, const std::vector<std::string> &f) {
         float slip = 0, dip = 0;
         int delay = 0, active = 0, r_row = 0, r_col = 0;
         QuickFFParse r =
-            quick_ff_parse_ref_with_inline_payload_ex(field.c_str(), &r_row, &r_col, &slip, &delay, &dip, &active);
+            quick_ff_parse_ref_with_inline_payload_ex(field.c_str(), st->default_dip_deg, &r_row, &r_col, &slip, &delay, &dip, &active);
         if (r != QUICK_FF_PARSE_OK) continue;
         add_record(st, r_row, r_col, slip, delay, dip);
         st->report.list_rows++;
@@ -394,8 +401,8 @@ static bool next_line(FILE *f, std::string *line) {
     return any;
 }
 
-QuickFFLoadResult quick_ff_read_csv_file(const std::filesystem::path &path, QuickFFLoadReport *report,
-                                         std::string *message) {
+QuickFFLoadResult quick_ff_read_grid_csv(QuickFFGrid *grid, FaultSettings *fault, const std::filesystem::path &path,
+                                         QuickFFLoadReport *report, std::string *message) {
     // Only regular files of a sane size: a device or a pipe could be read forever.
     std::string reason;
     FILE *f = input_file_open(path, INPUT_QUICK_FF_GRID, nullptr, &reason);
@@ -406,10 +413,12 @@ QuickFFLoadResult quick_ff_read_csv_file(const std::filesystem::path &path, Quic
         }
         return QUICK_FF_LOAD_UNREADABLE;
     }
-    static LoadState st;   // 3600 records: too large for the stack
-    st = LoadState();
-    st.header.rows = g_quick_ff_grid_rows;
-    st.header.cols = g_quick_ff_grid_cols;
+    // 3600 records: too large for the stack.
+    std::unique_ptr<LoadState> state = std::make_unique<LoadState>();
+    LoadState &st = *state;
+    st.header.rows = grid->grid_rows;
+    st.header.cols = grid->grid_cols;
+    st.default_dip_deg = fault->fault_dip_deg;
     std::string line;
     while (next_line(f, &line)) read_line(&st, line);
     bool read_error = ferror(f) != 0;
@@ -433,31 +442,48 @@ QuickFFLoadResult quick_ff_read_csv_file(const std::filesystem::path &path, Quic
     }
 
     // The file holds cells: now its settings and its grid replace the current ones.
-    if (st.header.length_km) g_fault_stamp_length_km = *st.header.length_km;
-    if (st.header.width_km) set_fault_width_km_value(&g_fault_settings, *st.header.width_km);
-    if (st.header.row1_is_shallow) g_quick_ff_row1_is_shallow = *st.header.row1_is_shallow;
+    if (st.header.length_km) fault->fault_stamp_length_km = *st.header.length_km;
+    if (st.header.width_km) set_fault_width_km_value(fault, *st.header.width_km);
+    if (st.header.row1_is_shallow) grid->row1_is_shallow = *st.header.row1_is_shallow;
     int rows = quick_ff_clamp_side(st.header.rows);
     int cols = quick_ff_clamp_side(st.header.cols);
     if (st.max_row >= rows) rows = st.max_row + 1 < QUICK_FF_MAX_SIDE ? st.max_row + 1 : QUICK_FF_MAX_SIDE;
     if (st.max_col >= cols) cols = st.max_col + 1 < QUICK_FF_MAX_SIDE ? st.max_col + 1 : QUICK_FF_MAX_SIDE;
-    quick_ff_init_empty_grid(rows, cols, 0);
+    quick_ff_init_empty_grid(grid, fault, rows, cols, 0);
     for (int i = 0; i < st.count; ++i) {
         const QuickFFLoadedCell &rec = st.records[i];
-        QuickFFCell *cell = quick_ff_cell(rec.row, rec.col);
+        QuickFFCell *cell = quick_ff_cell(grid, rec.row, rec.col);
         if (!cell) continue;
         cell->active = rec.active;
         cell->delay_s = rec.delay_s;
         cell->slip_m = rec.slip_m;
         cell->dip_deg = rec.dip_deg;
         cell->rel_s = (float)(rec.col - 2);
-        cell->rel_d = quick_ff_rel_d_of_row(rec.row);
+        cell->rel_d = quick_ff_rel_d_of_row(grid, rec.row);
     }
+    // Cut where the status line cuts, so that a program printing it says what the
+    // status line says.
+    char text[STATUS_CAPACITY];
     if (st.report.refused_values > 0)
-        set_status("Loaded quick finite-fault CSV: %d cells (%d matrix rows, %d list/ref rows). %d value(s) refused: "
-                   "not a number or out of range.",
-                   st.count, st.report.matrix_rows, st.report.list_rows, st.report.refused_values);
+        snprintf(text, sizeof text,
+                 "Loaded quick finite-fault CSV: %d cells (%d matrix rows, %d list/ref rows). %d value(s) refused: "
+                 "not a number or out of range.",
+                 st.count, st.report.matrix_rows, st.report.list_rows, st.report.refused_values);
     else
-        set_status("Loaded quick finite-fault CSV: %d cells (%d matrix rows, %d list/ref rows).", st.count,
-                   st.report.matrix_rows, st.report.list_rows);
+        snprintf(text, sizeof text, "Loaded quick finite-fault CSV: %d cells (%d matrix rows, %d list/ref rows).",
+                 st.count, st.report.matrix_rows, st.report.list_rows);
+    if (message) *message = text;
     return QUICK_FF_LOAD_OK;
+}
+
+QuickFFLoadResult quick_ff_read_csv_file(const std::filesystem::path &path, QuickFFLoadReport *report,
+                                         std::string *message) {
+    std::string text;
+    QuickFFLoadResult result = quick_ff_read_grid_csv(&g_quick_ff_grid, &g_fault_settings, path, report, &text);
+    if (result == QUICK_FF_LOAD_OK) {
+        set_status("%s", text.c_str());
+    } else if (message) {
+        *message = text;
+    }
+    return result;
 }

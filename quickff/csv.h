@@ -27,7 +27,9 @@
  */
 #pragma once
 
+#include "core/fault_settings.h"
 #include "platform/platform.h"
+#include "quickff/grid.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -48,13 +50,24 @@ struct QuickFFLoadReport {
 extern const char *const QUICK_FF_CSV_OPEN_FAILED_MESSAGE;   // "Failed to open quick finite-fault CSV."
 extern const char *const QUICK_FF_EDITOR_BOX_TITLE;          // "Finite fault editor"
 
-// Writes the grid (after making the fault width valid). False with *error naming the
-// file and the system's reason when it could not be written; an older file stays.
-bool quick_ff_write_csv_file(const std::filesystem::path &path, std::string *error);
+// Writes the grid with the patch size of the settings (after making their fault width
+// valid). False with *error naming the file and the system's reason when it could not
+// be written; an older file stays.
+bool quick_ff_write_grid_csv(const QuickFFGrid *grid, FaultSettings *fault, const std::filesystem::path &path,
+                             std::string *error);
 
-// Reads a grid file. On QUICK_FF_LOAD_OK the grid is replaced and the status line says
-// what was read; otherwise nothing changed and *message (when given) is the text for
-// the user.
+// Reads a grid file into grid; the file's patch length and width go into the settings,
+// whose dip fills the cells that give none. On QUICK_FF_LOAD_OK the grid is replaced
+// and *message (when given) is the status text saying what was read ("Loaded quick
+// finite-fault CSV: ..."); otherwise nothing changed and *message is the text for the
+// user.
+QuickFFLoadResult quick_ff_read_grid_csv(QuickFFGrid *grid, FaultSettings *fault, const std::filesystem::path &path,
+                                         QuickFFLoadReport *report, std::string *message);
+
+// The same on the desktop program's grid and settings (g_quick_ff_grid, g_fault_settings);
+// a load writes its text into the status line instead, and *message is only the
+// failure's text.
+bool quick_ff_write_csv_file(const std::filesystem::path &path, std::string *error);
 QuickFFLoadResult quick_ff_read_csv_file(const std::filesystem::path &path, QuickFFLoadReport *report,
                                          std::string *message);
 

@@ -153,10 +153,10 @@ PlatWindow open_quick_finite_fault_editor(PlatWindow owner) {
         plat_raise_window(g_quick_ff_hwnd);
         return g_quick_ff_hwnd;
     }
-    if (g_quick_ff_count < 1) quick_ff_init_empty_grid(g_quick_ff_grid_rows, g_quick_ff_grid_cols, 1);
+    if (g_quick_ff_count < 1) quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, g_quick_ff_grid_rows, g_quick_ff_grid_cols, 1);
     if (!(std::isfinite(g_quick_ff_bulk_dip_deg) && g_quick_ff_bulk_dip_deg >= 5.0f && g_quick_ff_bulk_dip_deg <= 60.0f))
         g_quick_ff_bulk_dip_deg = fault_effective_dip_deg(&g_fault_settings);
-    quick_ff_clamp_view();
+    quick_ff_clamp_view(&g_quick_ff_grid);
     g_quick_ff_owner = owner;
     g_last_focused_cell = -1;
     PlatWindowSpec window_desc;
@@ -192,10 +192,10 @@ void quick_ff_destroy_editor() {
 
 void quick_ff_write_edits(PlatWindow window) {
     g_quick_ff_updating_controls++;
-    quick_ff_clamp_view();
+    quick_ff_clamp_view(&g_quick_ff_grid);
     for (int r = 0; r < 5; ++r) {
         for (int c = 0; c < 5; ++c) {
-            const QuickFFCell *cell = quick_ff_cell(g_quick_ff_view_row + r, g_quick_ff_view_col + c);
+            const QuickFFCell *cell = quick_ff_cell(&g_quick_ff_grid, g_quick_ff_view_row + r, g_quick_ff_view_col + c);
             std::string text;
             if (cell && quick_ff_cell_is_patch(*cell)) {
                 char buf[96];
@@ -288,17 +288,17 @@ int quick_ff_read_bulk_dip_control(PlatWindow window, int show_errors) {
 
 int quick_ff_read_edits(PlatWindow window, int show_errors) {
     if (!quick_ff_read_patch_size_controls(window, show_errors)) return 0;
-    quick_ff_clamp_view();
+    quick_ff_clamp_view(&g_quick_ff_grid);
     for (int r = 0; r < 5; ++r) {
         for (int c = 0; c < 5; ++c) {
             int row = g_quick_ff_view_row + r, col = g_quick_ff_view_col + c;
-            QuickFFCell *cell = quick_ff_cell(row, col);
+            QuickFFCell *cell = quick_ff_cell(&g_quick_ff_grid, row, col);
             if (!cell) continue;
             std::string text = plat_get_control_text(window, view_cell_id(r, c));
             if (text.size() > QUICK_FF_CELL_TEXT_MAX) text.resize(QUICK_FF_CELL_TEXT_MAX);
             float slip = 0.0f, dip = g_fault_dip_deg;
             int delay = 0, active = 0;
-            QuickFFParse res = quick_ff_parse_cell_text_ex(text.c_str(), &slip, &delay, &dip, &active);
+            QuickFFParse res = quick_ff_parse_cell_text_ex(text.c_str(), g_fault_dip_deg, &slip, &delay, &dip, &active);
             if (res != QUICK_FF_PARSE_OK) {
                 if (show_errors) {
                     std::string name = quick_ff_cell_name(row, col);
@@ -321,7 +321,7 @@ int quick_ff_read_edits(PlatWindow window, int show_errors) {
             cell->delay_s = delay;
             cell->dip_deg = dip;
             cell->rel_s = (float)(col - 2);
-            cell->rel_d = quick_ff_rel_d_of_row(row);
+            cell->rel_d = quick_ff_rel_d_of_row(&g_quick_ff_grid, row);
         }
     }
     return 1;
@@ -365,7 +365,7 @@ uint32_t quick_ff_hsv_color(float t) {
 
 // Background of visible cell (r, c) from the grid.
 static uint32_t cell_background(int r, int c) {
-    const QuickFFCell *cell = quick_ff_cell(g_quick_ff_view_row + r, g_quick_ff_view_col + c);
+    const QuickFFCell *cell = quick_ff_cell(&g_quick_ff_grid, g_quick_ff_view_row + r, g_quick_ff_view_col + c);
     if (!cell || !quick_ff_cell_is_patch(*cell)) return 0xffffff;
     float max_slip = 0.0f;
     int max_delay = 0;
@@ -451,7 +451,7 @@ int quick_ff_auto_delay_from_zero(int *origin_row, int *origin_col, int *cells, 
             if (re < 0 || d2 < best) re = r, ce = c, best = d2;
         }
     if (re < 0) {
-        const QuickFFCell *c3 = quick_ff_cell(2, 2);
+        const QuickFFCell *c3 = quick_ff_cell(&g_quick_ff_grid, 2, 2);
         if (!c3 || !quick_ff_cell_is_patch(*c3)) return 0;
         re = 2, ce = 2;
     }
@@ -504,7 +504,7 @@ static void command_slip_percent(PlatWindow window) {
     int focus = plat_focused_control(window) - QUICK_FF_ID_CELL;
     if (focus < 0 || focus >= 25) focus = g_last_focused_cell;
     const QuickFFCell *cell =
-        focus >= 0 ? quick_ff_cell(g_quick_ff_view_row + focus / 5, g_quick_ff_view_col + focus % 5) : nullptr;
+        focus >= 0 ? quick_ff_cell(&g_quick_ff_grid, g_quick_ff_view_row + focus / 5, g_quick_ff_view_col + focus % 5) : nullptr;
     if (!cell) {
         plat_message_box(window, "Click/focus one visible cell first. Its slip becomes the base value.", BOX_TITLE,
                          PlatBoxButtons::Ok, PlatBoxIcon::Information);
@@ -546,14 +546,14 @@ static void command_resize(PlatWindow window) {
         warn(window, msg);
         return;
     }
-    quick_ff_resize_grid((int)rows, (int)cols);
+    quick_ff_resize_grid(&g_quick_ff_grid, &g_fault_settings, (int)rows, (int)cols);
     quick_ff_reopen_editor(window);
 }
 
 static void command_orientation(PlatWindow window) {
     quick_ff_read_edits(window, 0);
     g_quick_ff_row1_is_shallow = !g_quick_ff_row1_is_shallow;
-    quick_ff_recompute_positions();
+    quick_ff_recompute_positions(&g_quick_ff_grid);
     refill(window);
     set_status("Quick FF depth orientation: row 1 is %s.", g_quick_ff_row1_is_shallow ? "shallow/up-dip" : "deep/down-dip");
 }
@@ -571,7 +571,7 @@ static void command_clear(PlatWindow window) {
 
 static void command_swap(PlatWindow window) {
     quick_ff_read_edits(window, 0);
-    quick_ff_swap_row_col_grid();
+    quick_ff_swap_row_col_grid(&g_quick_ff_grid, &g_fault_settings);
     quick_ff_reopen_editor(window);
     set_status("Quick FF CSV editor: swapped rows/columns. Rows now follow dip; columns now follow strike.");
 }
@@ -660,7 +660,7 @@ static void on_arrow_key(PlatWindow window, int key) {
     if (key == PLAT_VK_RIGHT) g_quick_ff_view_col++;
     if (key == PLAT_VK_UP) g_quick_ff_view_row--;
     if (key == PLAT_VK_DOWN) g_quick_ff_view_row++;
-    quick_ff_clamp_view();
+    quick_ff_clamp_view(&g_quick_ff_grid);
     write_headings(window);
     refill(window);
 }

@@ -10,14 +10,14 @@
 #include "render/finite_fault_figure.h"
 #include "source/fault.h"
 
-int write_finite_fault_usgs_png(const std::filesystem::path &path, std::string *error) {
+int write_finite_fault_usgs_png(ScenarioRun *run, const std::filesystem::path &path, std::string *error) {
     FiniteFaultFigureInput in;
-    in.sources = &g_sources;
-    in.grid = &g_grid;
-    in.fallback_dip_deg = fault_effective_dip_deg(&g_fault_settings);
-    in.fallback_width_km = sanitize_fault_width_km(&g_fault_settings);
-    in.fallback_length_km = g_fault_stamp_length_km;
-    in.moment_nm = current_seismic_moment_nm(&g_run);
+    in.sources = &run->sources;
+    in.grid = run->grid;
+    in.fallback_dip_deg = fault_effective_dip_deg(&run->fault);
+    in.fallback_width_km = sanitize_fault_width_km(&run->fault);
+    in.fallback_length_km = run->fault.fault_stamp_length_km;
+    in.moment_nm = current_seismic_moment_nm(run);
     in.km_per_cell_at_y = grid_km_per_cell_at_y;
     return finite_fault_figure_write_png(in, path, error);
 }

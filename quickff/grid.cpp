@@ -8,53 +8,47 @@
  */
 #include "quickff/grid.h"
 
-#include "source/fault.h"
-
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-QuickFFCell g_quick_ff_rows[QUICK_FF_MAX_CELLS];
-int g_quick_ff_grid_rows = 7;
-int g_quick_ff_grid_cols = 7;
-int g_quick_ff_count = 0;
-int g_quick_ff_row1_is_shallow = 1;
-int g_quick_ff_view_row = 0;
-int g_quick_ff_view_col = 0;
+QuickFFGrid g_quick_ff_grid;
+QuickFFCell (&g_quick_ff_rows)[QUICK_FF_MAX_CELLS] = g_quick_ff_grid.rows;
+int &g_quick_ff_grid_rows = g_quick_ff_grid.grid_rows;
+int &g_quick_ff_grid_cols = g_quick_ff_grid.grid_cols;
+int &g_quick_ff_count = g_quick_ff_grid.count;
+int &g_quick_ff_row1_is_shallow = g_quick_ff_grid.row1_is_shallow;
+int &g_quick_ff_view_row = g_quick_ff_grid.view_row;
+int &g_quick_ff_view_col = g_quick_ff_grid.view_col;
 
 void quick_ff_grid_reset() {
-    memset(g_quick_ff_rows, 0, sizeof g_quick_ff_rows);
-    g_quick_ff_grid_rows = 7;
-    g_quick_ff_grid_cols = 7;
-    g_quick_ff_count = 0;
-    g_quick_ff_row1_is_shallow = 1;
-    g_quick_ff_view_row = 0;
-    g_quick_ff_view_col = 0;
+    g_quick_ff_grid = QuickFFGrid{};
 }
 
 // ---------------------------------------------------------------------------
 // Cell names
 
-static char g_col_names[QUICK_FF_MAX_SIDE][3];
-static bool g_col_names_built = false;
-
-const char *quick_ff_col_name(int c) {
-    if (!g_col_names_built) {
+// "A".."Z", "AA".."BH", built once for every grid and thread of the process.
+struct ColumnNames {
+    char name[QUICK_FF_MAX_SIDE][3] = {};
+    ColumnNames() {
         for (int i = 0; i < QUICK_FF_MAX_SIDE; ++i) {
             if (i < 26) {
-                g_col_names[i][0] = (char)('A' + i);
-                g_col_names[i][1] = 0;
+                name[i][0] = (char)('A' + i);
             } else {
-                g_col_names[i][0] = (char)('A' + i / 26 - 1);
-                g_col_names[i][1] = (char)('A' + i % 26);
-                g_col_names[i][2] = 0;
+                name[i][0] = (char)('A' + i / 26 - 1);
+                name[i][1] = (char)('A' + i % 26);
             }
         }
-        g_col_names_built = true;
     }
+};
+
+const char *quick_ff_col_name(int c) {
+    static const ColumnNames names;
     if (c < 0 || c >= QUICK_FF_MAX_SIDE) return "?";
-    return g_col_names[c];
+    return names.name[c];
 }
 
 std::string quick_ff_cell_name(int row, int col) {
@@ -79,67 +73,65 @@ int quick_ff_clamp_side(int n) {
     return n < QUICK_FF_MIN_SIDE ? QUICK_FF_MIN_SIDE : (n > QUICK_FF_MAX_SIDE ? QUICK_FF_MAX_SIDE : n);
 }
 
-void quick_ff_clamp_view() {
-    int max_r = g_quick_ff_grid_rows - QUICK_FF_VIEW_SIDE;
-    int max_c = g_quick_ff_grid_cols - QUICK_FF_VIEW_SIDE;
+void quick_ff_clamp_view(QuickFFGrid *grid) {
+    int max_r = grid->grid_rows - QUICK_FF_VIEW_SIDE;
+    int max_c = grid->grid_cols - QUICK_FF_VIEW_SIDE;
     if (max_r < 0) max_r = 0;
     if (max_c < 0) max_c = 0;
-    if (g_quick_ff_view_row > max_r) g_quick_ff_view_row = max_r;
-    if (g_quick_ff_view_row < 0) g_quick_ff_view_row = 0;
-    if (g_quick_ff_view_col > max_c) g_quick_ff_view_col = max_c;
-    if (g_quick_ff_view_col < 0) g_quick_ff_view_col = 0;
+    if (grid->view_row > max_r) grid->view_row = max_r;
+    if (grid->view_row < 0) grid->view_row = 0;
+    if (grid->view_col > max_c) grid->view_col = max_c;
+    if (grid->view_col < 0) grid->view_col = 0;
 }
 
-float quick_ff_rel_d_of_row(int row) {
-    return g_quick_ff_row1_is_shallow ? (float)(row - 2) : (float)(2 - row);
+float quick_ff_rel_d_of_row(const QuickFFGrid *grid, int row) {
+    return grid->row1_is_shallow ? (float)(row - 2) : (float)(2 - row);
 }
 
-static void set_position(QuickFFCell *cell, int row, int col) {
+static void set_position(const QuickFFGrid *grid, QuickFFCell *cell, int row, int col) {
     cell->rel_s = (float)(col - 2);
-    cell->rel_d = quick_ff_rel_d_of_row(row);
+    cell->rel_d = quick_ff_rel_d_of_row(grid, row);
 }
 
-void quick_ff_recompute_positions() {
-    for (int r = 0; r < g_quick_ff_grid_rows; ++r)
-        for (int c = 0; c < g_quick_ff_grid_cols; ++c) set_position(&g_quick_ff_rows[r * g_quick_ff_grid_cols + c], r, c);
+void quick_ff_recompute_positions(QuickFFGrid *grid) {
+    for (int r = 0; r < grid->grid_rows; ++r)
+        for (int c = 0; c < grid->grid_cols; ++c) set_position(grid, &grid->rows[r * grid->grid_cols + c], r, c);
 }
 
-QuickFFCell *quick_ff_cell(int row, int col) {
-    if (row < 0 || col < 0 || row >= g_quick_ff_grid_rows || col >= g_quick_ff_grid_cols) return nullptr;
-    return &g_quick_ff_rows[row * g_quick_ff_grid_cols + col];
+QuickFFCell *quick_ff_cell(QuickFFGrid *grid, int row, int col) {
+    if (row < 0 || col < 0 || row >= grid->grid_rows || col >= grid->grid_cols) return nullptr;
+    return &grid->rows[row * grid->grid_cols + col];
 }
 
 bool quick_ff_cell_is_patch(const QuickFFCell &cell) {
     return cell.active && cell.slip_m > 0.0f;
 }
 
-void quick_ff_init_empty_grid(int rows, int cols, int seed) {
+void quick_ff_init_empty_grid(QuickFFGrid *grid, const FaultSettings *fault, int rows, int cols, int seed) {
     rows = quick_ff_clamp_side(rows);
     cols = quick_ff_clamp_side(cols);
-    g_quick_ff_grid_rows = rows;
-    g_quick_ff_grid_cols = cols;
-    g_quick_ff_count = rows * cols;
-    quick_ff_clamp_view();
+    grid->grid_rows = rows;
+    grid->grid_cols = cols;
+    grid->count = rows * cols;
+    quick_ff_clamp_view(grid);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            QuickFFCell *cell = &g_quick_ff_rows[r * cols + c];
+            QuickFFCell *cell = &grid->rows[r * cols + c];
             cell->active = 0;
             cell->slip_m = 0.0f;
             cell->delay_s = 0;
-            cell->dip_deg = g_fault_dip_deg;
-            set_position(cell, r, c);
+            cell->dip_deg = fault->fault_dip_deg;
+            set_position(grid, cell, r, c);
         }
     }
     if (seed) {
-        QuickFFCell *c3 = &g_quick_ff_rows[2 * cols + 2];
+        QuickFFCell *c3 = &grid->rows[2 * cols + 2];
         c3->active = 1;
-        c3->slip_m = g_new_source_height_m > 1.0f ? g_new_source_height_m : 1.0f;
+        c3->slip_m = fault->new_source_height_m > 1.0f ? fault->new_source_height_m : 1.0f;
         c3->delay_s = 0;
-        c3->dip_deg = g_fault_dip_deg;
+        c3->dip_deg = fault->fault_dip_deg;
     }
 }
-
-static QuickFFCell g_copy_aside[QUICK_FF_MAX_CELLS];
 
 static void copy_values(QuickFFCell *to, const QuickFFCell &from) {
     to->active = from.active;
@@ -148,36 +140,36 @@ static void copy_values(QuickFFCell *to, const QuickFFCell &from) {
     to->dip_deg = from.dip_deg;
 }
 
-void quick_ff_resize_grid(int rows, int cols) {
-    int old_rows = g_quick_ff_grid_rows, old_cols = g_quick_ff_grid_cols;
-    memcpy(g_copy_aside, g_quick_ff_rows, sizeof g_copy_aside);
-    quick_ff_init_empty_grid(rows, cols, 0);
-    for (int r = 0; r < old_rows && r < g_quick_ff_grid_rows; ++r) {
-        for (int c = 0; c < old_cols && c < g_quick_ff_grid_cols; ++c) {
-            QuickFFCell *cell = &g_quick_ff_rows[r * g_quick_ff_grid_cols + c];
-            copy_values(cell, g_copy_aside[r * old_cols + c]);
-            set_position(cell, r, c);
+void quick_ff_resize_grid(QuickFFGrid *grid, const FaultSettings *fault, int rows, int cols) {
+    int old_rows = grid->grid_rows, old_cols = grid->grid_cols;
+    const std::vector<QuickFFCell> aside(grid->rows, grid->rows + QUICK_FF_MAX_CELLS);
+    quick_ff_init_empty_grid(grid, fault, rows, cols, 0);
+    for (int r = 0; r < old_rows && r < grid->grid_rows; ++r) {
+        for (int c = 0; c < old_cols && c < grid->grid_cols; ++c) {
+            QuickFFCell *cell = &grid->rows[r * grid->grid_cols + c];
+            copy_values(cell, aside[r * old_cols + c]);
+            set_position(grid, cell, r, c);
         }
     }
-    quick_ff_clamp_view();
+    quick_ff_clamp_view(grid);
 }
 
-void quick_ff_swap_row_col_grid() {
-    int old_rows = g_quick_ff_grid_rows, old_cols = g_quick_ff_grid_cols;
-    int old_view_row = g_quick_ff_view_row, old_view_col = g_quick_ff_view_col;
-    memcpy(g_copy_aside, g_quick_ff_rows, sizeof g_copy_aside);
-    quick_ff_init_empty_grid(old_cols, old_rows, 0);
+void quick_ff_swap_row_col_grid(QuickFFGrid *grid, const FaultSettings *fault) {
+    int old_rows = grid->grid_rows, old_cols = grid->grid_cols;
+    int old_view_row = grid->view_row, old_view_col = grid->view_col;
+    const std::vector<QuickFFCell> aside(grid->rows, grid->rows + QUICK_FF_MAX_CELLS);
+    quick_ff_init_empty_grid(grid, fault, old_cols, old_rows, 0);
     for (int r = 0; r < old_rows; ++r) {
         for (int c = 0; c < old_cols; ++c) {
-            QuickFFCell *cell = quick_ff_cell(c, r);
+            QuickFFCell *cell = quick_ff_cell(grid, c, r);
             if (!cell) continue;
-            copy_values(cell, g_copy_aside[r * old_cols + c]);
-            set_position(cell, c, r);
+            copy_values(cell, aside[r * old_cols + c]);
+            set_position(grid, cell, c, r);
         }
     }
-    g_quick_ff_view_row = old_view_col;
-    g_quick_ff_view_col = old_view_row;
-    quick_ff_clamp_view();
+    grid->view_row = old_view_col;
+    grid->view_col = old_view_row;
+    quick_ff_clamp_view(grid);
 }
 
 // ---------------------------------------------------------------------------
@@ -200,7 +192,8 @@ static int read_token_number(const char *token, double *out) {
     return 1;
 }
 
-QuickFFParse quick_ff_parse_cell_text_ex(const char *text, float *slip, int *delay, float *dip, int *active) {
+QuickFFParse quick_ff_parse_cell_text_ex(const char *text, float default_dip_deg, float *slip, int *delay,
+                                         float *dip, int *active) {
     char buf[QUICK_FF_CELL_TEXT_MAX + 1];
     size_t n = 0;
     if (text)
@@ -212,7 +205,7 @@ QuickFFParse quick_ff_parse_cell_text_ex(const char *text, float *slip, int *del
     if (!*p) {
         *slip = 0.0f;
         *delay = 0;
-        *dip = g_fault_dip_deg;
+        *dip = default_dip_deg;
         *active = 0;
         return QUICK_FF_PARSE_OK;
     }
@@ -239,7 +232,7 @@ QuickFFParse quick_ff_parse_cell_text_ex(const char *text, float *slip, int *del
     }
     float s = (float)values[0];
     float d = count > 1 ? (float)values[1] : 0.0f;
-    float dp = count > 2 ? (float)values[2] : g_fault_dip_deg;
+    float dp = count > 2 ? (float)values[2] : default_dip_deg;
     if (s > QUICK_FF_MAX_SLIP_M || d > QUICK_FF_MAX_DELAY_S) return QUICK_FF_PARSE_BAD_VALUE;
     s = s > 0.0f ? s : 0.0f;
     d = d > 0.0f ? d : 0.0f;
@@ -251,16 +244,17 @@ QuickFFParse quick_ff_parse_cell_text_ex(const char *text, float *slip, int *del
     return QUICK_FF_PARSE_OK;
 }
 
-int quick_ff_parse_cell_text(const char *text, float *slip, int *delay, float *dip, int *active) {
-    return quick_ff_parse_cell_text_ex(text, slip, delay, dip, active) == QUICK_FF_PARSE_OK ? 1 : 0;
+int quick_ff_parse_cell_text(const char *text, float default_dip_deg, float *slip, int *delay, float *dip,
+                             int *active) {
+    return quick_ff_parse_cell_text_ex(text, default_dip_deg, slip, delay, dip, active) == QUICK_FF_PARSE_OK ? 1 : 0;
 }
 
 static bool is_trim_char(char ch) {
     return is_space_tab_newline(ch) || ch == '"';
 }
 
-QuickFFParse quick_ff_parse_ref_with_inline_payload_ex(const char *text, int *row, int *col, float *slip,
-                                                       int *delay, float *dip, int *active) {
+QuickFFParse quick_ff_parse_ref_with_inline_payload_ex(const char *text, float default_dip_deg, int *row, int *col,
+                                                       float *slip, int *delay, float *dip, int *active) {
     if (!text) return QUICK_FF_PARSE_BAD_TEXT;
     const char *b = text;
     while (is_trim_char(*b)) ++b;
@@ -281,16 +275,17 @@ QuickFFParse quick_ff_parse_ref_with_inline_payload_ex(const char *text, int *ro
     if (number < 1) return QUICK_FF_PARSE_BAD_TEXT;
     while (*p == '\t' || *p == ' ' || *p == ',' || *p == ':' || *p == ';') ++p;
     if (!*p) return QUICK_FF_PARSE_BAD_TEXT;
-    QuickFFParse r = quick_ff_parse_cell_text_ex(p, slip, delay, dip, active);
+    QuickFFParse r = quick_ff_parse_cell_text_ex(p, default_dip_deg, slip, delay, dip, active);
     if (r != QUICK_FF_PARSE_OK) return r;
     *row = (int)number - 1;
     *col = column - 1;
     return QUICK_FF_PARSE_OK;
 }
 
-int quick_ff_parse_ref_with_inline_payload(const char *text, int *row, int *col, float *slip, int *delay,
-                                           float *dip, int *active) {
-    return quick_ff_parse_ref_with_inline_payload_ex(text, row, col, slip, delay, dip, active) == QUICK_FF_PARSE_OK
+int quick_ff_parse_ref_with_inline_payload(const char *text, float default_dip_deg, int *row, int *col,
+                                           float *slip, int *delay, float *dip, int *active) {
+    return quick_ff_parse_ref_with_inline_payload_ex(text, default_dip_deg, row, col, slip, delay, dip, active) ==
+                       QUICK_FF_PARSE_OK
                ? 1
                : 0;
 }

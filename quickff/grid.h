@@ -8,13 +8,19 @@
  *
  * Invariant: every grid operation of this file recomputes rel_s and rel_d of the cells
  * it writes, so the positions always agree with the cell's place in the grid and with
- * the row-1 orientation (g_quick_ff_row1_is_shallow).
+ * the row-1 orientation (row1_is_shallow).
+ *
+ * A grid is a value: the editor works on the desktop program's, g_quick_ff_grid (the
+ * g_quick_ff_ names are references into it); the batch runner reads a file into a grid
+ * of its own and places it on its run. The operations take the grid and the fault
+ * settings they read, and touch nothing else.
  *
  * Index of this file: cell record and grid state; cell names; grid operations; the
  * readers of typed cell text and of cell names with inline values; loaded-cell records.
  */
 #pragma once
 
+#include "core/fault_settings.h"
 #include "core/sources.h"
 
 #include <cstdint>
@@ -27,7 +33,7 @@ struct QuickFFCell {
     float rel_d;      // row index - 2 with row 1 shallow, 2 - row index with row 1 deep
     float slip_m;     // >= 0
     int32_t delay_s;  // >= 0
-    float dip_deg;    // 5..60 (empty cells carry g_fault_dip_deg as it was)
+    float dip_deg;    // 5..60 (empty cells carry the settings' dip as it was)
 };
 
 constexpr int QUICK_FF_MIN_SIDE = 3;   // so that C3 exists
@@ -43,15 +49,28 @@ constexpr int QUICK_FF_CELL_TEXT_MAX = 127;
 constexpr float QUICK_FF_MAX_SLIP_M = SOURCE_HEIGHT_LIMIT_M;
 constexpr float QUICK_FF_MAX_DELAY_S = 1.0e6f;
 
-extern QuickFFCell g_quick_ff_rows[QUICK_FF_MAX_CELLS];  // row-major, r * cols + c
-extern int g_quick_ff_grid_rows;        // 3..60, default 7
-extern int g_quick_ff_grid_cols;        // 3..60, default 7
-extern int g_quick_ff_count;            // rows * cols; 0 until the grid is first set up
-extern int g_quick_ff_row1_is_shallow;  // 1: row 1 is the up-dip edge
-extern int g_quick_ff_view_row;         // top-left cell of the editor's 5 x 5 view
-extern int g_quick_ff_view_col;
+// The members' initialisers are the start values (an empty, never set-up grid).
+struct QuickFFGrid {
+    QuickFFCell rows[QUICK_FF_MAX_CELLS] = {};  // row-major, r * cols + c
+    int grid_rows = 7;          // 3..60
+    int grid_cols = 7;          // 3..60
+    int count = 0;              // rows * cols; 0 until the grid is first set up
+    int row1_is_shallow = 1;    // 1: row 1 is the up-dip edge
+    int view_row = 0;           // top-left cell of the editor's 5 x 5 view
+    int view_col = 0;
+};
 
-// Start values of everything above (an empty, never set-up grid).
+// The desktop program's grid, the one the editor shows, and its parts' names.
+extern QuickFFGrid g_quick_ff_grid;
+extern QuickFFCell (&g_quick_ff_rows)[QUICK_FF_MAX_CELLS];
+extern int &g_quick_ff_grid_rows;
+extern int &g_quick_ff_grid_cols;
+extern int &g_quick_ff_count;
+extern int &g_quick_ff_row1_is_shallow;
+extern int &g_quick_ff_view_row;
+extern int &g_quick_ff_view_col;
+
+// g_quick_ff_grid back to its start values (a fresh QuickFFGrid).
 void quick_ff_grid_reset();
 
 // ---- cell names ------------------------------------------------------------
@@ -62,30 +81,35 @@ std::string quick_ff_cell_name(int row, int col);
 
 // ---- grid operations -------------------------------------------------------
 int quick_ff_clamp_side(int n);
-void quick_ff_clamp_view();                 // view origin into 0..max(side - 5, 0)
-float quick_ff_rel_d_of_row(int row);       // after the current orientation
-void quick_ff_recompute_positions();        // rel_s, rel_d of every cell
-QuickFFCell *quick_ff_cell(int row, int col);  // null outside the current grid
+void quick_ff_clamp_view(QuickFFGrid *grid);                   // view origin into 0..max(side - 5, 0)
+float quick_ff_rel_d_of_row(const QuickFFGrid *grid, int row); // after the grid's orientation
+void quick_ff_recompute_positions(QuickFFGrid *grid);          // rel_s, rel_d of every cell
+QuickFFCell *quick_ff_cell(QuickFFGrid *grid, int row, int col);  // null outside the grid
 bool quick_ff_cell_is_patch(const QuickFFCell &cell);  // active and slip above 0
 
-void quick_ff_init_empty_grid(int rows, int cols, int seed);
-void quick_ff_resize_grid(int rows, int cols);
-void quick_ff_swap_row_col_grid();
+// New empty cells carry the settings' dip; the seed patch C3 the settings' slip (at
+// least 1 m).
+void quick_ff_init_empty_grid(QuickFFGrid *grid, const FaultSettings *fault, int rows, int cols, int seed);
+void quick_ff_resize_grid(QuickFFGrid *grid, const FaultSettings *fault, int rows, int cols);
+void quick_ff_swap_row_col_grid(QuickFFGrid *grid, const FaultSettings *fault);
 
 // ---- typed cell text -------------------------------------------------------
 // Why a text was refused: its form, or a number that is not finite or out of range.
 enum QuickFFParse { QUICK_FF_PARSE_OK = 1, QUICK_FF_PARSE_BAD_TEXT = 0, QUICK_FF_PARSE_BAD_VALUE = -1 };
 
 // Up to three numbers, slip / delay / dip, separated by commas, slashes, semicolons,
-// tabs or line breaks. Returns 1 valid, 0 invalid.
-int quick_ff_parse_cell_text(const char *text, float *slip, int *delay, float *dip, int *active);
-QuickFFParse quick_ff_parse_cell_text_ex(const char *text, float *slip, int *delay, float *dip, int *active);
+// tabs or line breaks; a missing dip is default_dip_deg (the fault settings' dip).
+// Returns 1 valid, 0 invalid.
+int quick_ff_parse_cell_text(const char *text, float default_dip_deg, float *slip, int *delay, float *dip,
+                             int *active);
+QuickFFParse quick_ff_parse_cell_text_ex(const char *text, float default_dip_deg, float *slip, int *delay,
+                                         float *dip, int *active);
 
 // A cell name followed by its values ("C3: 12.5/60/15"). Returns 1 or 0.
-int quick_ff_parse_ref_with_inline_payload(const char *text, int *row, int *col, float *slip, int *delay,
-                                           float *dip, int *active);
-QuickFFParse quick_ff_parse_ref_with_inline_payload_ex(const char *text, int *row, int *col, float *slip,
-                                                       int *delay, float *dip, int *active);
+int quick_ff_parse_ref_with_inline_payload(const char *text, float default_dip_deg, int *row, int *col,
+                                           float *slip, int *delay, float *dip, int *active);
+QuickFFParse quick_ff_parse_ref_with_inline_payload_ex(const char *text, float default_dip_deg, int *row, int *col,
+                                                       float *slip, int *delay, float *dip, int *active);
 
 // Letters as a column number in bijective base 26 (A = 1, AA = 27), case-insensitive;
 // *end is set after the letters. Saturates far above the grid's limit.

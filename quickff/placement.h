@@ -15,20 +15,29 @@
  */
 #pragma once
 
-extern int g_quick_ff_place_mode;        // 1 while placement mode is on
-extern int g_next_quick_ff_fault_id;     // 9000 at start; never lowered; above every fault id in use
+#include "core/run.h"
+#include "quickff/grid.h"
 
-constexpr int QUICK_FF_FIRST_FAULT_ID = 9000;
+#include <string>
+
+extern int g_quick_ff_place_mode;        // 1 while placement mode is on
+// The next fault id of g_run (ScenarioRun::next_quick_ff_fault_id): 9000 at start;
+// never lowered; above every fault id in use.
+extern int &g_next_quick_ff_fault_id;
+
+constexpr int QUICK_FF_FIRST_FAULT_ID = RUN_FIRST_QUICK_FF_FAULT_ID;
 
 // Start values of the two globals above.
 void quick_ff_placement_reset();
 
-// The rupture-start cell and its position in rel_s / rel_d units: the centroid of the
-// zero-delay patches, else C3 when it is a patch, else the first patch, else C3 at 0, 0.
-void quick_ff_find_epicenter_cell(int *row, int *col, float *e_s, float *e_d);
+// The rupture-start cell of a grid and its position in rel_s / rel_d units: the
+// centroid of the zero-delay patches, else C3 when it is a patch, else the first patch,
+// else C3 at 0, 0.
+void quick_ff_find_epicenter_cell(const QuickFFGrid *grid, int *row, int *col, float *e_s, float *e_d);
 
-// Down-dip spacing of grid rows on the map, in cells, at k km per cell.
-float quick_ff_layout_width_cells(float km_per_cell);
+// Down-dip spacing of grid rows on the map, in cells, at k km per cell (the settings'
+// width is repaired on the way).
+float quick_ff_layout_width_cells(const QuickFFGrid *grid, FaultSettings *fault, float km_per_cell);
 
 // What one placement wrote.
 struct QuickFFPlacement {
@@ -39,14 +48,20 @@ struct QuickFFPlacement {
     int epicenter_row = 2, epicenter_col = 2;
 };
 
-// The nodes of a placement at grid cell (x, y), without undo point or restart; takes a
-// fault id. Exposed for the batch runner and tests; quick_ff_apply_at is the command.
-QuickFFPlacement quick_ff_place_grid_at(int x, int y);
+// The nodes of a placement of grid at cell (x, y) of the run, with the run's fault
+// settings, without undo point or restart; takes the run's next fault id.
+QuickFFPlacement quick_ff_place_grid_at(ScenarioRun *run, const QuickFFGrid *grid, int x, int y);
 
-// The placement command: undo point (a warning beep when it cannot be pushed), the
-// nodes, the restart of the run at time 0, the status line. A placement whose patches
-// cover no sea cell would start no wave: it is refused with a beep and a status line,
-// nothing changed, and false returned.
+// A placement on a run: the nodes and the restart of the run at time 0 (the source
+// host's restart). A placement whose patches cover no sea cell would start no wave: it
+// is refused, nothing changed, and false returned. *message gets the text the command
+// below shows in the status line; *placement what was written.
+bool quick_ff_apply_to_run(ScenarioRun *run, const QuickFFGrid *grid, int x, int y, std::string *message,
+                           QuickFFPlacement *placement = nullptr);
+
+// The placement command of the desktop program, g_quick_ff_grid on g_run: undo point
+// (a warning beep when it cannot be pushed), the nodes, the restart of the run at time
+// 0, the status line. A refused placement sounds a beep and says so in the status line.
 bool quick_ff_apply_at(int x, int y);
 
 // The "," and "." keys of placement mode.

@@ -25,7 +25,7 @@ int patch_count() {
 }  // namespace
 
 TEST_F(QuickFFCsvTest, SavedTextOfASmallGrid) {
-    quick_ff_init_empty_grid(3, 3, 1);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 3, 3, 1);
     g_fault_width_km = 1000.0f;   // made valid before writing
     std::string error;
     ASSERT_TRUE(quick_ff_write_csv_file(dir / "g.csv", &error)) << error;
@@ -44,21 +44,21 @@ TEST_F(QuickFFCsvTest, SavedTextOfASmallGrid) {
 }
 
 TEST_F(QuickFFCsvTest, SavedGridLoadsBackUnchanged) {
-    quick_ff_init_empty_grid(9, 12, 0);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 9, 12, 0);
     g_quick_ff_row1_is_shallow = 0;
-    quick_ff_recompute_positions();
+    quick_ff_recompute_positions(&g_quick_ff_grid);
     set_patch(0, 0, 12.345678f, 17, 22.5f);
     set_patch(8, 11, 0.1f, 3, 60.0f);
     set_patch(4, 5, 0.0004f, 9, 10.0f);   // slip but not above 0.0005: comes back inactive
-    quick_ff_cell(4, 5)->active = 0;
+    quick_ff_cell(&g_quick_ff_grid, 4, 5)->active = 0;
     set_patch(3, 3, 0.0f, 4, 10.0f);      // active with slip 0: written, not loaded
-    quick_ff_cell(3, 3)->active = 1;
+    quick_ff_cell(&g_quick_ff_grid, 3, 3)->active = 1;
     g_fault_stamp_length_km = 33.3f;
     g_fault_width_km = 17.25f;
     std::vector<QuickFFCell> before(g_quick_ff_rows, g_quick_ff_rows + g_quick_ff_count);
     ASSERT_TRUE(quick_ff_write_csv_file(dir / "g.csv", nullptr));
 
-    quick_ff_init_empty_grid(3, 3, 1);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 3, 3, 1);
     g_quick_ff_row1_is_shallow = 1;
     g_fault_stamp_length_km = 40.0f;
     g_fault_width_km = 20.0f;
@@ -83,9 +83,9 @@ TEST_F(QuickFFCsvTest, SavedGridLoadsBackUnchanged) {
             EXPECT_EQ(b.dip_deg, a.dip_deg) << i;
         }
     }
-    EXPECT_EQ(quick_ff_cell(4, 5)->slip_m, 0.0004f);
-    EXPECT_EQ(quick_ff_cell(4, 5)->active, 0);
-    EXPECT_EQ(quick_ff_cell(3, 3)->active, 0);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 4, 5)->slip_m, 0.0004f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 4, 5)->active, 0);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 3, 3)->active, 0);
 }
 
 TEST_F(QuickFFCsvTest, HandMadeLayouts) {
@@ -119,7 +119,7 @@ TEST_F(QuickFFCsvTest, HandMadeLayouts) {
         EXPECT_EQ(g_quick_ff_grid_cols, k.cols) << k.name;
         EXPECT_EQ(patch_count(), k.cell_count) << k.name;
         for (int i = 0; i < k.cell_count; ++i) {
-            const QuickFFCell *cell = quick_ff_cell(k.cells[i].row, k.cells[i].col);
+            const QuickFFCell *cell = quick_ff_cell(&g_quick_ff_grid, k.cells[i].row, k.cells[i].col);
             ASSERT_NE(cell, nullptr) << k.name;
             EXPECT_EQ(cell->slip_m, k.cells[i].slip) << k.name;
             EXPECT_EQ(cell->delay_s, k.cells[i].delay) << k.name;
@@ -139,14 +139,14 @@ TEST_F(QuickFFCsvTest, HeaderKeysAndRowCountsOfTheStatus) {
     EXPECT_EQ(g_fault_stamp_length_km, 600.0f);
     EXPECT_EQ(g_fault_width_km, 1.0f);
     EXPECT_EQ(g_quick_ff_row1_is_shallow, 0);
-    EXPECT_EQ(quick_ff_cell(0, 0)->rel_d, 2.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 0, 0)->rel_d, 2.0f);
     EXPECT_STREQ(g_status, "Loaded quick finite-fault CSV: 4 cells (1 matrix rows, 3 list/ref rows).");
-    EXPECT_EQ(quick_ff_cell(0, 0)->slip_m, 1.0f);   // the later record for A1 wins
-    EXPECT_EQ(quick_ff_cell(0, 1)->slip_m, 2.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 0, 0)->slip_m, 1.0f);   // the later record for A1 wins
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 0, 1)->slip_m, 2.0f);
 }
 
 TEST_F(QuickFFCsvTest, BadInputLeavesTheGridAsItWas) {
-    quick_ff_init_empty_grid(7, 7, 1);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 1);
     set_patch(1, 1, 4.0f, 9);
     std::vector<QuickFFCell> before(g_quick_ff_rows, g_quick_ff_rows + g_quick_ff_count);
 
@@ -204,9 +204,9 @@ TEST_F(QuickFFCsvTest, LongFilesAndLongLinesStayWithinTheLimits) {
     write(dir / "wide.csv", line);
     ASSERT_EQ(load(dir / "wide.csv", &report), QUICK_FF_LOAD_OK);
     EXPECT_EQ(report.records, 2);
-    EXPECT_EQ(quick_ff_cell(2, 2)->slip_m, 2.0f);
-    EXPECT_EQ(quick_ff_cell(4, 4)->slip_m, 3.0f);
-    EXPECT_FALSE(quick_ff_cell_is_patch(*quick_ff_cell(3, 3)));
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 2, 2)->slip_m, 2.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 4, 4)->slip_m, 3.0f);
+    EXPECT_FALSE(quick_ff_cell_is_patch(*quick_ff_cell(&g_quick_ff_grid, 3, 3)));
 
     // More than 3600 records: the rest are dropped.
     std::string many;
@@ -217,7 +217,7 @@ TEST_F(QuickFFCsvTest, LongFilesAndLongLinesStayWithinTheLimits) {
 }
 
 TEST_F(QuickFFCsvTest, DialogCommandsWarnInsteadOfFailingSilently) {
-    quick_ff_init_empty_grid(7, 7, 1);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 1);
     // Save into a directory that does not exist: a warning box names the file.
     fake_queue_dialog_answer(dir / "no_such_dir" / "grid.csv");
     EXPECT_EQ(quick_ff_save_csv(PLAT_NO_WINDOW), 0);

@@ -80,7 +80,7 @@ TEST_F(QuickFFEditorTest, OpensOnTheSeededGridWithItsControls) {
 TEST_F(QuickFFEditorTest, TypingFillsTheGridAndRecolours) {
     fake_type(ed, cell_id(2, 2), "12.5 / 60 / 15");
     fake_type(ed, cell_id(2, 3), "8");
-    const QuickFFCell *c3 = quick_ff_cell(2, 2), *d3 = quick_ff_cell(2, 3);
+    const QuickFFCell *c3 = quick_ff_cell(&g_quick_ff_grid, 2, 2), *d3 = quick_ff_cell(&g_quick_ff_grid, 2, 3);
     EXPECT_EQ(c3->slip_m, 12.5f);
     EXPECT_EQ(c3->delay_s, 60);
     EXPECT_EQ(d3->slip_m, 8.0f);
@@ -92,8 +92,8 @@ TEST_F(QuickFFEditorTest, TypingFillsTheGridAndRecolours) {
     EXPECT_EQ(bg(cell_id(2, 3)), 0xffffffu);   // a zero-delay patch is white by delay
     EXPECT_EQ(bg(cell_id(2, 2)), 0xff0000u);
     fake_type(ed, cell_id(0, 0), "0,30,20");    // slip 0: stored, but not a patch
-    EXPECT_FALSE(quick_ff_cell_is_patch(*quick_ff_cell(0, 0)));
-    EXPECT_EQ(quick_ff_cell(0, 0)->delay_s, 30);
+    EXPECT_FALSE(quick_ff_cell_is_patch(*quick_ff_cell(&g_quick_ff_grid, 0, 0)));
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 0, 0)->delay_s, 30);
     // The magnitude preview follows every typed cell, not only the patch size boxes.
     EXPECT_EQ(text(QUICK_FF_ID_MW_PREVIEW).rfind("Magnitude preview if placed now: ", 0), 0u);
     EXPECT_NE(text(QUICK_FF_ID_MW_PREVIEW).find("| patches 2 |"), std::string::npos) << text(QUICK_FF_ID_MW_PREVIEW);
@@ -106,11 +106,11 @@ TEST_F(QuickFFEditorTest, AutoDelayFromTheZeroDelayPatch) {
     fake_type(ed, cell_id(3, 2), "1,99");   // C4
     fake_type(ed, cell_id(3, 3), "1,99");   // D4
     fake_click(ed, QUICK_FF_ID_AUTO_DELAY);
-    EXPECT_EQ(quick_ff_cell(2, 1)->delay_s, 16);
-    EXPECT_EQ(quick_ff_cell(2, 3)->delay_s, 16);
-    EXPECT_EQ(quick_ff_cell(3, 2)->delay_s, 8);
-    EXPECT_EQ(quick_ff_cell(3, 3)->delay_s, 18);
-    EXPECT_EQ(quick_ff_cell(2, 2)->delay_s, 0);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 2, 1)->delay_s, 16);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 2, 3)->delay_s, 16);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 3, 2)->delay_s, 8);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 3, 3)->delay_s, 18);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 2, 2)->delay_s, 0);
     EXPECT_EQ(text(cell_id(3, 3)), "1\n18\n15.0");
     EXPECT_STREQ(g_status, "Auto delay from zero-delay epicenter cell C3 applied to 5 active cells at rupture speed "
                            "2.50 km/s.");
@@ -131,8 +131,8 @@ TEST_F(QuickFFEditorTest, SlipPercentAndBulkDip) {
     fake_focus(ed, QUICK_FF_ID_SLIP_PERCENT);   // the button or the entry takes the focus
     fake_type(ed, QUICK_FF_ID_SLIP_PERCENT, "80");
     fake_click(ed, QUICK_FF_ID_APPLY_SLIP_PERCENT);
-    EXPECT_EQ(quick_ff_cell(2, 2)->slip_m, 8.0f);
-    EXPECT_EQ(quick_ff_cell(1, 1)->slip_m, 8.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 2, 2)->slip_m, 8.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 1, 1)->slip_m, 8.0f);
     EXPECT_STREQ(g_status, "Set 2 active quick-FF cells to focused slip 10 m x 80.0% = 8 m.");
 
     fake_focus(ed, cell_id(0, 0));   // an empty cell
@@ -144,7 +144,7 @@ TEST_F(QuickFFEditorTest, SlipPercentAndBulkDip) {
     EXPECT_EQ(last_box().text, "Bulk dip must be from 5 to 60 degrees.");
     fake_type(ed, QUICK_FF_ID_BULK_DIP, "33");
     fake_click(ed, QUICK_FF_ID_APPLY_DIP);
-    EXPECT_EQ(quick_ff_cell(1, 1)->dip_deg, 33.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 1, 1)->dip_deg, 33.0f);
     EXPECT_STREQ(g_status, "Quick FF CSV editor: applied dip 33.0 deg to 2 active cell(s).");
 }
 
@@ -173,7 +173,7 @@ TEST_F(QuickFFEditorTest, EntryValidationMessages) {
         EXPECT_EQ(g_quick_ff_place_mode, 0);
     }
     EXPECT_EQ(g_fault_stamp_length_km, 40.0f);
-    EXPECT_EQ(quick_ff_cell(2, 2)->slip_m, 1.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 2, 2)->slip_m, 1.0f);
 
     // Resize outside 3..60 changes nothing.
     fake_type(ed, cell_id(2, 2), "1");
@@ -210,7 +210,7 @@ TEST_F(QuickFFEditorTest, ResizeSwapOrientationAndTheView) {
 
     fake_click(ed, QUICK_FF_ID_ORIENTATION);
     EXPECT_EQ(g_quick_ff_row1_is_shallow, 0);
-    EXPECT_EQ(quick_ff_cell(0, 0)->rel_d, 2.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 0, 0)->rel_d, 2.0f);
     EXPECT_EQ(text(QUICK_FF_ID_ORIENTATION), "Row1: deep");
     EXPECT_STREQ(g_status, "Quick FF depth orientation: row 1 is deep/down-dip.");
 
@@ -238,7 +238,7 @@ TEST_F(QuickFFEditorTest, LoadAndSaveFromTheWindow) {
     fake_click(ed, QUICK_FF_ID_LOAD);
     EXPECT_TRUE(plat_window_exists(ed));
     EXPECT_EQ(last_box().text.rfind("No valid finite-fault cells found.", 0), 0u);
-    EXPECT_EQ(quick_ff_cell(4, 2)->slip_m, 4.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 4, 2)->slip_m, 4.0f);
 }
 
 TEST_F(QuickFFEditorTest, ClosingAsksTwiceAndEntersPlacement) {

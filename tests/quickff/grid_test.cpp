@@ -31,40 +31,40 @@ TEST_F(QuickFFGridTest, ColumnNamesAndTheirBijectiveReading) {
 
 TEST_F(QuickFFGridTest, SeededDefaultGridHasOnlyC3) {
     g_new_source_height_m = 0.4f;   // the seed is never below 1 m
-    quick_ff_init_empty_grid(g_quick_ff_grid_rows, g_quick_ff_grid_cols, 1);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, g_quick_ff_grid_rows, g_quick_ff_grid_cols, 1);
     EXPECT_EQ(g_quick_ff_grid_rows, 7);
     EXPECT_EQ(g_quick_ff_grid_cols, 7);
     EXPECT_EQ(g_quick_ff_count, 49);
     int patches = 0;
     for (int i = 0; i < 49; ++i) patches += quick_ff_cell_is_patch(g_quick_ff_rows[i]);
     EXPECT_EQ(patches, 1);
-    const QuickFFCell *c3 = quick_ff_cell(2, 2);
+    const QuickFFCell *c3 = quick_ff_cell(&g_quick_ff_grid, 2, 2);
     EXPECT_EQ(c3->active, 1);
     EXPECT_EQ(c3->slip_m, 1.0f);
     EXPECT_EQ(c3->delay_s, 0);
     EXPECT_EQ(c3->rel_s, 0.0f);
     EXPECT_EQ(c3->rel_d, 0.0f);
-    EXPECT_EQ(quick_ff_cell(0, 0)->rel_s, -2.0f);
-    EXPECT_EQ(quick_ff_cell(0, 0)->rel_d, -2.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 0, 0)->rel_s, -2.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 0, 0)->rel_d, -2.0f);
     g_quick_ff_row1_is_shallow = 0;
-    quick_ff_init_empty_grid(7, 7, 0);
-    EXPECT_EQ(quick_ff_cell(0, 0)->rel_d, 2.0f);
-    EXPECT_FALSE(quick_ff_cell_is_patch(*quick_ff_cell(2, 2)));
-    quick_ff_init_empty_grid(1, 99, 0);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 0);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 0, 0)->rel_d, 2.0f);
+    EXPECT_FALSE(quick_ff_cell_is_patch(*quick_ff_cell(&g_quick_ff_grid, 2, 2)));
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 1, 99, 0);
     EXPECT_EQ(g_quick_ff_grid_rows, 3);
     EXPECT_EQ(g_quick_ff_grid_cols, 60);
 }
 
 TEST_F(QuickFFGridTest, ResizeKeepsTheCommonCellsAndSwapTransposes) {
-    quick_ff_init_empty_grid(7, 7, 1);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 1);
     set_patch(0, 6, 2.0f, 5);   // G1
     set_patch(4, 1, 3.0f, 6);   // B5: outside 3 rows
     g_quick_ff_view_row = 2;
-    quick_ff_resize_grid(3, 10);
+    quick_ff_resize_grid(&g_quick_ff_grid, &g_fault_settings, 3, 10);
     EXPECT_EQ(g_quick_ff_count, 30);
-    EXPECT_EQ(quick_ff_cell(0, 6)->slip_m, 2.0f);
-    EXPECT_EQ(quick_ff_cell(0, 6)->rel_s, 4.0f);
-    EXPECT_EQ(quick_ff_cell(2, 2)->slip_m, 1.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 0, 6)->slip_m, 2.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 0, 6)->rel_s, 4.0f);
+    EXPECT_EQ(quick_ff_cell(&g_quick_ff_grid, 2, 2)->slip_m, 1.0f);
     EXPECT_EQ(g_quick_ff_view_row, 0);
     int patches = 0;
     for (int i = 0; i < g_quick_ff_count; ++i) patches += quick_ff_cell_is_patch(g_quick_ff_rows[i]);
@@ -72,10 +72,10 @@ TEST_F(QuickFFGridTest, ResizeKeepsTheCommonCellsAndSwapTransposes) {
 
     set_patch(0, 2, 4.0f, 7, 20.0f);   // C1
     g_quick_ff_view_col = 5;
-    quick_ff_swap_row_col_grid();
+    quick_ff_swap_row_col_grid(&g_quick_ff_grid, &g_fault_settings);
     EXPECT_EQ(g_quick_ff_grid_rows, 10);
     EXPECT_EQ(g_quick_ff_grid_cols, 3);
-    const QuickFFCell *a3 = quick_ff_cell(2, 0);
+    const QuickFFCell *a3 = quick_ff_cell(&g_quick_ff_grid, 2, 0);
     EXPECT_EQ(a3->slip_m, 4.0f);
     EXPECT_EQ(a3->delay_s, 7);
     EXPECT_EQ(a3->dip_deg, 20.0f);
@@ -85,8 +85,8 @@ TEST_F(QuickFFGridTest, ResizeKeepsTheCommonCellsAndSwapTransposes) {
     EXPECT_EQ(g_quick_ff_view_col, 0);
 
     // A resize never seeds a patch, also into an empty grid.
-    quick_ff_init_empty_grid(5, 5, 0);
-    quick_ff_resize_grid(7, 7);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 5, 5, 0);
+    quick_ff_resize_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7);
     for (int i = 0; i < g_quick_ff_count; ++i) EXPECT_FALSE(quick_ff_cell_is_patch(g_quick_ff_rows[i]));
 }
 
@@ -126,7 +126,7 @@ TEST_F(QuickFFGridTest, CellTextTable) {
     for (const Case &k : cases) {
         float slip = -1, dip = -1;
         int delay = -1, active = -1;
-        ASSERT_EQ(quick_ff_parse_cell_text(k.text, &slip, &delay, &dip, &active), k.ok) << k.text;
+        ASSERT_EQ(quick_ff_parse_cell_text(k.text, g_fault_dip_deg, &slip, &delay, &dip, &active), k.ok) << k.text;
         if (!k.ok) continue;
         EXPECT_EQ(slip, k.slip) << k.text;
         EXPECT_EQ(delay, k.delay) << k.text;
@@ -135,11 +135,11 @@ TEST_F(QuickFFGridTest, CellTextTable) {
     }
     float slip, dip;
     int delay, active;
-    EXPECT_EQ(quick_ff_parse_cell_text_ex("nan", &slip, &delay, &dip, &active), QUICK_FF_PARSE_BAD_VALUE);
-    EXPECT_EQ(quick_ff_parse_cell_text_ex("x", &slip, &delay, &dip, &active), QUICK_FF_PARSE_BAD_TEXT);
+    EXPECT_EQ(quick_ff_parse_cell_text_ex("nan", g_fault_dip_deg, &slip, &delay, &dip, &active), QUICK_FF_PARSE_BAD_VALUE);
+    EXPECT_EQ(quick_ff_parse_cell_text_ex("x", g_fault_dip_deg, &slip, &delay, &dip, &active), QUICK_FF_PARSE_BAD_TEXT);
     // Only the first 127 characters count: the 128th onwards cannot break the text.
     std::string long_text = "3" + std::string(126, ' ') + "garbage";
-    EXPECT_EQ(quick_ff_parse_cell_text(long_text.c_str(), &slip, &delay, &dip, &active), 1);
+    EXPECT_EQ(quick_ff_parse_cell_text(long_text.c_str(), g_fault_dip_deg, &slip, &delay, &dip, &active), 1);
     EXPECT_EQ(slip, 3.0f);
 }
 
@@ -160,7 +160,7 @@ TEST_F(QuickFFGridTest, InlineReferences) {
     for (const Case &k : cases) {
         int row = -1, col = -1, delay = -1, active = -1;
         float slip = -1, dip = -1;
-        ASSERT_EQ(quick_ff_parse_ref_with_inline_payload(k.text, &row, &col, &slip, &delay, &dip, &active), k.ok)
+        ASSERT_EQ(quick_ff_parse_ref_with_inline_payload(k.text, g_fault_dip_deg, &row, &col, &slip, &delay, &dip, &active), k.ok)
             << k.text;
         if (!k.ok) continue;
         EXPECT_EQ(row, k.row) << k.text;

@@ -2,23 +2,27 @@
 // metadata and depths, fault ids, strike and width handling.
 #include "quickff_fixture.h"
 
+#include "quickff/csv.h"
 #include "source/preset.h"
+#include "source/source_host.h"
 
 #include <cmath>
+#include <memory>
+#include <thread>
 
 using QuickFFPlacementTest = QuickFFFixture;
 
 TEST_F(QuickFFPlacementTest, EpicenterRules) {
-    quick_ff_init_empty_grid(7, 7, 0);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 0);
     int row = -1, col = -1;
     float es = -9, ed = -9;
-    quick_ff_find_epicenter_cell(&row, &col, &es, &ed);   // no patch: C3 at 0, 0
+    quick_ff_find_epicenter_cell(&g_quick_ff_grid, &row, &col, &es, &ed);   // no patch: C3 at 0, 0
     EXPECT_EQ(row, 2);
     EXPECT_EQ(col, 2);
     EXPECT_EQ(es, 0.0f);
 
     set_patch(4, 5, 1.0f, 30);   // only a delayed patch, not C3: the first patch
-    quick_ff_find_epicenter_cell(&row, &col, &es, &ed);
+    quick_ff_find_epicenter_cell(&g_quick_ff_grid, &row, &col, &es, &ed);
     EXPECT_EQ(row, 4);
     EXPECT_EQ(col, 5);
     EXPECT_EQ(es, 3.0f);
@@ -26,44 +30,44 @@ TEST_F(QuickFFPlacementTest, EpicenterRules) {
 
     set_patch(2, 2, 1.0f, 10);   // C3 a patch with a delay wins over the first patch
     set_patch(0, 0, 1.0f, 40);
-    quick_ff_find_epicenter_cell(&row, &col, &es, &ed);
+    quick_ff_find_epicenter_cell(&g_quick_ff_grid, &row, &col, &es, &ed);
     EXPECT_EQ(row, 2);
     EXPECT_EQ(col, 2);
 
-    quick_ff_init_empty_grid(7, 7, 0);   // two zero-delay patches B3, D3 give C3
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 0);   // two zero-delay patches B3, D3 give C3
     set_patch(2, 1, 1.0f, 0);
     set_patch(2, 3, 1.0f, 0);
     set_patch(5, 5, 1.0f, 20);
-    quick_ff_find_epicenter_cell(&row, &col, &es, &ed);
+    quick_ff_find_epicenter_cell(&g_quick_ff_grid, &row, &col, &es, &ed);
     EXPECT_EQ(row, 2);
     EXPECT_EQ(col, 2);
     EXPECT_EQ(es, 0.0f);
     EXPECT_EQ(ed, 0.0f);
 
     set_patch(3, 3, 1.0f, 0);   // mean row 7/3 = 2.33 -> 2, mean column 7/3 -> 2, e_d = 1/3
-    quick_ff_find_epicenter_cell(&row, &col, &es, &ed);
+    quick_ff_find_epicenter_cell(&g_quick_ff_grid, &row, &col, &es, &ed);
     EXPECT_EQ(row, 2);
     EXPECT_EQ(col, 2);
     EXPECT_FLOAT_EQ(ed, 1.0f / 3.0f);
 }
 
 TEST_F(QuickFFPlacementTest, LayoutWidthFollowsC3Dip) {
-    quick_ff_init_empty_grid(7, 7, 1);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 1);
     const float k = 4.0f;
-    EXPECT_FLOAT_EQ(quick_ff_layout_width_cells(k), cosf(15.0f * 0.017453292f) * 20.0f / 4.0f);
-    quick_ff_cell(2, 2)->dip_deg = 89.0f;   // clamped to 60: cos 60 = 0.5 above the 0.25 floor
-    EXPECT_FLOAT_EQ(quick_ff_layout_width_cells(k), cosf(60.0f * 0.017453292f) * 20.0f / 4.0f);
+    EXPECT_FLOAT_EQ(quick_ff_layout_width_cells(&g_quick_ff_grid, &g_fault_settings, k), cosf(15.0f * 0.017453292f) * 20.0f / 4.0f);
+    quick_ff_cell(&g_quick_ff_grid, 2, 2)->dip_deg = 89.0f;   // clamped to 60: cos 60 = 0.5 above the 0.25 floor
+    EXPECT_FLOAT_EQ(quick_ff_layout_width_cells(&g_quick_ff_grid, &g_fault_settings, k), cosf(60.0f * 0.017453292f) * 20.0f / 4.0f);
     g_fault_width_km = 1.0f;
-    EXPECT_EQ(quick_ff_layout_width_cells(k), 1.0f);   // at least one cell
+    EXPECT_EQ(quick_ff_layout_width_cells(&g_quick_ff_grid, &g_fault_settings, k), 1.0f);   // at least one cell
     g_fault_width_km = NAN;
-    quick_ff_layout_width_cells(k);
+    quick_ff_layout_width_cells(&g_quick_ff_grid, &g_fault_settings, k);
     EXPECT_EQ(g_fault_width_km, 20.0f);   // made valid and stored back
 }
 
 TEST_F(QuickFFPlacementTest, DefaultGridIsOnePatchAroundTheClickedCell) {
-    quick_ff_init_empty_grid(7, 7, 1);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 1);
     const int x = 40, y = 270;
-    QuickFFPlacement p = quick_ff_place_grid_at(x, y);
+    QuickFFPlacement p = quick_ff_place_grid_at(&g_run, &g_quick_ff_grid, x, y);
     EXPECT_EQ(p.fault_id, 9000);
     EXPECT_EQ(g_next_quick_ff_fault_id, 9001);
     EXPECT_EQ(p.patch_cells, 1);
@@ -100,8 +104,8 @@ TEST_F(QuickFFPlacementTest, DefaultGridIsOnePatchAroundTheClickedCell) {
     EXPECT_EQ(g_fault_dip_deg, 15.0f);
 
     // An empty grid still takes the next id and writes nothing.
-    quick_ff_init_empty_grid(7, 7, 0);
-    QuickFFPlacement q = quick_ff_place_grid_at(x, y);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 0);
+    QuickFFPlacement q = quick_ff_place_grid_at(&g_run, &g_quick_ff_grid, x, y);
     EXPECT_EQ(q.fault_id, 9001);
     EXPECT_EQ(q.source_cells, 0);
     EXPECT_EQ(q.patch_cells, 0);
@@ -111,23 +115,23 @@ TEST_F(QuickFFPlacementTest, DefaultGridIsOnePatchAroundTheClickedCell) {
     size_t n = source_list_append(&g_sources, 5, 5, 0.5f, 0);
     g_sources.items[n].fault_id = 9040;
     g_sources.items[n].patch_id = 1;
-    EXPECT_EQ(quick_ff_place_grid_at(x, y).fault_id, 9041);
+    EXPECT_EQ(quick_ff_place_grid_at(&g_run, &g_quick_ff_grid, x, y).fault_id, 9041);
     EXPECT_EQ(g_next_quick_ff_fault_id, 9042);
 }
 
 TEST_F(QuickFFPlacementTest, StrikeIsLaidOutWrappedButStoredAsSet) {
-    quick_ff_init_empty_grid(7, 7, 0);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 0);
     set_patch(2, 2, 2.0f, 0);
     set_patch(2, 4, 2.0f, 30);   // two patches along strike from C3
     g_fault_strike_deg = -30.0f;
-    quick_ff_place_grid_at(40, 150);
+    quick_ff_place_grid_at(&g_run, &g_quick_ff_grid, 40, 150);
     size_t n_minus = g_sources.count;
     std::vector<SourcePoint> minus(g_sources.items, g_sources.items + n_minus);
     for (const SourcePoint &p : minus) EXPECT_EQ(p.strike_deg, -30.0f);
 
     source_list_clear(&g_sources);
     g_fault_strike_deg = 330.0f;
-    quick_ff_place_grid_at(40, 150);
+    quick_ff_place_grid_at(&g_run, &g_quick_ff_grid, 40, 150);
     ASSERT_EQ(g_sources.count, n_minus);
     for (size_t i = 0; i < n_minus; ++i) {
         EXPECT_EQ(g_sources.items[i].grid_x, minus[i].grid_x);
@@ -151,8 +155,8 @@ TEST_F(QuickFFPlacementTest, StrikeIsLaidOutWrappedButStoredAsSet) {
 TEST_F(QuickFFPlacementTest, DepthsAreClampedAndLandGetsZeroHeightNodes) {
     // Strike 0: down-dip is east. Patches two rows up-dip and four rows down-dip of the
     // rupture start (their centroid, row 3), spaced by C3's dip of 60 degrees.
-    quick_ff_init_empty_grid(7, 7, 0);
-    quick_ff_cell(2, 2)->dip_deg = 60.0f;
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 7, 7, 0);
+    quick_ff_cell(&g_quick_ff_grid, 2, 2)->dip_deg = 60.0f;
     set_patch(0, 2, 1.0f, 0, 60.0f);
     set_patch(6, 2, 1.0f, 0, 60.0f);
     g_fault_width_km = 100.0f;
@@ -161,7 +165,7 @@ TEST_F(QuickFFPlacementTest, DepthsAreClampedAndLandGetsZeroHeightNodes) {
     for (const Case &k : cases) {
         source_list_clear(&g_sources);
         g_source_depth_km = k.top_km;
-        quick_ff_place_grid_at(40, 270);
+        quick_ff_place_grid_at(&g_run, &g_quick_ff_grid, 40, 270);
         float zmin = 1e9f, zmax = -1e9f;
         int solid_nodes = 0;
         for (size_t i = 0; i < g_sources.count; ++i) {
@@ -198,11 +202,11 @@ TEST_F(QuickFFPlacementTest, WidthChangeIsClamped) {
 // A placed grid comes back from a preset: every node with its height (those on a wall
 // too, which hold 0 while their patch slips) and its fault metadata.
 TEST_F(QuickFFPlacementTest, APresetGivesBackThePlacedNodes) {
-    quick_ff_init_empty_grid(5, 5, 0);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 5, 5, 0);
     set_patch(1, 2, 4.0f, 0, 12.0f);
     set_patch(3, 2, 2.0f, 30, 20.0f);
     for (int i = 0; i < (int)(NX * NY); ++i) solid[i] = (i % NX) == 41;   // one wall column
-    quick_ff_place_grid_at(40, 270);
+    quick_ff_place_grid_at(&g_run, &g_quick_ff_grid, 40, 270);
     ASSERT_GT(g_sources.count, 0u);
     const std::vector<SourcePoint> before(g_sources.items, g_sources.items + g_sources.count);
     PresetDisplaySettings display;
@@ -230,7 +234,7 @@ TEST_F(QuickFFPlacementTest, APresetGivesBackThePlacedNodes) {
 // A placement that covers no sea cell starts no wave: refused, nothing changed.
 TEST_F(QuickFFPlacementTest, APlacementOnLandIsRefused) {
     source_list_append(&g_sources, 1, 1, 0.5f, 0);
-    quick_ff_init_empty_grid(5, 5, 1);
+    quick_ff_init_empty_grid(&g_quick_ff_grid, &g_fault_settings, 5, 5, 1);
     for (int i = 0; i < (int)(NX * NY); ++i) solid[i] = (i % NX) >= 30;   // land in the east
     const int next_id = g_next_quick_ff_fault_id;
     EXPECT_FALSE(quick_ff_apply_at(NX - 5, 270));
@@ -241,4 +245,72 @@ TEST_F(QuickFFPlacementTest, APlacementOnLandIsRefused) {
     EXPECT_TRUE(quick_ff_apply_at(10, 270));
     EXPECT_GT(g_sources.count, 1u);
     EXPECT_EQ(g_source_undo_count, 1);
+}
+
+// Sources built for two runs on two threads at once: a preset loaded into each, then
+// a finite-fault grid read and placed on it. Each run ends with the nodes, settings and
+// messages it gets when the two are built one after the other, and the program's own
+// run and grid stay untouched.
+TEST(QuickFFRuns, TwoRunsBuiltOnTwoThreadsMatchTheSameRunsOneByOne) {
+    g_source_host = SourceHost{};   // no restart: these runs have no simulation
+    TestGrid sea{80, 320, 1000.0f};
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quickff_runs_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    struct Scenario {
+        const char *name;
+        const char *preset;
+        const char *grid_csv;
+        int x, y;
+    } scenarios[] = {
+        {"a", "PARAM,fault_strike_deg,30\nPARAM,source_depth_km,12\nSOURCE,5,5,0.5,15,1\n", "C3,4,0,20\nD3,2,30,25\n",
+         30, 200},
+        {"b", "PARAM,fault_strike_deg,200\nPARAM,strike_slip_mix,0.4\nSOURCE,9,7,0.2,30\n",
+         "# Rows=5 Cols=5 PatchLengthKm=25 PatchWidthKm=30\nC3,6,0,15\nC4,3,45,40\n", 50, 150},
+    };
+    for (const Scenario &s : scenarios) {
+        std::ofstream(dir / (std::string(s.name) + ".preset"), std::ios::binary) << s.preset;
+        std::ofstream(dir / (std::string(s.name) + ".csv"), std::ios::binary) << s.grid_csv;
+    }
+    // Everything a scenario leaves: its messages and its preset file written back.
+    auto build = [&](const Scenario &s, const std::string &tag) {
+        ScenarioRun run;
+        run.grid = &sea.grid;
+        auto grid = std::make_unique<QuickFFGrid>();
+        PresetDisplaySettings display;
+        PresetLoadReport report;
+        std::string out, message;
+        const std::filesystem::path base = dir / s.name;
+        if (!preset_load_run(&run, base.string() + ".preset", &display, &report)) return std::string("load failed");
+        out += preset_load_status(report, true) + "\n";
+        if (quick_ff_read_grid_csv(grid.get(), &run.fault, base.string() + ".csv", nullptr, &message) !=
+            QUICK_FF_LOAD_OK)
+            return "grid failed: " + message;
+        out += message + "\n";
+        out += (quick_ff_apply_to_run(&run, grid.get(), s.x, s.y, &message) ? "placed: " : "refused: ") + message + "\n";
+        const std::filesystem::path saved = base.string() + "_" + tag + ".saved";
+        if (!save_current_preset_file(&run, saved, display)) return std::string("save failed");
+        std::ifstream in(saved, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        source_list_free(&run.sources);
+        return out + bytes.str();
+    };
+    const int program_next_id = g_next_quick_ff_fault_id;
+    std::vector<std::string> alone, together(std::size(scenarios));
+    for (const Scenario &s : scenarios) alone.push_back(build(s, "alone"));
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < std::size(scenarios); ++k)
+        threads.emplace_back([&, k] { together[k] = build(scenarios[k], "together"); });
+    for (std::thread &t : threads) t.join();
+    for (size_t k = 0; k < std::size(scenarios); ++k) {
+        SCOPED_TRACE(scenarios[k].name);
+        EXPECT_NE(alone[k].find("placed: Quick finite-fault grid applied"), std::string::npos) << alone[k];
+        EXPECT_EQ(together[k], alone[k]);
+    }
+    EXPECT_NE(alone[0], alone[1]);
+    EXPECT_EQ(g_sources.count, 0u);
+    EXPECT_EQ(g_next_quick_ff_fault_id, program_next_id);
+    EXPECT_EQ(g_quick_ff_count, 0);
+    std::filesystem::remove_all(dir);
 }

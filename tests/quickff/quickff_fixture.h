@@ -83,7 +83,7 @@ struct QuickFFFixture : ::testing::Test {
 
     // Sets cell (row, col) of the current grid to a patch.
     static void set_patch(int row, int col, float slip, int delay, float dip = 15.0f) {
-        QuickFFCell *cell = quick_ff_cell(row, col);
+        QuickFFCell *cell = quick_ff_cell(&g_quick_ff_grid, row, col);
         ASSERT_NE(cell, nullptr);
         cell->active = slip > 0.0f;
         cell->slip_m = slip;

@@ -171,25 +171,26 @@ bool place_quick_ff_grid(const BatchScenario &s) {
     const BatchOptions &options = s.options;
     std::string message;
     QuickFFLoadReport report;
-    if (quick_ff_read_csv_file(options.quickff_file, &report, &message) != QUICK_FF_LOAD_OK) {
+    if (quick_ff_read_grid_csv(&g_quick_ff_grid, &g_run.fault, options.quickff_file, &report, &message) !=
+        QUICK_FF_LOAD_OK) {
         fprintf(s.messages, "tsunami_batch: %s: %s\n", options.quickff_file.c_str(), message.c_str());
         return false;
     }
-    if (report.refused_values > 0 || !options.quiet) fprintf(s.messages, "tsunami_batch: %s\n", g_status);
-    if (options.strike_given) fault_set_strike_deg(&g_fault_settings, (float)options.strike_deg);
-    if (options.length_given) fault_set_stamp_length_km(&g_fault_settings, (float)options.length_km);
-    if (options.width_given) set_fault_width_km_value(&g_fault_settings, (float)options.width_km);
+    if (report.refused_values > 0 || !options.quiet) fprintf(s.messages, "tsunami_batch: %s\n", message.c_str());
+    if (options.strike_given) fault_set_strike_deg(&g_run.fault, (float)options.strike_deg);
+    if (options.length_given) fault_set_stamp_length_km(&g_run.fault, (float)options.length_km);
+    if (options.width_given) set_fault_width_km_value(&g_run.fault, (float)options.width_km);
     if (options.quickff_at_x >= (int)g_grid.nx || options.quickff_at_y >= (int)g_grid.ny) {
         fprintf(s.messages, "tsunami_batch: --at %d,%d lies outside the grid (%u x %u cells)\n", options.quickff_at_x,
                 options.quickff_at_y, g_grid.nx, g_grid.ny);
         return false;
     }
     const size_t before = g_sources.count;
-    if (!quick_ff_apply_at(options.quickff_at_x, options.quickff_at_y)) {
-        fprintf(s.messages, "tsunami_batch: %s\n", g_status);
+    if (!quick_ff_apply_to_run(&g_run, &g_quick_ff_grid, options.quickff_at_x, options.quickff_at_y, &message)) {
+        fprintf(s.messages, "tsunami_batch: %s\n", message.c_str());
         return false;
     }
-    note(s, g_status);
+    note(s, message.c_str());
     // A file that read as a grid but laid down nothing (another kind of file, cells all
     // without slip) is no finite-fault source: refused as a sources file without lines.
     if (g_sources.count == before) {
@@ -498,7 +499,7 @@ bool write_outputs(const BatchScenario &s, const BatchOptions &options, const Qu
     if (!options.map_file.empty() && !write_map(s, options, options.map_file)) return false;
     if (!options.figure_file.empty()) {
         std::string error;
-        if (!write_finite_fault_usgs_png(options.figure_file, &error)) {
+        if (!write_finite_fault_usgs_png(&g_run, options.figure_file, &error)) {
             fprintf(s.messages, "Failed to save finite-fault USGS-style PNG. Make sure direct finite-fault patches exist.\n");
             fprintf(s.messages, "tsunami_batch: %s: %s\n", options.figure_file.c_str(), error.c_str());
             return false;
