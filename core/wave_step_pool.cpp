@@ -264,11 +264,40 @@ struct ZeroJob {
     size_t bytes;
 };
 
+// Zeroes [p, p + bytes) but writes only the pages that hold something. A page of a
+// fresh allocation that was never written reads as zero without taking memory of its
+// own, and stays that way: a simulation's arrays that a run hardly touches (the source
+// grids, most arrival times) then cost the process nothing. Reading a page to find it
+// zero costs about what writing it would.
+void zero_written_pages(unsigned char *p, size_t bytes) {
+    const size_t page = 4096;
+    size_t i = 0;
+    const size_t head = (size_t)(-(uintptr_t)p & (page - 1));   // up to the first page boundary
+    if (head) {
+        const size_t n = head < bytes ? head : bytes;
+        memset(p, 0, n);
+        i = n;
+    }
+    for (; i < bytes; i += page) {
+        const size_t n = bytes - i < page ? bytes - i : page;
+        const unsigned char *q = p + i;
+        uint64_t acc = 0;
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            uint64_t w;
+            memcpy(&w, q + k, 8);
+            acc |= w;
+        }
+        for (; k < n; k++) acc |= q[k];
+        if (acc) memset(p + i, 0, n);
+    }
+}
+
 void zero_part(void *context, int worker, int workers) {
     const ZeroJob &job = *static_cast<const ZeroJob *>(context);
     const size_t begin = job.bytes / (size_t)workers * (size_t)worker;
     const size_t end = worker + 1 == workers ? job.bytes : job.bytes / (size_t)workers * (size_t)(worker + 1);
-    memset(job.p + begin, 0, end - begin);
+    zero_written_pages(job.p + begin, end - begin);
 }
 
 }  // namespace
@@ -276,7 +305,7 @@ void zero_part(void *context, int worker, int workers) {
 void wave_pool_zero(void *p, size_t bytes) {
     if (!p || !bytes) return;
     if (bytes < ((size_t)1 << 20)) {   // not worth waking the workers
-        memset(p, 0, bytes);
+        zero_written_pages(static_cast<unsigned char *>(p), bytes);
         return;
     }
     ZeroJob job{static_cast<unsigned char *>(p), bytes};

@@ -554,6 +554,28 @@ TEST_F(WaveStep, QuietRowsOnlySkippedWhenNothingWouldChange) {
 // Shared work and per-worker jobs alternate on the same pool, as a step and a reset
 // do: every unit of shared work is done exactly once, and a per-worker job still
 // reaches every worker once, even right after shared work that late workers skipped.
+// The pool's zeroing skips pages that are zero already: every byte of the range must
+// still end up zero, whatever its alignment and length, and nothing outside it changes.
+TEST_F(WaveStep, PoolZeroClearsEveryByteOfTheRangeOnly) {
+    set_wave_step_threads(5);
+    for (size_t bytes : {(size_t)1, (size_t)4095, (size_t)70000, ((size_t)3 << 20) + 13}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        std::vector<unsigned char> buffer(bytes + 8192 + 16, 0xAB);
+        unsigned char *p = buffer.data() + 4096 + 5;   // not on a page boundary
+        std::vector<size_t> marks = {0, bytes - 1, bytes / 2};
+        for (size_t i = 4096; i < bytes; i += 4096 * 37) marks.insert(marks.end(), {i - 1, i, i + 1});
+        memset(p, 0, bytes);
+        for (size_t i : marks)
+            if (i < bytes) p[i] = 7;
+        wave_pool_zero(p, bytes);
+        size_t nonzero = 0;
+        for (size_t i = 0; i < bytes; i++) nonzero += p[i] != 0;
+        EXPECT_EQ(nonzero, 0u);
+        EXPECT_EQ(p[-1], 0xAB);
+        EXPECT_EQ(p[bytes], 0xAB);
+    }
+}
+
 TEST_F(WaveStep, PoolSharedWorkAndPerWorkerJobsAlternate) {
     struct Work {
         std::atomic<int> next{0};
