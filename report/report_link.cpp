@@ -1,8 +1,17 @@
 /*
- * The program's report link and the names of its parts; see report/report_link.h.
- * Nothing in report/ reads them: the link functions take the link they work on.
+ * A link started like another, the program's report link and the names of its parts;
+ * see report/report_link.h. Nothing in report/ reads the program's link: the link
+ * functions take the link they work on.
  */
 #include "report/report_link.h"
+
+void report_link_start_like(ReportLink *link, const ReportLink &like, const std::filesystem::path &outbox) {
+    link->catalogue = like.catalogue;
+    link->clock.model_paced = like.clock.model_paced;
+    link->clock.calc_start_delay_s = like.clock.calc_start_delay_s;
+    qorva_set_outbox_path(link, outbox);
+    qorva_reset_export_state(link);
+}
 
 ReportLink g_report_link;
 

@@ -10,7 +10,7 @@
  * threads of one process at once and write the outbox lines each writes alone.
  *
  * A link starts empty: its catalogue is read and mapped on first use, or copied from
- * another link over the same grid (assign `catalogue`). qorva_reset_export_state
+ * another link over the same grid (report_link_start_like). qorva_reset_export_state
  * (observation_reports.h) brings a link back to this start but for the catalogue, the
  * outbox path and the clock's start delay and pacing.
  *
@@ -76,6 +76,11 @@ struct ReportLink {
     int32_t last_sent_forecast_arrival_5min_s[QORVA_ZONE_TABLE_SIZE] = {};
     int32_t last_sent_observed_arrival_5min_s[QORVA_ZONE_TABLE_SIZE] = {};
 };
+
+// Readies link for another run over the grid of like's run: a copy of like's catalogue
+// (as mapped, with the virtual stations of start-up), its clock's pacing and start
+// delay, and an outbox of its own at outbox, emptied; the rest as after a reset.
+void report_link_start_like(ReportLink *link, const ReportLink &like, const std::filesystem::path &outbox);
 
 // The program's link, over g_run.
 extern ReportLink g_report_link;

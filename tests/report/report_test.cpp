@@ -556,10 +556,10 @@ std::string read_bytes(const fs::path &path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// One run over the shipped grid with the example sources scaled, and its own link on
-// the model clock: every step as the driver does it, then a warning check at the end.
-// Returns the outbox's bytes.
-std::string run_with_link(const TsunamiGrid *grid, float scale, const fs::path &outbox) {
+// One run over the shipped grid with the example sources scaled, and its own link
+// started like the given one: every step as the driver does it, then a warning check
+// at the end. Returns the outbox's bytes.
+std::string run_with_link(const TsunamiGrid *grid, float scale, const ReportLink &like, const fs::path &outbox) {
     ScenarioRun run;
     run.grid = grid;
     std::string error;
@@ -571,14 +571,7 @@ std::string run_with_link(const TsunamiGrid *grid, float scale, const fs::path &
     apply_sources_to_simulation(grid, &run.sim, &run.sources);
 
     auto link = std::make_unique<ReportLink>();
-    link->clock.model_paced = true;
-    qorva_set_calc_start_delay_s(link.get(), 120);
-    qorva_set_outbox_path(link.get(), outbox);
-    qorva_load_builtin_observation_points(&link->catalogue);
-    qorva_map_observation_points_to_stations(&run, &link->catalogue);
-    link->catalogue.loaded = 1;
-    qorva_reset_export_state(link.get());
-
+    report_link_start_like(link.get(), like, outbox);
     std::string message;
     for (int i = 0; i < 240; i++) {
         qorva_realtime_start_if_needed(&run, link.get());
@@ -597,16 +590,28 @@ TEST(ReportLinks, TwoLinksOnTwoThreadsWriteWhatEachWritesAlone) {
     TsunamiGrid grid = load_grid_data(TSUNAMI_SOURCE_DIR "/data/tsunami_data.bin", &error);
     ASSERT_EQ(error, "");
     g_qorva_host = QorvaHost{};
+    // What the runs' links start from: the built-in catalogue mapped onto the grid
+    // before any simulation exists, as at start-up, and the model clock.
+    auto like = std::make_unique<ReportLink>();
+    ScenarioRun start;
+    start.grid = &grid;
+    qorva_load_builtin_observation_points(&like->catalogue);
+    qorva_map_observation_points_to_stations(&start, &like->catalogue);
+    like->catalogue.loaded = 1;
+    like->clock.model_paced = true;
+    qorva_set_calc_start_delay_s(like.get(), 120);
     const float scales[2] = {1.0f, 0.4f};
+    const int program_events = g_qorva_observation_event_count;
+    const fs::path program_outbox = g_qorva_outbox_path_buf;
     const fs::path dir = grid_fixture::temp_path("report_links");
     fs::create_directories(dir);
 
     std::string alone[2], together[2];
-    for (int k = 0; k < 2; k++) alone[k] = run_with_link(&grid, scales[k], dir / ("alone" + std::to_string(k)));
+    for (int k = 0; k < 2; k++) alone[k] = run_with_link(&grid, scales[k], *like, dir / ("alone" + std::to_string(k)));
     std::vector<std::thread> threads;
     for (int k = 0; k < 2; k++)
         threads.emplace_back(
-            [&, k] { together[k] = run_with_link(&grid, scales[k], dir / ("together" + std::to_string(k))); });
+            [&, k] { together[k] = run_with_link(&grid, scales[k], *like, dir / ("together" + std::to_string(k))); });
     for (std::thread &t : threads) t.join();
 
     for (int k = 0; k < 2; k++) {
@@ -617,8 +622,8 @@ TEST(ReportLinks, TwoLinksOnTwoThreadsWriteWhatEachWritesAlone) {
     }
     EXPECT_NE(alone[0], alone[1]);
     // The program's link was never touched.
-    EXPECT_EQ(g_qorva_observation_event_count, 0);
-    EXPECT_TRUE(g_qorva_outbox_path_buf.empty());
+    EXPECT_EQ(g_qorva_observation_event_count, program_events);
+    EXPECT_EQ(g_qorva_outbox_path_buf, program_outbox);
     free_grid_data(&grid);
     fs::remove_all(dir);
 }
