@@ -63,7 +63,7 @@ bool shift_zone_batch_add(int station_i) {
 
 // Zone id the batch status shows: the assigned zone, else the grid's, else 0.
 static int station_zone_id_shown(int station_i) {
-    int assigned = station_zone_override_id(station_i);
+    int assigned = station_zone_override_id(&g_grid, station_i);
     if (assigned > 0) return assigned;
     if (g_grid.station_zone && station_i >= 0 && (uint32_t)station_i < g_grid.station_count)
         return g_grid.station_zone[station_i];
@@ -152,7 +152,7 @@ void main_mouse_move(PlatWindow window, const PlatMsg &msg) {
         int s = g_hover_station_i;
         set_status("%s Shift zone batch: %d station(s). Last Obs #%d, id %d, %s. Release Shift to assign all.",
                    added ? "Added to" : "Hovering", g_shift_zone_assign_count, s + 1, station_zone_id_shown(s),
-                   station_zone_name_for_display(s));
+                   station_zone_name_for_display(&g_grid, s));
     }
 
     // 5. Ctrl-drag panning.

@@ -27,7 +27,7 @@ int g_zone_assign_station_i = -1;
 
 // The zone the window starts from: the assigned one, else the grid's, else 0.
 static int current_zone_id(int i) {
-    int assigned = station_zone_override_id(i);
+    int assigned = station_zone_override_id(&g_grid, i);
     if (assigned > 0) return assigned;
     if (i >= 0 && (uint32_t)i < g_grid.station_count && g_grid.station_zone) return g_grid.station_zone[i];
     return 0;
@@ -51,7 +51,7 @@ static void create_controls(PlatWindow window) {
     plat_create_control(window, PlatControlKind::Edit, ID_ZONE_ASSIGN_ID_EDIT, text, 100, 66, 80, 24,
                         PLAT_STYLE_BORDER | PLAT_STYLE_HSCROLL);
 
-    const char *name = station_zone_name_for_display(i);
+    const char *name = station_zone_name_for_display(&g_grid, i);
     plat_create_control(window, PlatControlKind::Static, 0, "Zone name", 16, 104, 80, 20);
     plat_create_control(window, PlatControlKind::Edit, ID_ZONE_ASSIGN_NAME_EDIT, name && name[0] ? name : "custom_zone",
                         100, 100, 280, 24, PLAT_STYLE_BORDER | PLAT_STYLE_HSCROLL);
@@ -100,7 +100,7 @@ static void apply(PlatWindow window) {
     for (int k = 0; k < g_shift_zone_assign_count; k++) {
         int s = g_shift_zone_assign_station_list[k];
         const char *stored = nullptr;
-        if (!station_zone_assign(s, zone, name.c_str(), &stored)) continue;   // beyond the tables: skipped
+        if (!station_zone_assign(&g_grid, s, zone, name.c_str(), &stored)) continue;   // beyond the tables: skipped
         set_status("Assigned Obs #%d to zone %d: %s", s + 1, zone, stored);
     }
     set_status("Assigned %d station(s) to zone %d: %s", g_shift_zone_assign_count, zone, shown);

@@ -10,9 +10,19 @@
  */
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// Forecast zones the user assigned to coastal stations, with the names entered for them
+// (core/zone_overrides.h). Empty until the first assignment; then one entry per station
+// index below the tables' capacity, id -1 where none was assigned.
+struct StationZoneOverrides {
+    std::vector<int> id;
+    std::vector<std::array<char, 96>> name;
+};
 
 struct TsunamiGrid {
     uint32_t nx = 0;
@@ -29,6 +39,7 @@ struct TsunamiGrid {
     int32_t *station_zone = nullptr;
     uint8_t *station_flag = nullptr;   // 0 disabled, 1 station from the file, 2 virtual station
     uint8_t *east_open = nullptr;      // last-column cells of the open eastern boundary
+    StationZoneOverrides zone_overrides;   // the user's assignments, kept for the grid's life
 };
 
 // The program's grid (core/run.h): the grid of g_run.

@@ -112,7 +112,7 @@ SceneFaultView scene_fault_view() {
 
 int scene_station_zone_id(int station) {
     if (station < 0 || (uint32_t)station >= g_grid.station_count) return 0;
-    int assigned = station_zone_override_id(station);
+    int assigned = station_zone_override_id(&g_grid, station);
     if (assigned > 0) return assigned;
     return g_grid.station_zone ? g_grid.station_zone[station] : 0;
 }

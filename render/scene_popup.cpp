@@ -53,7 +53,7 @@ static float zone_marker_value(int zone) {
 }
 
 std::string scene_station_zone_name(int station) {
-    return station_zone_name_for_display(station);
+    return station_zone_name_for_display(&g_grid, station);
 }
 
 void draw_hover_station_tooltip_in_client(PlatCanvas *canvas, int client_w, int client_h) {

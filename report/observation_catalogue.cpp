@@ -266,7 +266,7 @@ int qorva_observation_zone_id_for_export(const ScenarioRun *run, const ReportLin
     if (p.sim_station_no < 1) return 0;
     int s = p.sim_station_no - 1;
     if (s < 12000) {
-        int z = station_zone_override_id(s);
+        int z = station_zone_override_id(run->grid, s);
         if (z > 0) return z;
     }
     const TsunamiGrid *grid = run->grid;

@@ -45,7 +45,7 @@ bool zone_reported(int z) {
 }
 
 int station_zone_of(const TsunamiGrid *grid, uint32_t s) {
-    int o = s < 12000 ? station_zone_override_id((int)s) : 0;
+    int o = s < 12000 ? station_zone_override_id(grid, (int)s) : 0;
     if (o > 0) return o;
     return grid->station_zone ? grid->station_zone[s] : 0;
 }

@@ -100,7 +100,7 @@ std::string settings_preset_summary_text() {
             zone_max = std::max(zone_max, g_sim.station_peak[i]);
         }
     }
-    zone_edits = (int)station_zone_assignments(stations).size();
+    zone_edits = (int)station_zone_assignments(&g_grid).size();
 
     char text[SETTINGS_CHILD_TEXT_MAX + 1];
     snprintf(text, sizeof text, "Preset state: %zu source point(s), Mw %.2f, zone max %.2f m, markers %s, zone edits %d",

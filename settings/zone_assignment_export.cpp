@@ -38,7 +38,7 @@ bool write_zone_assignment_csv(const std::filesystem::path &path, int *rows, std
     fputs("station_no,grid_index,grid_x,grid_y,zone_id,zone_name\n", out.file);
 
     int written = 0;
-    for (const StationZoneAssignment &a : station_zone_assignments(g_grid.station_count)) {
+    for (const StationZoneAssignment &a : station_zone_assignments(&g_grid)) {
         int cell = -1, x = -1, y = -1;
         if (g_grid.station_cell && g_grid.station_cell[a.station] >= 0 && g_grid.nx > 0) {
             cell = g_grid.station_cell[a.station];

@@ -56,7 +56,7 @@ protected:
                    {grid_fixture::cell(NX, 20, 15), 13},
                    {grid_fixture::cell(NX, 30, 15), 70}});
         g_qorva_transmit_mode = 0;
-        for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) station_zone_override_set(i, -1, "");
+        for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) station_zone_override_set(&g_grid, i, -1, "");
         shift_zone_batch_clear();
         time_series_free();
 

@@ -35,7 +35,7 @@ protected:
                                               {{grid_fixture::cell(NX, 3, 2), 12},
                                                {grid_fixture::cell(NX, 8, 5), 13},
                                                {grid_fixture::cell(NX, 15, 7), 70}});
-        for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) station_zone_override_set(i, -1, "");
+        for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) station_zone_override_set(&g_grid, i, -1, "");
         shift_zone_batch_clear();
         PlatWindowSpec window_desc;
         window_desc.class_name = "MainForTest";
@@ -89,7 +89,7 @@ TEST_F(ZoneAssignWindowTest, ShowsTheFirstStationOfTheBatch) {
 }
 
 TEST_F(ZoneAssignWindowTest, ShowsAnEarlierAssignment) {
-    station_zone_assign(2, 44, "my zone");
+    station_zone_assign(&g_grid, 2, 44, "my zone");
     PlatWindow w = open_for({2});
     EXPECT_EQ(fake_control(w, ID_ZONE_ASSIGN_ID_EDIT)->text, "44");
     EXPECT_EQ(fake_control(w, ID_ZONE_ASSIGN_NAME_EDIT)->text, "my zone");
@@ -109,8 +109,8 @@ TEST_F(ZoneAssignWindowTest, ApplyGivesTheWholeBatchTheZone) {
                                         "Assigned 3 station(s) to zone 999: unknown"}));
     for (int s = 0; s < 3; s++) {
         EXPECT_EQ(g_grid.station_zone[s], 999);
-        EXPECT_EQ(station_zone_override_id(s), 999);
-        EXPECT_STREQ(station_zone_name_for_display(s), "unknown");
+        EXPECT_EQ(station_zone_override_id(&g_grid, s), 999);
+        EXPECT_STREQ(station_zone_name_for_display(&g_grid, s), "unknown");
     }
     EXPECT_FALSE(plat_window_exists(w));
     EXPECT_EQ(g_zone_assign_hwnd, PLAT_NO_WINDOW);
@@ -118,7 +118,7 @@ TEST_F(ZoneAssignWindowTest, ApplyGivesTheWholeBatchTheZone) {
     EXPECT_EQ(g_shift_zone_assign_active, 0);
     EXPECT_GE(fake_window(main_window)->invalidations, 1);
 
-    std::vector<StationZoneAssignment> a = station_zone_assignments(g_grid.station_count);
+    std::vector<StationZoneAssignment> a = station_zone_assignments(&g_grid);
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(a[0].station, 0);
     EXPECT_EQ(a[2].zone_id, 999);
@@ -139,7 +139,7 @@ TEST_F(ZoneAssignWindowTest, ZoneTextRules) {
     fake_click(w, ID_ZONE_ASSIGN_APPLY);
     EXPECT_STREQ(g_status, "Assigned 1 station(s) to zone 67: outside_forecast_zone");
     // The standard name is what the hover popup shows afterwards.
-    EXPECT_STREQ(station_zone_name_for_display(0), "outside_forecast_zone");
+    EXPECT_STREQ(station_zone_name_for_display(&g_grid, 0), "outside_forecast_zone");
 }
 
 TEST_F(ZoneAssignWindowTest, EnteredNameIsKeptAndCut) {
@@ -148,7 +148,7 @@ TEST_F(ZoneAssignWindowTest, EnteredNameIsKeptAndCut) {
     fake_type(w, ID_ZONE_ASSIGN_ID_EDIT, "5");
     fake_type(w, ID_ZONE_ASSIGN_NAME_EDIT, long_name);
     fake_click(w, ID_ZONE_ASSIGN_APPLY);
-    EXPECT_EQ(std::string(station_zone_name_for_display(1)), std::string(95, 'n'));
+    EXPECT_EQ(std::string(station_zone_name_for_display(&g_grid, 1)), std::string(95, 'n'));
     EXPECT_EQ(std::string(g_status), "Assigned 1 station(s) to zone 5: " + std::string(95, 'n'));
     EXPECT_EQ(g_grid.station_zone[1], 5);
 }
@@ -160,7 +160,7 @@ TEST_F(ZoneAssignWindowTest, CancelAndCloseBox) {
     EXPECT_FALSE(plat_window_exists(w));
     EXPECT_EQ(g_shift_zone_assign_count, 0);
     EXPECT_EQ(g_grid.station_zone[0], 12);
-    EXPECT_EQ(station_zone_override_id(0), 0);
+    EXPECT_EQ(station_zone_override_id(&g_grid, 0), 0);
 
     w = open_for({2});
     fake_close(w);

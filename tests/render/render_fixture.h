@@ -53,7 +53,7 @@ struct RenderWorld : TestGrid {
         services.shift_key_down = [] { return plat_key_is_down(PLAT_VK_SHIFT); };
         driver_install_hosts(services);
         g_scene_host.node_tune_view = nullptr;
-        g_station_zone_override_initialized = 0;
+        g_grid.zone_overrides = StationZoneOverrides{};
     }
 
     size_t idx(int x, int y) const { return (size_t)y * nx + x; }

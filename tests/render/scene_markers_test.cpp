@@ -47,7 +47,7 @@ TEST(CoastMarkers, PeakLiveAndZoneMaximum) {
     EXPECT_EQ(marker_fills(zone), (std::vector<uint32_t>{0xffe600, 0xffe600}));   // zone 5 at 0.8 m, no zone 67
 
     // An assigned zone counts instead of the grid's.
-    station_zone_override_set(3, 5, "");
+    station_zone_override_set(&g_grid, 3, 5, "");
     FakeCanvas assigned(1280, 760, true);
     draw_coast_height_markers(&assigned);
     EXPECT_EQ(marker_fills(assigned).size(), 3u);

@@ -58,7 +58,7 @@ TEST(HoverPopup, LinesOfTheHoveredStation) {
 
     // Shift held, an assigned zone and the zone-maximum mode add to the lines.
     g_fake.keys_down.insert(PLAT_VK_SHIFT);
-    station_zone_override_set(1, 3, "");
+    station_zone_override_set(&g_grid, 1, 3, "");
     g_coast_marker_use_zone_max = 1;
     w.station_peak[0] = 0.25f;
     w.station_arrival[s] = 75;

@@ -339,12 +339,11 @@ protected:
         // Three stations on a 10 x 5 grid: the second has no cell.
         g_grid = grid_fixture::load_test_grid(10, 5, grid_fixture::uniform_depths(10, 5, 100.0f),
                                               {{grid_fixture::cell(10, 3, 2), 5}, {-1, 6}, {grid_fixture::cell(10, 9, 4), 70}});
-        station_zone_override_init();
-        for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) station_zone_override_set(i, -1, "");
+        for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) station_zone_override_set(&g_grid, i, -1, "");
         fake_click(window, IDC_SET_TAB_PRESET);
     }
     void TearDown() override {
-        for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) station_zone_override_set(i, -1, "");
+        for (int i = 0; i < STATION_ZONE_OVERRIDE_CAPACITY; i++) station_zone_override_set(&g_grid, i, -1, "");
         free_grid_data(&g_grid);
         SettingsWindowTest::TearDown();
     }
@@ -378,9 +377,9 @@ TEST_F(PresetPageTest, ExportWithNoAssignmentsWritesOnlyTheHeader) {
 }
 
 TEST_F(PresetPageTest, ExportWritesAssignedStationsInOrderWithQuotedNames) {
-    station_zone_override_set(2, 70, "Busan \"east\" coast");
-    station_zone_override_set(1, 12, "");
-    station_zone_override_set(0, 5, "\xE6\x9D\xB1\xE4\xBA\xAC");   // a UTF-8 name, as typed
+    station_zone_override_set(&g_grid, 2, 70, "Busan \"east\" coast");
+    station_zone_override_set(&g_grid, 1, 12, "");
+    station_zone_override_set(&g_grid, 0, 5, "\xE6\x9D\xB1\xE4\xBA\xAC");   // a UTF-8 name, as typed
     settings_refresh();
     EXPECT_NE(text_of(IDC_SET_PRESET_SUMMARY).find("zone edits 3"), std::string::npos)
         << text_of(IDC_SET_PRESET_SUMMARY);
