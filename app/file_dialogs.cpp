@@ -4,7 +4,7 @@
 #include "app/file_dialogs.h"
 
 #include "core/gauges.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "driver/driver.h"
 #include "driver/presets.h"
 #include "render/max_wave_image.h"

@@ -17,7 +17,7 @@
 #include "driver/driver.h"
 #include "core/sim.h"
 #include "core/sources.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "quickff/editor.h"
 #include "quickff/figure_export.h"
 #include "quickff/placement.h"

@@ -17,7 +17,7 @@
 #include "driver/driver.h"
 #include "app/zone_assign_window.h"
 #include "core/grid.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "core/zone_overrides.h"
 #include "quickff/placement.h"
 #include "render/scene.h"

@@ -13,7 +13,7 @@
 #include "driver/driver.h"
 #include "settings/settings_window.h"
 #include "app/startup.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "quickff/editor.h"
 #include "render/viewport.h"
 

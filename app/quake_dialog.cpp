@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "core/grid.h"
 #include "core/projection.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "driver/driver.h"
 #include "quake/request.h"
 

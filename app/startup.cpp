@@ -15,7 +15,7 @@
 #include "settings/settings_window.h"
 #include "core/grid.h"
 #include "core/sim.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "driver/driver.h"
 #include "driver/hosts.h"
 #include "driver/presets.h"

@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "settings/settings_window.h"
 #include "core/grid.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "core/zone_overrides.h"
 #include "core/zones.h"
 #include "render/time_series.h"

@@ -9,7 +9,7 @@
 
 #include "core/run.h"
 #include "core/sources.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "driver/driver.h"
 #include "render/scene.h"
 #include "report/report_host.h"

@@ -3,7 +3,7 @@
  */
 #include "driver/presets.h"
 
-#include "core/status.h"
+#include "platform/status.h"
 #include "render/scene.h"
 #include "render/viewport.h"
 

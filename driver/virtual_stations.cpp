@@ -5,7 +5,7 @@
 
 #include "core/grid.h"
 #include "core/run.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "report/observation_catalogue.h"
 #include "report/report_link.h"
 

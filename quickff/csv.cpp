@@ -11,7 +11,7 @@
 
 #include "core/atomic_file.h"
 #include "core/input_file.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "quickff/grid.h"
 #include "source/fault.h"
 

@@ -15,7 +15,7 @@
  */
 #include "quickff/editor.h"
 
-#include "core/status.h"
+#include "platform/status.h"
 #include "quickff/csv.h"
 #include "quickff/grid.h"
 #include "quickff/placement.h"

@@ -5,7 +5,7 @@
 
 #include "core/grid.h"
 #include "core/sim.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "render/colors.h"
 #include "render/png.h"
 #include "render/scene.h"

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "core/status.h"
+#include "platform/status.h"
 
 static constexpr size_t TEXT_LINE_MAX_UTF16 = 1024;
 static constexpr size_t TEXT_WRAPPED_MAX_UTF16 = 2048;

@@ -15,7 +15,7 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/stations.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "core/zones.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
  */
 #include "settings/settings_window.h"
 
-#include "core/status.h"
+#include "platform/status.h"
 #include "settings/color_settings.h"
 
 #include <cstdio>

@@ -12,7 +12,7 @@
 
 #include "core/sim.h"
 #include "core/sources.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "driver/driver.h"
 #include "render/scene.h"
 #include "render/viewport.h"

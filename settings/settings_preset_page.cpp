@@ -10,7 +10,7 @@
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/stations.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "core/zone_overrides.h"
 #include "render/scene.h"
 #include "source/fault.h"

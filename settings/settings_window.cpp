@@ -4,7 +4,7 @@
  */
 #include "settings/settings_window.h"
 
-#include "core/status.h"
+#include "platform/status.h"
 
 #include <cerrno>
 #include <cstdarg>

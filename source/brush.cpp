@@ -12,7 +12,7 @@
 #include "core/float_math.h"
 #include "core/grid.h"
 #include "core/sim.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "source/fault.h"
 #include "source/strike_slip_segment.h"
 

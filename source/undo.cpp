@@ -3,7 +3,7 @@
  */
 #include "source/undo.h"
 
-#include "core/status.h"
+#include "platform/status.h"
 #include "source/brush.h"
 #include "source/fault.h"
 #include "source/node_tune.h"

@@ -2,7 +2,7 @@
 #include "app/startup.h"
 
 #include "core/sources.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "source/source_host.h"
 #include "tests/core/grid_fixture.h"

@@ -7,7 +7,7 @@
 #include "app/quake_dialog.h"
 
 #include "core/projection.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "tests/app/main_window_fixture.h"
 
 #include <cstdio>

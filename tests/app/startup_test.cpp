@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "core/grid.h"
 #include "core/sim.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "driver/driver.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"

@@ -7,7 +7,7 @@
 
 #include "app/main_window.h"
 #include "core/grid.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "core/zone_overrides.h"
 #include "core/zones.h"
 #include "platform/fake/fake_platform.h"

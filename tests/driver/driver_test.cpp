@@ -12,7 +12,7 @@
 #include "core/projection.h"
 #include "core/sim.h"
 #include "core/sources.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "source/brush.h"
 #include "source/fault.h"

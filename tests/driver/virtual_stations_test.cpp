@@ -6,7 +6,7 @@
 #include "core/masks.h"
 #include "core/projection.h"
 #include "core/run.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "report/observation_catalogue.h"
 #include "report/observation_mapping.h"
 #include "report/report_link.h"

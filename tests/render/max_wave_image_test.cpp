@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "core/status.h"
+#include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "render/colors.h"
 #include "app/file_dialogs.h"

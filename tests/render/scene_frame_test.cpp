@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/sources.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"
 #include "render_fixture.h"

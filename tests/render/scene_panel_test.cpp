@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/sim.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"
 #include "render_fixture.h"

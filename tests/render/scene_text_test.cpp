@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/status.h"
+#include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"
 

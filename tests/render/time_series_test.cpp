@@ -5,7 +5,7 @@
  */
 #include "render/time_series.h"
 
-#include "core/status.h"
+#include "platform/status.h"
 #include "tests/render/render_fixture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/sim.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "driver/driver.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"

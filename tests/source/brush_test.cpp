@@ -1,7 +1,7 @@
 // Brush discs, the drag segment's delays and strike smoothing, and the stroke sequence.
 #include "source_fixture.h"
 
-#include "core/status.h"
+#include "platform/status.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Node tune mode: selection, picking, the box, the key table and the edits.
 #include "source/node_tune.h"
 
-#include "core/status.h"
+#include "platform/status.h"
 #include "platform/platform.h"
 #include "source/source_host.h"
 #include "source_fixture.h"

@@ -1,7 +1,7 @@
 // Preset files: the exact format, the load rules, round trips and bad input.
 #include "source/preset.h"
 
-#include "core/status.h"
+#include "platform/status.h"
 #include "source/source_host.h"
 #include "source_fixture.h"
 

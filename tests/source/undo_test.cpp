@@ -1,7 +1,7 @@
 // The source undo stack: its bound, what a restore brings back, its texts.
 #include "source_fixture.h"
 
-#include "core/status.h"
+#include "platform/status.h"
 #include "source/source_host.h"
 
 #include <string>

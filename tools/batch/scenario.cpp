@@ -16,7 +16,7 @@
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/stations.h"
-#include "core/status.h"
+#include "platform/status.h"
 #include "driver/driver.h"
 #include "driver/hosts.h"
 #include "driver/presets.h"

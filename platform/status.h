@@ -3,9 +3,11 @@
  *
  * Every user-visible outcome is formatted into g_status by set_status (255 characters
  * plus the terminator; longer texts are cut). set_status does not repaint: the next
- * paint shows it. It lives at the bottom of the module stack so that every module
- * can report, and a listener (the scripted mode) can follow every change through
- * the status host, installed at start-up like the other modules' hosts.
+ * paint shows it. The line is the window's, one per process like the window, so it
+ * sits with the window-system interface that every module above the core may use: the
+ * editors and commands report in it, and a listener (the scripted mode) follows every
+ * change through the status host, installed at start-up like the other modules' hosts.
+ * The core never writes it; what a core function has to say, it returns.
  */
 #pragma once
 

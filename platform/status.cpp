@@ -1,7 +1,7 @@
 /*
- * Status line storage and formatting; see core/status.h.
+ * Status line storage and formatting; see platform/status.h.
  */
-#include "core/status.h"
+#include "platform/status.h"
 
 #include <cstdarg>
 #include <cstdio>
