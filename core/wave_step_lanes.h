@@ -20,11 +20,6 @@
  * Needs StepJob, finish_grid_cell and the step's constants from the including file.
  */
 
-// Coupling coefficient of the edges between cells of capped depths dc and dk, with the
-// operations of wave_limited_coupling_coefficient(wave_open_coupling_depth(dk, dc),
-// limit): both depths are already capped at 7000 m, the clamps and the limit are the
-// max and min of ordered values (none is ever a NaN), and the division is
-// wave_by_coupling_divisor's, which gives the quotient's bits for every coupling depth.
 template <class L>
 inline typename L::F by_coupling_divisor(typename L::F h) {
     const typename L::F r = L::set1(WAVE_COUPLING_DIVISOR_RECIPROCAL), d = L::set1(WAVE_COUPLING_DIVISOR);
@@ -32,11 +27,16 @@ inline typename L::F by_coupling_divisor(typename L::F h) {
     return L::fmadd(L::fnmadd(q, d, h), r, q);
 }
 
+// Coupling coefficient of the edges between cells of capped depths dc and dk, with the
+// operations of wave_limited_coupling_coefficient(wave_open_coupling_depth(dk, dc),
+// limit). Every capped depth lies in [1, 7000] m, so their product rounds to a value in
+// [1, 7000^2] (both ends exact) and its square root to one in [1, 7000]: the clamps of
+// wave_open_coupling_depth never change it and are left out. The limit is the min of
+// ordered values (never a NaN), and the division is wave_by_coupling_divisor's, which
+// gives the quotient's bits for every coupling depth.
 template <class L>
 inline typename L::F edge_coefficient(typename L::F dk, typename L::F dc, typename L::F limit) {
-    typename L::F h = L::sqrt(L::mul(dk, dc));
-    h = L::min(L::max(h, L::set1(1.0f)), L::set1(WAVE_MAX_COUPLING_DEPTH_M));
-    return L::min(by_coupling_divisor<L>(h), limit);
+    return L::min(by_coupling_divisor<L>(L::sqrt(L::mul(dk, dc))), limit);
 }
 
 // One of the eight neighbour terms of the flux sum: ((v - e) * w) * coefficient, with
@@ -90,8 +90,8 @@ size_t flux_span(const StepJob &j, size_t row, size_t px, size_t px_end, const f
         const M coast = coast_bit ? L::flag(f, coast_bit) : L::none();
         const F ghost = L::select(coast, e, L::mul(e, keep));
         const F dc = L::load(depth + c);
-        // wave_blocked_coupling_depth of a capped depth is the depth clamped below at 1 m
-        const F cb = L::min(by_coupling_divisor<L>(L::max(dc, L::set1(1.0f))), same);
+        // wave_blocked_coupling_depth of a capped depth is the depth itself
+        const F cb = L::min(by_coupling_divisor<L>(dc), same);
         F sum = zero;
         flux_term<L>(sum, f, 0, in + c - pw - 1, depth + c - pw - 1, true, e, ghost, cb, dc, before);
         flux_term<L>(sum, f, 1, in + c - pw, depth + c - pw, false, e, ghost, cb, dc, before);

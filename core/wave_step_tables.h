@@ -43,7 +43,7 @@ struct WaveStepTables {
     int height_decay;       // whether the sponge factors include the height decay
 
     uint16_t *flags;        // per padded cell
-    float *coupling_depth;  // per padded cell: the solver depth capped at 7000 m
+    float *coupling_depth;  // per padded cell: the solver depth capped at 7000 m (1 .. 7000)
     float *limit_row;       // per padded row: coefficient limit of an edge within the row
     float *limit_next;      // per padded row: limit of an edge to the next row (py + 1)
     float *shore_factor;    // per grid cell: offshore to shoreline-equivalent height
