@@ -14,6 +14,7 @@
 #include "core/wave_step_internal.h"
 #include "core/wave_step_pool.h"
 
+#include <cassert>
 #include <cstdlib>
 
 namespace {
@@ -44,6 +45,8 @@ void build_rows(void *context, int worker, int workers) {
                 job.walls[c] = solver_solid_at_or_outside(grid, sim, px, py);
                 if (job.walls[c]) sim->eta[c] = SIM_WALL_ETA_M;   // the reset's wall markers
                 tb->coupling_depth[c] = wave_min_depth(solver_depth_m(grid, sim, px, py));
+                // the vector kernels leave out clamps that depths in this range never reach
+                assert(tb->coupling_depth[c] >= 1.0f && tb->coupling_depth[c] <= WAVE_MAX_COUPLING_DEPTH_M);
                 continue;
             }
 
