@@ -14,6 +14,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/quake_dialog.h"
+#include "core/run.h"
 #include "driver/driver.h"
 #include "core/sim.h"
 #include "core/sources.h"
@@ -217,7 +218,7 @@ static AfterKey key_b(const KeyPress &) {
 
 static AfterKey key_clear_sources(const KeyPress &) {
     source_undo_push_or_warn("clear all sources");
-    driver_clear_sources();
+    driver_clear_sources(&g_run);
     return AfterKey::RefreshAndRepaint;
 }
 
@@ -238,7 +239,7 @@ static AfterKey key_double_buffer(const KeyPress &) {
 
 static AfterKey key_coast_guard(const KeyPress &) {
     driver_set_coast_guard_cells(!g_coast_guard_cells);
-    rebuild_mask_and_reset();
+    rebuild_mask_and_reset(&g_run, &g_grid);
     return AfterKey::RefreshAndRepaint;
 }
 
@@ -318,7 +319,7 @@ static AfterKey key_r(const KeyPress &k) {
         g_debug_key_armed = 0;
         return AfterKey::RefreshAndRepaint;
     }
-    reset_state_preserve_sources();
+    reset_state_preserve_sources(&g_run);
     return AfterKey::RefreshAndRepaint;
 }
 

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 
 #include "app/file_dialogs.h"
+#include "core/run.h"
 #include "driver/driver.h"
 #include "settings/settings_window.h"
 #include "app/startup.h"
@@ -147,11 +148,11 @@ static void on_command(PlatWindow window, int id) {
         main_window_after_command(window, true, true);
         break;
     case ID_BTN_RESET:
-        reset_state_preserve_sources();
+        reset_state_preserve_sources(&g_run);
         main_window_after_command(window, true, true);
         break;
     case ID_BTN_CLEAR_SOURCES:
-        driver_clear_sources();
+        driver_clear_sources(&g_run);
         main_window_after_command(window, true, true);
         break;
     case ID_BTN_LOAD_SOURCES:

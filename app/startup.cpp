@@ -16,6 +16,7 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "platform/status.h"
+#include "core/run.h"
 #include "driver/driver.h"
 #include "driver/hosts.h"
 #include "driver/presets.h"
@@ -450,7 +451,7 @@ int tsunami_gui_main(int argc, char **argv) {
     // without the gauges asked for would look complete.
     if (!args.gauges.empty()) {
         std::string error;
-        if (!driver_load_gauges(args.gauges, &error)) {
+        if (!driver_load_gauges(&g_run, args.gauges, &error)) {
             startup_error_box(error.c_str());
             scene_free_pixel_buffers();
             driver_stop();

@@ -19,6 +19,7 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "core/run.h"
 #include "driver/driver.h"
 #include "driver/hosts.h"
 #include "driver/startup.h"
@@ -78,7 +79,7 @@ bool set_up() {
 }
 
 void restart() {
-    reset_state_preserve_sources();
+    reset_state_preserve_sources(&g_run);
     g_running = 1;
 }
 
@@ -103,7 +104,7 @@ void BM_batch_step(benchmark::State &state) {
             state.ResumeTiming();
             start = std::chrono::steady_clock::now();
         }
-        advance_one_step();
+        advance_one_step(&g_run);
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cells = (double)g_sim.padded_cells * (double)state.iterations();

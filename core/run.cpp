@@ -6,7 +6,7 @@
 #include "core/stations.h"
 
 static TsunamiGrid g_program_grid;
-ScenarioRun g_run{&g_program_grid, TsunamiSim{}, SourceList{}, FaultSettings{}, 0};
+ScenarioRun g_run{.grid = &g_program_grid};
 TsunamiGrid &g_grid = g_program_grid;
 TsunamiSim &g_sim = g_run.sim;
 SourceList &g_sources = g_run.sources;
@@ -20,4 +20,6 @@ void scenario_run_step(ScenarioRun *run) {
 void scenario_run_free(ScenarioRun *run) {
     source_list_free(&run->sources);
     free_simulation(&run->sim);
+    time_series_set_free(&run->time_series);
+    run->gauges = GaugeSet{};
 }

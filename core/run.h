@@ -1,7 +1,8 @@
 /*
  * One scenario run as a value: the simulation with its settings and statistics, the
- * source list, the fault settings the source builders read, the model clock and the
- * next placed fault id, over a grid that many runs may share.
+ * source list, the fault settings the source builders read, the model clock, the next
+ * placed fault id and what is recorded through the run (station time series and
+ * gauges), over a grid that many runs may share.
  *
  * A run owns everything in it except the grid, which it only reads while it steps (the
  * masks change between runs or between steps of the desktop program's one run, never
@@ -11,14 +12,17 @@
  *
  * The desktop program and the batch runner hold one run, g_run, over the program's grid;
  * g_grid, g_sim, g_sources, g_fault_settings (and the fault settings' names of
- * source/fault.h) and g_time_s are the program's references into it.
+ * source/fault.h), g_time_s, g_gauges and the recorder names of render/time_series.h
+ * are the program's references into it.
  */
 #pragma once
 
 #include "core/fault_settings.h"
+#include "core/gauges.h"
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "core/time_series.h"
 
 constexpr int RUN_STEP_S = 15;   // model seconds of one step
 constexpr int RUN_FIRST_QUICK_FF_FAULT_ID = 9000;   // the fault id of a run's first grid placement
@@ -32,6 +36,8 @@ struct ScenarioRun {
     // Fault id the next finite-fault grid placement takes: never lowered, and moved
     // above every fault id of the sources when a placement starts.
     int next_quick_ff_fault_id = RUN_FIRST_QUICK_FF_FAULT_ID;
+    TimeSeriesSet time_series;           // the stations picked for recording and their samples
+    GaugeSet gauges;                     // gauges: t = 0 at every restart, one sample after every step
 };
 
 // The program's run, over the program's grid (g_grid).
@@ -41,5 +47,6 @@ extern ScenarioRun g_run;
 // statistics at the new time. Reads the grid, writes only the run.
 void scenario_run_step(ScenarioRun *run);
 
-// Releases the run's sources and simulation; the grid is the caller's, the settings stay.
+// Releases the run's sources, simulation, recorders and gauges; the grid is the
+// caller's, the settings stay.
 void scenario_run_free(ScenarioRun *run);

@@ -38,7 +38,7 @@ int &g_steps_per_frame = g_driver_state.steps_per_frame;
 int &g_qorva_transmit_mode = g_driver_state.qorva_transmit_mode;
 int &g_transmit_repaint_counter = g_driver_state.transmit_repaint_counter;
 int &g_coast_guard_cells = g_driver_state.coast_guard_cells;
-GaugeSet g_gauges;
+GaugeSet &g_gauges = g_run.gauges;
 
 void driver_settings_reset() {
     g_driver_state = DriverState{};
@@ -65,58 +65,71 @@ int driver_set_coast_guard_cells(int cells) {
     return g_coast_guard_cells;
 }
 
-// The program's report link ticks on the program's run; a packet that went out is
-// said on the status line.
-static void report_link_tick() {
-    std::string message;
-    qorva_export_tick(&g_run, &g_report_link, &message);
-    if (!message.empty()) set_status("%s", message.c_str());
-}
-
 static const char *const SAVE_FAILED_FORMAT = "Failed to save station CSV and forecast-zone CSV: %s";
 
-static void apply_transmit_only_cap() {
-    g_time_s = TRANSMIT_ONLY_LIMIT_S;
-    g_running = 0;
-    set_status("QORVA transmit-only simulation limit reached: %dh. Model stopped; pending observation reports keep "
-               "using wall-clock 1x.",
-               TRANSMIT_ONLY_LIMIT_S / 3600);
+// The status lines of a step: to *message when the caller takes them, else shown.
+static void step_message(std::string *message, const std::string &lines) {
+    if (message)
+        *message += lines;
+    else
+        time_series_show_messages(lines);
 }
 
-bool advance_one_step() {
+// The program's report link ticks on the run; a packet that went out is said on the
+// status line, or added to *message when the caller takes the step's lines.
+static void report_link_tick(const ScenarioRun *run, std::string *message = nullptr) {
+    std::string text;
+    qorva_export_tick(run, &g_report_link, &text);
+    if (!text.empty()) step_message(message, text + "\n");
+}
+
+static void apply_transmit_only_cap(ScenarioRun *run, std::string *message) {
+    run->time_s = TRANSMIT_ONLY_LIMIT_S;
+    g_running = 0;
+    char text[STATUS_CAPACITY];
+    snprintf(text, sizeof text,
+             "QORVA transmit-only simulation limit reached: %dh. Model stopped; pending observation reports keep "
+             "using wall-clock 1x.\n",
+             TRANSMIT_ONLY_LIMIT_S / 3600);
+    step_message(message, text);
+}
+
+bool advance_one_step(ScenarioRun *run, std::string *message) {
     if (g_qorva_transmit_mode) {
-        if (g_time_s >= TRANSMIT_ONLY_LIMIT_S) {
-            apply_transmit_only_cap();
+        if (run->time_s >= TRANSMIT_ONLY_LIMIT_S) {
+            apply_transmit_only_cap(run, message);
             return false;
         }
-        if (g_time_s > TRANSMIT_ONLY_LIMIT_S - MODEL_STEP_S) {
-            apply_transmit_only_cap();
+        if (run->time_s > TRANSMIT_ONLY_LIMIT_S - MODEL_STEP_S) {
+            apply_transmit_only_cap(run, message);
             return false;
         }
     }
-    qorva_realtime_start_if_needed(&g_run, &g_report_link);
+    qorva_realtime_start_if_needed(run, &g_report_link);
 
-    scenario_run_step(&g_run);
-    time_series_record_current(g_time_s);
-    gauges_record(&g_gauges, &g_sim, g_time_s);
-    report_link_tick();
+    scenario_run_step(run);
+    std::string recorded;
+    time_series_set_record(&run->time_series, run->grid, &run->sim, run->time_s, &recorded);
+    if (!recorded.empty()) step_message(message, recorded);
+    gauges_record(&run->gauges, &run->sim, run->time_s);
+    report_link_tick(run, message);
 
-    if (g_qorva_transmit_mode && g_time_s >= TRANSMIT_ONLY_LIMIT_S) apply_transmit_only_cap();
+    if (g_qorva_transmit_mode && run->time_s >= TRANSMIT_ONLY_LIMIT_S) apply_transmit_only_cap(run, message);
     return true;
 }
 
-bool driver_load_gauges(const std::filesystem::path &path, std::string *error) {
+bool driver_load_gauges(ScenarioRun *run, const std::filesystem::path &path, std::string *error) {
     std::vector<Gauge> gauges;
-    if (!gauges_load_file(path, &g_grid, &gauges, error)) return false;
-    g_gauges.gauges = std::move(gauges);
-    gauges_restart(&g_gauges, &g_sim, g_time_s);
+    if (!gauges_load_file(path, run->grid, &gauges, error)) return false;
+    run->gauges.gauges = std::move(gauges);
+    gauges_restart(&run->gauges, &run->sim, run->time_s);
     return true;
 }
 
 bool driver_timer_tick() {
-    report_link_tick();
+    report_link_tick(&g_run);
     if (!g_running) return false;
-    for (int i = 0; i < g_steps_per_frame; ++i) advance_one_step();
+    for (int i = 0; i < g_steps_per_frame; ++i) advance_one_step(&g_run);
     if (!g_qorva_transmit_mode) return true;
     if (++g_transmit_repaint_counter > TRANSMIT_REPAINT_EVERY_TICKS - 1) {
         g_transmit_repaint_counter = 0;
@@ -143,7 +156,7 @@ void driver_toggle_run_pause(bool from_button) {
 }
 
 void driver_step() {
-    if (advance_one_step()) {
+    if (advance_one_step(&g_run)) {
         set_status("Advanced one step.");
         return;
     }
@@ -153,19 +166,21 @@ void driver_step() {
 }
 
 // Everything of a restart except its status line.
-static void restart_with_sources() {
-    source_list_normalize_slips(&g_sources);
-    reset_simulation(&g_grid, &g_sim);
-    apply_sources_to_simulation(&g_grid, &g_sim, &g_sources);
-    g_time_s = 0;
+static void restart_with_sources(ScenarioRun *run) {
+    source_list_normalize_slips(&run->sources);
+    reset_simulation(run->grid, &run->sim);
+    apply_sources_to_simulation(run->grid, &run->sim, &run->sources);
+    run->time_s = 0;
     qorva_reset_export_state(&g_report_link);
-    time_series_reset();   // every recorder empty (storage kept), then time 0
-    gauges_restart(&g_gauges, &g_sim, 0);
+    std::string recorded;   // every recorder empty (storage kept), then time 0
+    time_series_set_restart(&run->time_series, run->grid, &run->sim, &recorded);
+    time_series_show_messages(recorded);
+    gauges_restart(&run->gauges, &run->sim, 0);
 }
 
-void reset_state_preserve_sources() {
-    restart_with_sources();
-    set_status("Reset. %zu source point(s) preserved.", g_sources.count);
+void reset_state_preserve_sources(ScenarioRun *run) {
+    restart_with_sources(run);
+    set_status("Reset. %zu source point(s) preserved.", run->sources.count);
 }
 
 static bool source_is_blocked(const TsunamiGrid *grid, const SourcePoint &p) {
@@ -180,17 +195,17 @@ size_t count_blocked_sources(const TsunamiGrid *grid, const SourceList *list) {
     return blocked;
 }
 
-void rebuild_mask_and_reset() {
-    rebuild_solid_mask(&g_grid, g_coast_guard_cells);
-    restart_with_sources();
+void rebuild_mask_and_reset(ScenarioRun *run, TsunamiGrid *grid) {
+    rebuild_solid_mask(grid, g_coast_guard_cells);
+    restart_with_sources(run);
     set_status("Coast guard = %d cell(s). Reset. %zu source point(s) are now blocked/ignored.", g_coast_guard_cells,
-               count_blocked_sources(&g_grid, &g_sources));
+               count_blocked_sources(run->grid, &run->sources));
 }
 
-void driver_clear_sources() {
-    source_list_clear(&g_sources);
+void driver_clear_sources(ScenarioRun *run) {
+    source_list_clear(&run->sources);
     source_editing_state_clear();
-    reset_state_preserve_sources();
+    reset_state_preserve_sources(run);
     set_status("Cleared all source points and reset rupture delay cursor.");
 }
 
@@ -239,7 +254,7 @@ bool load_source_csv_file(const std::filesystem::path &path, SourceCsvLoad *outc
     outcome->skipped_lines = report.skipped_lines;
     outcome->blocked_nodes = blocked;
     source_list_free(&read);
-    reset_state_preserve_sources();
+    reset_state_preserve_sources(&g_run);
 
     std::string notes;
     char text[512];
@@ -262,7 +277,7 @@ void driver_add_source_cells(const std::vector<QuakeSourceCell> &cells, const st
     source_undo_push_or_warn("earthquake");
     for (const QuakeSourceCell &c : cells) source_list_append(&g_sources, c.grid_x, c.grid_y, c.height_m, c.delay_s);
     stamp_loaded_sources(before);
-    reset_state_preserve_sources();
+    reset_state_preserve_sources(&g_run);
     set_status("%s", status_text.c_str());
 }
 

@@ -25,6 +25,7 @@
 struct TsunamiGrid;
 struct SourceList;
 struct GaugeSet;
+struct ScenarioRun;
 struct QuakeSourceCell;
 
 constexpr int MODEL_STEP_S = 15;
@@ -53,7 +54,7 @@ extern int &g_steps_per_frame;           // steps per timer tick, 1..100
 extern int &g_qorva_transmit_mode;       // cap at 60 h and thin out repaints
 extern int &g_transmit_repaint_counter;  // ticks since the last repaint in transmit-only mode
 extern int &g_coast_guard_cells;         // coast-guard setting handed to every mask rebuild (0 or 1)
-extern GaugeSet g_gauges;               // --gauges: recorded at every restart (t = 0) and after every step
+extern GaugeSet &g_gauges;              // --gauges: the gauges of g_run
 
 // Everything above back to its start value (a fresh DriverState, the clock at 0).
 void driver_settings_reset();
@@ -67,26 +68,34 @@ int driver_set_steps_per_frame(int steps);
 // 0 or 1 (any non-zero value is 1); the caller rebuilds the masks.
 int driver_set_coast_guard_cells(int cells);
 
-// One model step with the station statistics and reports that hang on it. Returns
-// false when the transmit-only cap stopped the model instead of stepping.
-bool advance_one_step();
+// One model step of run with what is recorded through it (station statistics, time
+// series, gauges) and the reports that hang on it. Returns false when the transmit-only
+// cap stopped the model instead of stepping. The step's status lines (the cap, a
+// recorder out of memory) go to *message, one per line, when it is given, and to the
+// status line when it is not.
+bool advance_one_step(ScenarioRun *run, std::string *message = nullptr);
 
-// Replaces the gauges by those of a gauge file (core/gauges.h) placed on g_grid and
-// records the current model time. False, with every refusal in *error, changes nothing.
-bool driver_load_gauges(const std::filesystem::path &path, std::string *error);
+// Replaces the run's gauges by those of a gauge file (core/gauges.h) placed on its grid
+// and records the current model time. False, with every refusal in *error, changes
+// nothing.
+bool driver_load_gauges(ScenarioRun *run, const std::filesystem::path &path, std::string *error);
 
-// Timer 1 of the main window. Returns whether the window should be repainted.
+// Timer 1 of the main window (steps g_run). Returns whether the window should be
+// repainted.
 bool driver_timer_tick();
 
 // Run/Pause from the panel button (from_button) or the Space key.
 void driver_toggle_run_pause(bool from_button);
-// Step command (button and N key): one step and its status line.
+// Step command (button and N key): one step of g_run and its status line.
 void driver_step();
 
-void reset_state_preserve_sources();
-void rebuild_mask_and_reset();
+// Restarts the run at 0 with its sources re-applied, its recorders and gauges at t = 0.
+void reset_state_preserve_sources(ScenarioRun *run);
+// Rebuilds the solid mask of grid, the run's grid, with the coast-guard setting (no
+// other run may step on it meanwhile), then restarts the run.
+void rebuild_mask_and_reset(ScenarioRun *run, TsunamiGrid *grid);
 // Clear sources (panel button; the C key pushes its undo snapshot first).
-void driver_clear_sources();
+void driver_clear_sources(ScenarioRun *run);
 
 // Source nodes that a reset leaves out: outside the grid or on a solid cell.
 size_t count_blocked_sources(const TsunamiGrid *grid, const SourceList *list);

@@ -57,14 +57,6 @@ void node_tune_view(SceneNodeTuneView *out) {
     out->box_cur_y = g_node_tune_box_cur_y;
 }
 
-// The driver restarts the program's run, the only one the editors and the desktop's
-// commands change.
-void restart_program_run(ScenarioRun *run) {
-    assert(run == &g_run);
-    (void)run;
-    reset_state_preserve_sources();
-}
-
 }  // namespace
 
 void driver_install_hosts(const ProgramServices &services) {
@@ -72,7 +64,7 @@ void driver_install_hosts(const ProgramServices &services) {
     g_status_host.status_changed = services.status_changed;
 
     g_source_host = SourceHost{};
-    g_source_host.restart_run = restart_program_run;
+    g_source_host.restart_run = reset_state_preserve_sources;
     g_source_host.warning_beep = services.warning_beep;
     g_source_host.error_beep = services.error_beep;
 

@@ -129,8 +129,7 @@ bool driver_start(const StartupOptions &options, std::string *error, StartupFail
 }
 
 void driver_stop() {
-    time_series_free();   // the recorders name stations of this grid
-    g_gauges = GaugeSet{};  // and the gauges its cells
+    time_series_free();   // the recorders name stations of this grid, the gauges its cells
     scenario_run_free(&g_run);
     free_grid_data(&g_grid);
 }

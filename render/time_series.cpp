@@ -1,9 +1,6 @@
 /*
- * Time-series recorders, their files and the export command; see render/time_series.h.
- *
- * The recorder arrays are plain malloc'd arrays that start at a fixed size and double:
- * a growth that fails leaves the old array and its samples as they were, so a full
- * memory stops recording for one station but never loses what it already holds.
+ * The program's time-series stations, the files of a recorder set and the export
+ * command; see render/time_series.h.
  *
  * The file texts are built in memory first and written in one piece through an
  * atomic file, so every byte of a CSV or SVG either reaches the disk with the close
@@ -13,6 +10,7 @@
 
 #include "core/atomic_file.h"
 #include "core/grid.h"
+#include "core/run.h"
 #include "core/sim.h"
 #include "core/stations.h"
 #include "platform/status.h"
@@ -24,9 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 
-TimeSeriesRecorder *g_ts_recorders = nullptr;
-size_t g_ts_rec_count = 0;
-size_t g_ts_rec_capacity = 0;
+TimeSeriesRecorder *&g_ts_recorders = g_run.time_series.recorders;
+size_t &g_ts_rec_count = g_run.time_series.count;
+size_t &g_ts_rec_capacity = g_run.time_series.capacity;
 int g_ts_station_i = -1;
 
 // ---------------------------------------------------------------------------
@@ -36,139 +34,58 @@ int g_ts_station_i = -1;
 int get_station_info(int station, int *grid_x, int *grid_y, int *sample_x, int *sample_y,
                      int *station_id, float *live_level_m, float *positive_rise_m, float *peak_m,
                      int *arrival_s) {
-    const TsunamiGrid *grid = &g_grid;
-    if (station < 0 || (uint32_t)station >= grid->station_count) return 0;
-    if (!station_is_enabled(grid, station) || !grid->station_cell) return 0;
-    int64_t cells = (int64_t)grid_cell_count(grid);
-    int64_t cell = grid->station_cell[station];
-    if (cell < 0 || cell >= cells) return 0;
-    int64_t sample = cell;
-    if (grid->station_sample_cell) {
-        int64_t s = grid->station_sample_cell[station];
-        if (s >= 0 && s < cells) sample = s;
-    }
-    const TsunamiSim *sim = &g_sim;
-    bool sim_has_station = sim->nx == grid->nx && sim->ny == grid->ny;
-    float live = station_observed_height_m(grid, sim, station);
-    if (grid_x) *grid_x = (int)(cell % grid->nx);
-    if (grid_y) *grid_y = (int)(cell / grid->nx);
-    if (sample_x) *sample_x = (int)(sample % grid->nx);
-    if (sample_y) *sample_y = (int)(sample / grid->nx);
-    if (station_id) *station_id = grid->station_zone ? grid->station_zone[station] : 0;
-    if (live_level_m) *live_level_m = live;
-    if (positive_rise_m) *positive_rise_m = live > 0.0f ? live : 0.0f;
-    if (peak_m) *peak_m = sim_has_station && sim->station_peak ? sim->station_peak[station] : 0.0f;
-    if (arrival_s) *arrival_s = sim_has_station && sim->station_arrival ? sim->station_arrival[station] : 0;
+    StationReading r;
+    if (!station_reading(g_run.grid, &g_run.sim, station, &r)) return 0;
+    if (grid_x) *grid_x = r.grid_x;
+    if (grid_y) *grid_y = r.grid_y;
+    if (sample_x) *sample_x = r.sample_x;
+    if (sample_y) *sample_y = r.sample_y;
+    if (station_id) *station_id = r.station_id;
+    if (live_level_m) *live_level_m = r.live_level_m;
+    if (positive_rise_m) *positive_rise_m = r.positive_rise_m;
+    if (peak_m) *peak_m = r.peak_m;
+    if (arrival_s) *arrival_s = r.arrival_s;
     return 1;
 }
 
 // ---------------------------------------------------------------------------
-// Recorders
+// The program's run
 // ---------------------------------------------------------------------------
 
-static TimeSeriesRecorder *find_recorder(int station) {
-    for (size_t i = 0; i < g_ts_rec_count; i++)
-        if (g_ts_recorders[i].station == station) return &g_ts_recorders[i];
-    return nullptr;
-}
-
-// Room for one more recorder; false (nothing changed) when memory ran out.
-static bool reserve_recorder() {
-    if (g_ts_rec_count < g_ts_rec_capacity) return true;
-    size_t capacity = g_ts_rec_capacity ? g_ts_rec_capacity * 2 : TIME_SERIES_RECORDERS_START;
-    if (capacity > SIZE_MAX / sizeof(TimeSeriesRecorder)) return false;
-    void *grown = realloc(g_ts_recorders, capacity * sizeof(TimeSeriesRecorder));
-    if (!grown) return false;
-    g_ts_recorders = (TimeSeriesRecorder *)grown;
-    g_ts_rec_capacity = capacity;
-    return true;
-}
-
-// Room for one more sample; false (old samples kept) when memory ran out.
-static bool reserve_sample(TimeSeriesRecorder *rec) {
-    if (rec->sample_count < rec->sample_capacity) return true;
-    size_t capacity = rec->sample_capacity ? rec->sample_capacity * 2 : TIME_SERIES_SAMPLES_START;
-    if (capacity > SIZE_MAX / sizeof(TimeSeriesSample)) return false;
-    void *grown = realloc(rec->samples, capacity * sizeof(TimeSeriesSample));
-    if (!grown) return false;
-    rec->samples = (TimeSeriesSample *)grown;
-    rec->sample_capacity = capacity;
-    return true;
-}
-
-static void record_one(TimeSeriesRecorder *rec, int time_s) {
-    float level = 0.0f, peak = 0.0f;
-    if (!get_station_info(rec->station, nullptr, nullptr, nullptr, nullptr, nullptr, &level, nullptr, &peak,
-                          nullptr))
-        return;
-    float rise = level > 0.0f ? level : 0.0f;
-    if (rec->sample_count > 0 && time_s == rec->last_time_s) {
-        // Same model time: the later reading replaces the earlier one, its time stays.
-        TimeSeriesSample &last = rec->samples[rec->sample_count - 1];
-        last.level_m = level;
-        last.positive_rise_m = rise;
-        last.peak_positive_rise_m = peak;
-        return;
+void time_series_show_messages(const std::string &message) {
+    size_t from = 0;
+    while (from < message.size()) {
+        size_t end = message.find('\n', from);
+        if (end == std::string::npos) end = message.size();
+        set_status("%s", message.substr(from, end - from).c_str());
+        from = end + 1;
     }
-    if (!reserve_sample(rec)) {
-        set_status("Time-series recorder ran out of memory. Recording stopped for station #%d.", rec->station + 1);
-        return;
-    }
-    rec->samples[rec->sample_count++] = TimeSeriesSample{time_s, level, rise, peak};
-    rec->last_time_s = time_s;
 }
 
 void time_series_record_current(int time_s) {
-    for (size_t i = 0; i < g_ts_rec_count; i++) record_one(&g_ts_recorders[i], time_s);
+    std::string message;
+    time_series_set_record(&g_run.time_series, g_run.grid, &g_run.sim, time_s, &message);
+    time_series_show_messages(message);
 }
 
 void time_series_reset() {
-    for (size_t i = 0; i < g_ts_rec_count; i++) {
-        g_ts_recorders[i].sample_count = 0;
-        g_ts_recorders[i].last_time_s = -1;
-    }
-    time_series_record_current(0);
+    std::string message;
+    time_series_set_restart(&g_run.time_series, g_run.grid, &g_run.sim, &message);
+    time_series_show_messages(message);
 }
 
 void time_series_free() {
-    for (size_t i = 0; i < g_ts_rec_count; i++) free(g_ts_recorders[i].samples);
-    free(g_ts_recorders);
-    g_ts_recorders = nullptr;
-    g_ts_rec_count = 0;
-    g_ts_rec_capacity = 0;
+    time_series_set_free(&g_run.time_series);
     g_ts_station_i = -1;
 }
 
 void time_series_add_station(int station, bool replace, int time_s) {
-    if (station < 0 || (uint32_t)station >= g_grid.station_count || !station_is_enabled(&g_grid, station)) return;
-    int station_id = 0;
-    if (!get_station_info(station, nullptr, nullptr, nullptr, nullptr, &station_id, nullptr, nullptr, nullptr,
-                          nullptr))
-        return;
-
-    if (replace) {
-        time_series_free();
-    } else if (find_recorder(station)) {
-        g_ts_station_i = station;
-        set_status("Station #%d is already selected. Multi selected: %zu station(s).", station + 1, g_ts_rec_count);
-        return;
-    }
-    if (!reserve_recorder()) {
-        set_status("Could not allocate another time-series station recorder.");
-        return;
-    }
-    TimeSeriesRecorder *rec = &g_ts_recorders[g_ts_rec_count++];
-    *rec = TimeSeriesRecorder{station, nullptr, 0, 0, -1};
-    g_ts_station_i = station;
-    record_one(rec, time_s);
-
-    const char *zone_name = forecast_zone_name_from_id(station_id);
-    if (replace)
-        set_status("Time-series station selected: #%d, station_id %d, %s. Recording starts at t=%d s.", station + 1,
-                   station_id, zone_name, time_s);
-    else
-        set_status("Added time-series station: #%d, station_id %d, %s. Multi selected: %zu station(s).",
-                   station + 1, station_id, zone_name, g_ts_rec_count);
+    std::string message;
+    TimeSeriesPick pick =
+        time_series_set_pick(&g_run.time_series, g_run.grid, &g_run.sim, station, replace, time_s, &message);
+    if (pick == TimeSeriesPick::Selected) g_ts_station_i = station;
+    else if (pick == TimeSeriesPick::Failed && replace) g_ts_station_i = -1;   // the pick emptied the set
+    time_series_show_messages(message);
 }
 
 // ---------------------------------------------------------------------------
@@ -233,18 +150,18 @@ static void appendf(std::string *out, const char *format, ...) {
     out->append(big.data(), (size_t)n);
 }
 
-TimeSeriesStationHeader time_series_station_header(const TimeSeriesRecorder *rec) {
+TimeSeriesStationHeader time_series_station_header(const TsunamiGrid *grid, const TimeSeriesRecorder *rec) {
     TimeSeriesStationHeader h;
     h.station_no = rec->station + 1;
-    int gx = 0, gy = 0, sx = 0, sy = 0, id = 0;
-    if (!get_station_info(rec->station, &gx, &gy, &sx, &sy, &id, nullptr, nullptr, nullptr, nullptr))
-        gx = gy = sx = sy = id = 0;
-    h.zone_id = id;
-    h.zone_name = forecast_zone_name_from_id(id);
-    h.grid_x = gx;
-    h.grid_y = gy;
-    h.sample_x = sx;
-    h.sample_y = sy;
+    // Only the station's cells and zone are read, never a wave field.
+    StationReading c;
+    if (!station_reading(grid, nullptr, rec->station, &c)) c = StationReading{};
+    h.zone_id = c.station_id;
+    h.zone_name = forecast_zone_name_from_id(c.station_id);
+    h.grid_x = c.grid_x;
+    h.grid_y = c.grid_y;
+    h.sample_x = c.sample_x;
+    h.sample_y = c.sample_y;
     return h;
 }
 
@@ -409,15 +326,17 @@ static int write_text_file(const std::string &path, const std::string &text, std
     return write_file_atomically(path, text.data(), text.size(), error) ? 1 : 0;
 }
 
-int write_time_series_csv_for_recorder(const std::string &path, const TimeSeriesRecorder *rec, std::string *error) {
+int write_time_series_csv_for_recorder(const std::string &path, const TsunamiGrid *grid, const TimeSeriesRecorder *rec,
+                                       std::string *error) {
     if (!recorder_has_samples(rec)) return 0;
-    std::string text = time_series_csv_text(time_series_station_header(rec), rec->samples, rec->sample_count);
+    std::string text = time_series_csv_text(time_series_station_header(grid, rec), rec->samples, rec->sample_count);
     return write_text_file(path, text, error);
 }
 
-int write_time_series_svg_for_recorder(const std::string &path, const TimeSeriesRecorder *rec, std::string *error) {
+int write_time_series_svg_for_recorder(const std::string &path, const TsunamiGrid *grid, const TimeSeriesRecorder *rec,
+                                       std::string *error) {
     if (!recorder_has_samples(rec)) return 0;
-    std::string text = time_series_svg_text(time_series_station_header(rec), rec->samples, rec->sample_count);
+    std::string text = time_series_svg_text(time_series_station_header(grid, rec), rec->samples, rec->sample_count);
     return write_text_file(path, text, error);
 }
 
@@ -432,8 +351,8 @@ static void note_error(std::string *errors, const std::string &line) {
 }
 
 // One file of a pair; false when its path was refused or the write failed.
-static bool write_pair_file(bool csv, bool path_ok, const std::string &path, const TimeSeriesRecorder *rec,
-                            std::string *errors) {
+static bool write_pair_file(bool csv, bool path_ok, const std::string &path, const TsunamiGrid *grid,
+                            const TimeSeriesRecorder *rec, std::string *errors) {
     if (!path_ok) {
         char line[128];
         snprintf(line, sizeof line, "station #%d: %s file name longer than %zu characters", rec->station + 1,
@@ -442,21 +361,22 @@ static bool write_pair_file(bool csv, bool path_ok, const std::string &path, con
         return false;
     }
     std::string error;
-    int ok = csv ? write_time_series_csv_for_recorder(path, rec, &error)
-                 : write_time_series_svg_for_recorder(path, rec, &error);
+    int ok = csv ? write_time_series_csv_for_recorder(path, grid, rec, &error)
+                 : write_time_series_svg_for_recorder(path, grid, rec, &error);
     if (!ok) note_error(errors, error.empty() ? "cannot write " + path + ": no samples" : error);
     return ok != 0;
 }
 
-TimeSeriesExportResult time_series_export_set(const std::string &base, std::string *errors) {
+TimeSeriesExportResult time_series_export_set(const TsunamiGrid *grid, const TimeSeriesSet *set,
+                                              const std::string &base, std::string *errors) {
     TimeSeriesExportResult result;
-    for (size_t i = 0; i < g_ts_rec_count; i++) {
-        const TimeSeriesRecorder *rec = &g_ts_recorders[i];
+    for (size_t i = 0; i < set->count; i++) {
+        const TimeSeriesRecorder *rec = &set->recorders[i];
         std::string csv_path, svg_path;
         bool csv_ok = make_station_timeseries_path(base, rec->station + 1, "", ".csv", &csv_path);
         bool svg_ok = make_station_timeseries_path(base, rec->station + 1, "_graph", ".svg", &svg_path);
-        bool csv_written = write_pair_file(true, csv_ok, csv_path, rec, errors);
-        bool svg_written = write_pair_file(false, svg_ok, svg_path, rec, errors);
+        bool csv_written = write_pair_file(true, csv_ok, csv_path, grid, rec, errors);
+        bool svg_written = write_pair_file(false, svg_ok, svg_path, grid, rec, errors);
         if (csv_written && svg_written)
             result.saved++;
         else
@@ -499,8 +419,8 @@ TimeSeriesBeep time_series_save_to_path(const std::string &path) {
         std::string svg_path;
         bool svg_path_ok = path_ok && time_series_graph_path_for_csv(path, &svg_path);
         // The graph is written even when the CSV failed.
-        bool csv_written = write_pair_file(true, path_ok, path, rec, nullptr);
-        bool svg_written = write_pair_file(false, svg_path_ok, svg_path, rec, nullptr);
+        bool csv_written = write_pair_file(true, path_ok, path, g_run.grid, rec, nullptr);
+        bool svg_written = write_pair_file(false, svg_path_ok, svg_path, g_run.grid, rec, nullptr);
         if (csv_written && svg_written) {
             set_status("Saved time series CSV and SVG graph: %s", svg_path.c_str());
             return TimeSeriesBeep::None;
@@ -512,7 +432,7 @@ TimeSeriesBeep time_series_save_to_path(const std::string &path) {
         set_status("Saved time series CSV, but SVG graph failed.");
         return TimeSeriesBeep::None;
     }
-    TimeSeriesExportResult r = time_series_export_set(path, nullptr);
+    TimeSeriesExportResult r = time_series_export_set(g_run.grid, &g_run.time_series, path, nullptr);
     if (r.failed > 0) {
         set_status("Saved %d station time-series pair(s), failed %d.", r.saved, r.failed);
         return TimeSeriesBeep::Warning;

@@ -13,6 +13,7 @@
 #include "core/sim.h"
 #include "core/sources.h"
 #include "platform/status.h"
+#include "core/run.h"
 #include "driver/driver.h"
 #include "render/scene.h"
 #include "render/viewport.h"
@@ -148,7 +149,7 @@ void toggle_station_rings() {
 
 void toggle_coast_guard() {
     driver_set_coast_guard_cells(!g_coast_guard_cells);
-    rebuild_mask_and_reset();   // its own status line is replaced by the window's
+    rebuild_mask_and_reset(&g_run, &g_grid);   // its own status line is replaced by the window's
     toggle_status("Coast guard toggled; simulation reset.");
 }
 

@@ -3,6 +3,7 @@
  * status lines, loading sources, the zone file name rule and saving the result files.
  */
 #include "app/file_dialogs.h"
+#include "core/run.h"
 #include "driver/driver.h"
 #include "driver/hosts.h"
 #include "driver/startup.h"
@@ -89,19 +90,19 @@ TEST_F(DriverTest, RunStopsAtExactlyTheTransmitCap) {
     set_status("other");
     driver_step();
     EXPECT_EQ(g_time_s, TRANSMIT_ONLY_LIMIT_S);
-    EXPECT_FALSE(advance_one_step());
+    EXPECT_FALSE(advance_one_step(&g_run));
     EXPECT_STREQ(g_status, CAP_TEXT);
 }
 
 TEST_F(DriverTest, StepThatWouldPassTheCapIsNotMade) {
     g_time_s = TRANSMIT_ONLY_LIMIT_S - 10;
     g_running = 1;
-    EXPECT_FALSE(advance_one_step());
+    EXPECT_FALSE(advance_one_step(&g_run));
     EXPECT_EQ(g_time_s, TRANSMIT_ONLY_LIMIT_S);
     EXPECT_EQ(g_running, 0);
 
     g_time_s = TRANSMIT_ONLY_LIMIT_S - 15;
-    EXPECT_TRUE(advance_one_step());
+    EXPECT_TRUE(advance_one_step(&g_run));
     EXPECT_EQ(g_time_s, TRANSMIT_ONLY_LIMIT_S);
     EXPECT_STREQ(g_status, CAP_TEXT);
 
@@ -116,8 +117,8 @@ TEST_F(DriverTest, WithoutTransmitModeTheModelRunsPastSixtyHours) {
     g_qorva_transmit_mode = 0;
     g_time_s = TRANSMIT_ONLY_LIMIT_S - 10;
     g_running = 1;
-    EXPECT_TRUE(advance_one_step());
-    EXPECT_TRUE(advance_one_step());
+    EXPECT_TRUE(advance_one_step(&g_run));
+    EXPECT_TRUE(advance_one_step(&g_run));
     EXPECT_EQ(g_time_s, TRANSMIT_ONLY_LIMIT_S + 20);
     EXPECT_EQ(g_running, 1);
     EXPECT_STREQ(g_status, "start");
@@ -153,7 +154,7 @@ TEST_F(DriverTest, RunPauseAndStepStatusLines) {
     driver_step();
     EXPECT_EQ(g_time_s, 15);
     EXPECT_STREQ(g_status, "Advanced one step.");
-    reset_state_preserve_sources();
+    reset_state_preserve_sources(&g_run);
     EXPECT_EQ(g_time_s, 0);
     EXPECT_EQ(g_running, 1);   // a reset does not stop a running model
 }
@@ -164,7 +165,7 @@ TEST_F(DriverTest, ResetNormalisesSlipsAndAppliesSources) {
     source_list_append(&g_sources, 7, 5, 1.0f, 30);
     g_sources.items[1].slip_m = -0.7f;
     g_time_s = 90;
-    reset_state_preserve_sources();
+    reset_state_preserve_sources(&g_run);
     EXPECT_EQ(g_sources.items[0].slip_m, 0.0f);
     EXPECT_EQ(g_sources.items[1].slip_m, 0.7f);
     EXPECT_EQ(g_sim.src_height_m[5 * NX + 7], 1.0f);
@@ -179,7 +180,7 @@ TEST_F(DriverTest, MaskRebuildCountsBlockedSources) {
     source_list_append(&g_sources, (int)NX, 0, 1.0f, 0);       // outside
     source_list_append(&g_sources, 8, 3, 1.0f, 0);
     g_grid.land_override[3 * NX + 8] = 1;   // forced land: the source's cell becomes a wall
-    rebuild_mask_and_reset();
+    rebuild_mask_and_reset(&g_run, &g_grid);
     EXPECT_STREQ(g_status, "Coast guard = 0 cell(s). Reset. 3 source point(s) are now blocked/ignored.");
     EXPECT_EQ(g_sources.count, 4u);
     EXPECT_EQ(g_sim.src_height_m[3 * NX + 8], 0.0f);
@@ -188,13 +189,13 @@ TEST_F(DriverTest, MaskRebuildCountsBlockedSources) {
 
 TEST_F(DriverTest, ClearSources) {
     source_list_append(&g_sources, 5, 5, 1.0f, 0);
-    reset_state_preserve_sources();
+    reset_state_preserve_sources(&g_run);
     g_time_s = 45;
     g_selected_source_i = 0;
     g_rupture_delay_cursor_s = 12.5f;
     g_drag_start_delay_cursor_s = 10.0f;
     g_active_paint_delay_override_s = 30;
-    driver_clear_sources();
+    driver_clear_sources(&g_run);
     EXPECT_EQ(g_selected_source_i, -1);
     EXPECT_EQ(g_rupture_delay_cursor_s, 0.0f);
     EXPECT_EQ(g_drag_start_delay_cursor_s, 0.0f);
@@ -366,18 +367,18 @@ TEST_F(DriverTest, GaugesRecordTheRawFieldAfterEveryStep) {
     write_text(file, text);
     add_source_grid(&g_grid, &g_sim, 6, 5, 1.0f, 0);
     std::string error;
-    ASSERT_TRUE(driver_load_gauges(file, &error)) << error;
+    ASSERT_TRUE(driver_load_gauges(&g_run, file, &error)) << error;
     ASSERT_EQ(g_gauges.gauges.size(), 1u);
     const size_t at = (size_t)(5 + g_sim.pad) * g_sim.pw + (7 + g_sim.pad);
     ASSERT_EQ(g_gauges.times_s, std::vector<int>{0});
     for (int step = 1; step <= 12; step++) {
-        advance_one_step();
+        advance_one_step(&g_run);
         ASSERT_EQ(g_gauges.times_s.size(), (size_t)step + 1);
         EXPECT_EQ(g_gauges.times_s.back(), step * MODEL_STEP_S);
         EXPECT_EQ(g_gauges.eta_m.back(), g_sim.eta[at]) << "step " << step;
     }
     EXPECT_NE(g_gauges.eta_m.back(), 0.0f);
-    reset_state_preserve_sources();
+    reset_state_preserve_sources(&g_run);
     EXPECT_EQ(g_gauges.times_s, std::vector<int>{0});
     EXPECT_EQ(g_gauges.eta_m.size(), 1u);
 
@@ -385,7 +386,7 @@ TEST_F(DriverTest, GaugesRecordTheRawFieldAfterEveryStep) {
     snprintf(text, sizeof text, "name,lat,lon\nshore,%.6f,%.6f\n", projection_lat_deg_at_row(LAND_Y),
              projection_lon_deg_at_col(LAND_X));
     write_text(file, text);
-    EXPECT_FALSE(driver_load_gauges(file, &error));
+    EXPECT_FALSE(driver_load_gauges(&g_run, file, &error));
     EXPECT_NE(error.find("gauges.csv:2: gauge shore lies on land (cell 2,2)"), std::string::npos) << error;
     EXPECT_EQ(g_gauges.gauges.size(), 1u);
     g_gauges = GaugeSet{};

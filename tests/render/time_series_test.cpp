@@ -6,6 +6,7 @@
 #include "render/time_series.h"
 
 #include "platform/status.h"
+#include "core/run.h"
 #include "tests/render/render_fixture.h"
 
 #include <gtest/gtest.h>
@@ -341,13 +342,14 @@ TEST(TimeSeriesWriters, RefuseEmptyRecordersAndFailedWrites) {
     TimeSeriesWorld w;
     TempDir dir;
     TimeSeriesRecorder empty{0, nullptr, 0, 0, -1};
-    EXPECT_EQ(write_time_series_csv_for_recorder((dir / "e.csv").string(), &empty), 0);
-    EXPECT_EQ(write_time_series_svg_for_recorder((dir / "e.svg").string(), nullptr), 0);
+    EXPECT_EQ(write_time_series_csv_for_recorder((dir / "e.csv").string(), &g_grid, &empty), 0);
+    EXPECT_EQ(write_time_series_svg_for_recorder((dir / "e.svg").string(), &g_grid, nullptr), 0);
     EXPECT_FALSE(fs::exists(dir / "e.csv"));
 
     time_series_add_station(0, true, 0);
     std::string error;
-    EXPECT_EQ(write_time_series_csv_for_recorder((dir / "missing" / "a.csv").string(), &g_ts_recorders[0], &error), 0);
+    EXPECT_EQ(write_time_series_csv_for_recorder((dir / "missing" / "a.csv").string(), &g_grid, &g_ts_recorders[0],
+                                                 &error), 0);
     EXPECT_TRUE(contains(error, "No such file or directory")) << error;
 }
 
@@ -434,7 +436,7 @@ TEST(TimeSeriesExport, SetWithErrorsListsReasons) {
     time_series_add_station(1, true, 0);
     fs::create_directory(dir / "run_station_0002_graph.svg");
     std::string errors;
-    TimeSeriesExportResult r = time_series_export_set((dir / "run.csv").string(), &errors);
+    TimeSeriesExportResult r = time_series_export_set(&g_grid, &g_run.time_series, (dir / "run.csv").string(), &errors);
     EXPECT_EQ(r.saved, 0);
     EXPECT_EQ(r.failed, 1);
     EXPECT_TRUE(fs::exists(dir / "run_station_0002.csv"));

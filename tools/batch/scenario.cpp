@@ -312,12 +312,12 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
     if (!lay_quake(s, quake)) return false;
     if (!options.gauges_file.empty()) {
         std::string gauge_error;
-        if (!driver_load_gauges(options.gauges_file, &gauge_error)) {
+        if (!driver_load_gauges(&g_run, options.gauges_file, &gauge_error)) {
             fprintf(s.messages, "tsunami_batch: %s\n", gauge_error.c_str());
             return false;
         }
         char text[64];
-        snprintf(text, sizeof text, "%zu gauge(s) from ", g_gauges.gauges.size());
+        snprintf(text, sizeof text, "%zu gauge(s) from ", g_run.gauges.gauges.size());
         note(s, (text + options.gauges_file).c_str());
     }
     return true;
@@ -327,9 +327,14 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
 // (each records time 0 at once). False when a number is not an enabled station.
 bool pick_time_series_stations(const BatchScenario &s) {
     const BatchOptions &options = s.options;
+    ScenarioRun *run = &g_run;
+    // No status line here: what a pick would show the desktop program is not needed.
+    auto pick = [run](int station) {
+        time_series_set_pick(&run->time_series, run->grid, &run->sim, station, false, run->time_s, nullptr);
+    };
     if (options.timeseries_all) {
         for (int i = 0; i < (int)g_grid.station_count; ++i)
-            if (station_is_enabled(&g_grid, i)) time_series_add_station(i, false, g_time_s);
+            if (station_is_enabled(&g_grid, i)) pick(i);
         return true;
     }
     for (int no : options.timeseries_stations) {
@@ -338,7 +343,7 @@ bool pick_time_series_stations(const BatchScenario &s) {
                     no > (int)g_grid.station_count ? "does not exist" : "is disabled", g_grid.station_count);
             return false;
         }
-        time_series_add_station(no - 1, false, g_time_s);
+        pick(no - 1);
     }
     return true;
 }
@@ -346,14 +351,15 @@ bool pick_time_series_stations(const BatchScenario &s) {
 // The recorded stations: a CSV and SVG pair each and timeseries.nc.
 bool write_time_series_outputs(const BatchScenario &s, const std::filesystem::path &dir, const OriginTime &origin) {
     std::string errors;
-    TimeSeriesExportResult result = time_series_export_set((dir / "timeseries").string(), &errors);
+    TimeSeriesExportResult result =
+        time_series_export_set(g_run.grid, &g_run.time_series, (dir / "timeseries").string(), &errors);
     if (result.failed > 0) {
         fprintf(s.messages, "tsunami_batch: %d of %d station time series not written:\n%s", result.failed,
                 result.failed + result.saved, errors.c_str());
         return false;
     }
     std::string error;
-    if (!write_timeseries_netcdf(dir / "timeseries.nc", origin, &error)) {
+    if (!write_timeseries_netcdf(dir / "timeseries.nc", g_run.grid, &g_run.time_series, origin, &error)) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
@@ -363,12 +369,12 @@ bool write_time_series_outputs(const BatchScenario &s, const std::filesystem::pa
 // The gauges: gauge_NAME.csv each and gauges.nc.
 bool write_gauge_outputs(const BatchScenario &s, const std::filesystem::path &dir, const OriginTime &origin) {
     std::string errors;
-    if (!gauges_write_csv_files(&g_gauges, (dir / "gauge_").string(), &errors)) {
+    if (!gauges_write_csv_files(&g_run.gauges, (dir / "gauge_").string(), &errors)) {
         fprintf(s.messages, "tsunami_batch: %s", errors.c_str());
         return false;
     }
     std::string error;
-    if (!write_gauges_netcdf(dir / "gauges.nc", &g_gauges, origin, &error)) {
+    if (!write_gauges_netcdf(dir / "gauges.nc", &g_run.gauges, origin, &error)) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
@@ -478,8 +484,8 @@ bool write_outputs(const BatchScenario &s, const BatchOptions &options, const Qu
                     error.empty() ? ("cannot write " + (dir / "max_wave.png").string()).c_str() : error.c_str());
             return false;
         }
-        if (g_ts_rec_count > 0 && !write_time_series_outputs(s, dir, options.origin)) return false;
-        if (!g_gauges.gauges.empty() && !write_gauge_outputs(s, dir, options.origin)) return false;
+        if (g_run.time_series.count > 0 && !write_time_series_outputs(s, dir, options.origin)) return false;
+        if (!g_run.gauges.gauges.empty() && !write_gauge_outputs(s, dir, options.origin)) return false;
         if (!write_map(s, options, dir / "map.png")) return false;
         ProductOptions products;
         products.levels = options.levels;
@@ -580,7 +586,7 @@ long long batch_scenario_advance(BatchScenario *s, long long steps, BatchProgres
     g_qorva_transmit_mode = s->options.no_transmit_cap ? 0 : 1;
     g_running = 1;
     while (done < steps) {
-        if (!advance_one_step()) break;
+        if (!advance_one_step(&g_run)) break;
         ++done;
         if (!g_running) break;   // the transmit-only cap stopped the model after this step
         if (progress) progress_update(progress, done, g_time_s);

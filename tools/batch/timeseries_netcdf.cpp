@@ -26,13 +26,15 @@ constexpr float TS_FILL_FLOAT = NC_FILL_FLOAT;
 
 }  // namespace
 
-bool write_timeseries_netcdf(const std::filesystem::path &path, const OriginTime &origin, std::string *error) {
-    const size_t n_station = g_ts_rec_count;
+bool write_timeseries_netcdf(const std::filesystem::path &path, const TsunamiGrid *grid, const TimeSeriesSet *set,
+                             const OriginTime &origin, std::string *error) {
+    const size_t n_station = set->count;
+    const TimeSeriesRecorder *recorders = set->recorders;
 
     // The time axis: every sample time of any recorder, ascending.
     std::vector<int> times;
     for (size_t r = 0; r < n_station; r++)
-        for (size_t i = 0; i < g_ts_recorders[r].sample_count; i++) times.push_back(g_ts_recorders[r].samples[i].time_s);
+        for (size_t i = 0; i < recorders[r].sample_count; i++) times.push_back(recorders[r].samples[i].time_s);
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
     const size_t n_time = times.size();
@@ -43,8 +45,8 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, const OriginTime
     table.eta.assign(n_station * n_time, TS_FILL_FLOAT);
     table.peak.assign(n_station * n_time, TS_FILL_FLOAT);
     for (size_t r = 0; r < n_station; r++) {
-        const TimeSeriesRecorder &rec = g_ts_recorders[r];
-        TimeSeriesStationHeader h = time_series_station_header(&rec);
+        const TimeSeriesRecorder &rec = recorders[r];
+        TimeSeriesStationHeader h = time_series_station_header(grid, &rec);
         table.station_no.push_back(h.station_no);
         table.zone_id.push_back(h.zone_id);
         table.zone_name.push_back(h.zone_name);

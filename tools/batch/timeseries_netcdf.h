@@ -15,15 +15,18 @@
  */
 #pragma once
 
+#include "core/grid.h"
 #include "core/origin_time.h"
+#include "core/time_series.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-// Writes the recorders of render/time_series.h. False with the reason in *error.
+// Writes the recorders of set, stations of grid. False with the reason in *error.
 // time's units are "seconds since ORIGIN" when origin is set, else "s".
-bool write_timeseries_netcdf(const std::filesystem::path &path, const OriginTime &origin, std::string *error);
+bool write_timeseries_netcdf(const std::filesystem::path &path, const TsunamiGrid *grid, const TimeSeriesSet *set,
+                             const OriginTime &origin, std::string *error);
 
 // The same layout from series held by the caller (the forecast tool's summed station
 // series): one entry per station in each per-station vector, eta (and peak) station
