@@ -17,6 +17,16 @@ void scenario_run_step(ScenarioRun *run) {
     update_station_stats(run->grid, &run->sim, run->time_s);
 }
 
+void scenario_run_record(ScenarioRun *run, std::string *message) {
+    time_series_set_record(&run->time_series, run->grid, &run->sim, run->time_s, message);
+    gauges_record(&run->gauges, &run->sim, run->time_s);
+}
+
+void scenario_run_restart_records(ScenarioRun *run, std::string *message) {
+    time_series_set_restart(&run->time_series, run->grid, &run->sim, message);
+    gauges_restart(&run->gauges, &run->sim, 0);
+}
+
 void scenario_run_free(ScenarioRun *run) {
     source_list_free(&run->sources);
     free_simulation(&run->sim);

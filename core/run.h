@@ -24,6 +24,8 @@
 #include "core/sources.h"
 #include "core/time_series.h"
 
+#include <string>
+
 constexpr int RUN_STEP_S = 15;   // model seconds of one step
 constexpr int RUN_FIRST_QUICK_FF_FAULT_ID = 9000;   // the fault id of a run's first grid placement
 
@@ -46,6 +48,15 @@ extern ScenarioRun g_run;
 // One model step of RUN_STEP_S: the clock advances, then the wave step and the station
 // statistics at the new time. Reads the grid, writes only the run.
 void scenario_run_step(ScenarioRun *run);
+
+// What is recorded through the run at its model time: one sample of every time-series
+// recorder and of every gauge. The driver's step calls it after scenario_run_step. A
+// recorder out of memory adds its status line to *message.
+void scenario_run_record(ScenarioRun *run, std::string *message);
+
+// After a restart at model time 0: every recorder and gauge emptied (the recorders keep
+// their memory), then time 0 recorded.
+void scenario_run_restart_records(ScenarioRun *run, std::string *message);
 
 // Releases the run's sources, simulation, recorders and gauges; the grid is the
 // caller's, the settings stay.

@@ -109,9 +109,8 @@ bool advance_one_step(ScenarioRun *run, std::string *message) {
 
     scenario_run_step(run);
     std::string recorded;
-    time_series_set_record(&run->time_series, run->grid, &run->sim, run->time_s, &recorded);
+    scenario_run_record(run, &recorded);
     if (!recorded.empty()) step_message(message, recorded);
-    gauges_record(&run->gauges, &run->sim, run->time_s);
     report_link_tick(run, message);
 
     if (g_qorva_transmit_mode && run->time_s >= TRANSMIT_ONLY_LIMIT_S) apply_transmit_only_cap(run, message);
@@ -172,10 +171,9 @@ static void restart_with_sources(ScenarioRun *run) {
     apply_sources_to_simulation(run->grid, &run->sim, &run->sources);
     run->time_s = 0;
     qorva_reset_export_state(&g_report_link);
-    std::string recorded;   // every recorder empty (storage kept), then time 0
-    time_series_set_restart(&run->time_series, run->grid, &run->sim, &recorded);
+    std::string recorded;   // every recorder and gauge empty, then time 0
+    scenario_run_restart_records(run, &recorded);
     time_series_show_messages(recorded);
-    gauges_restart(&run->gauges, &run->sim, 0);
 }
 
 void reset_state_preserve_sources(ScenarioRun *run) {
