@@ -4,9 +4,6 @@
 #include "driver/hosts.h"
 
 #include "core/gauges.h"
-
-#include <cassert>
-
 #include "core/run.h"
 #include "core/sources.h"
 #include "platform/status.h"
