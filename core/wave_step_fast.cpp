@@ -438,6 +438,7 @@ void step_tile_row(const StepJob &j, uint32_t tr) {
     const uint8_t *rest_in = tb->tile_rest[j.parity];
     uint8_t *rest_out = tb->tile_rest[j.parity ^ 1];
     uint8_t *carried = tb->tile_carried + (size_t)tr * tcols;
+    const uint8_t *walls = tb->tile_wall + (size_t)tr * tcols;
     const bool skip = j.use_rest;
     auto rest_at = [&](int64_t r, int64_t cidx) {
         if (r < 0 || cidx < 0 || r >= (int64_t)trows || cidx >= (int64_t)tcols) return true;
@@ -450,10 +451,19 @@ void step_tile_row(const StepJob &j, uint32_t tr) {
         uint32_t end = tc;
         for (; end < tcols; end++) {
             bool quiet = skip;
-            const int ring = g_check_neighbour_tiles ? 1 : 0;
-            for (int dr = -ring; quiet && dr <= ring; dr++)
-                for (int dc = -ring; quiet && dc <= ring; dc++) quiet = rest_at((int64_t)tr + dr, (int64_t)end + dc);
-            if (quiet && !tile_has_sources(j, y0, y1, tile_span(sim, end))) {
+            if (walls[end]) {
+                // A tile of walls only comes out the same whatever its neighbours and
+                // sources do (the wall marker, no velocity, no statistics): once its
+                // state is known it is carried over.
+                quiet = quiet && rest_at(tr, end);
+            } else {
+                const int ring = g_check_neighbour_tiles ? 1 : 0;
+                for (int dr = -ring; quiet && dr <= ring; dr++)
+                    for (int dc = -ring; quiet && dc <= ring; dc++)
+                        quiet = rest_at((int64_t)tr + dr, (int64_t)end + dc);
+                quiet = quiet && !tile_has_sources(j, y0, y1, tile_span(sim, end));
+            }
+            if (quiet) {
                 if (end == tc) {   // carry this one over and start looking again after it
                     const TileSpan s = tile_span(sim, end);
                     if (!carried[end])
@@ -473,7 +483,9 @@ void step_tile_row(const StepJob &j, uint32_t tr) {
         for (uint32_t py = y0; py < y1; py++) step_row_span(j, py, x0, x1);
         for (uint32_t k = tc; k < end; k++) {
             carried[k] = 0;
-            rest_out[(size_t)tr * tcols + k] = j.track_rest && tile_at_rest(j, j.out, y0, y1, tile_span(sim, k));
+            // A tile of walls is at rest once computed.
+            rest_out[(size_t)tr * tcols + k] =
+                j.track_rest && (walls[k] || tile_at_rest(j, j.out, y0, y1, tile_span(sim, k)));
         }
         if (j.counted) j.counted->fetch_add(end - tc, std::memory_order_relaxed);
         tc = end;

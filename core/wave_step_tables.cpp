@@ -99,6 +99,7 @@ void wave_step_free_tables(TsunamiSim *sim) {
     free(tb->tile_rest[0]);
     free(tb->tile_rest[1]);
     free(tb->tile_carried);
+    free(tb->tile_wall);
     delete tb;
     sim->step_tables = nullptr;
 }
@@ -107,7 +108,7 @@ uint64_t wave_step_tables_bytes(const WaveStepTables *tb) {
     if (!tb) return 0;
     const uint64_t padded = (uint64_t)tb->pw * tb->ph, tiles = (uint64_t)tb->tile_cols * tb->tile_rows;
     return padded * (2 + 4) + (uint64_t)tb->nx * tb->ny * 4 + (uint64_t)(tb->pad + 1) * tb->pw * 4 +
-           (uint64_t)tb->ph * 4 * 3 + tiles * 3;
+           (uint64_t)tb->ph * 4 * 3 + tiles * 4;
 }
 
 bool wave_step_tables_match(const WaveStepTables *tb, const TsunamiGrid *grid, const TsunamiSim *sim) {
@@ -156,6 +157,7 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
         tb->tile_rest[0] = table_alloc<uint8_t>(tiles);
         tb->tile_rest[1] = table_alloc<uint8_t>(tiles);
         tb->tile_carried = table_alloc<uint8_t>(tiles);
+        tb->tile_wall = table_alloc<uint8_t>(tiles);
         sim->step_tables = tb;
     }
     tb->grid = grid;
@@ -188,5 +190,13 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
         wave_pool_run(build_rows, &job);
     }
     free(walls);
+    for (uint32_t tr = 0; tr < tb->tile_rows; tr++)
+        for (uint32_t tc = 0; tc < tb->tile_cols; tc++) {
+            bool wall = true;
+            for (uint32_t py = tr * WAVE_TILE_ROWS; wall && py < sim->ph && py < (tr + 1) * WAVE_TILE_ROWS; py++)
+                for (uint32_t px = tc * WAVE_TILE_COLS; wall && px < sim->pw && px < (tc + 1) * WAVE_TILE_COLS; px++)
+                    wall = (tb->flags[(size_t)py * sim->pw + px] & WAVE_FLAG_WALL) != 0;
+            tb->tile_wall[(size_t)tr * tb->tile_cols + tc] = wall;
+        }
     return true;
 }

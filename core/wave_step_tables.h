@@ -56,6 +56,7 @@ struct WaveStepTables {
     uint32_t tile_cols, tile_rows;
     uint8_t *tile_rest[2];   // per tile: at rest in eta_prev ([tile_parity]) or in eta
     uint8_t *tile_carried;   // per tile: carried over by the last step, so eta_prev holds it too
+    uint8_t *tile_wall;      // per tile: every cell is a wall for the solver (land, or border beside it)
     int tile_parity;
     bool tiles_known;
 };
