@@ -164,8 +164,9 @@ void driver_step() {
                TRANSMIT_ONLY_LIMIT_S / 3600);
 }
 
-// Everything of a restart except its status line.
-static void restart_with_sources(ScenarioRun *run) {
+// Everything of a restart except its status line. A recorder's line goes to *message
+// when it is given, else to the status line.
+static void restart_with_sources(ScenarioRun *run, std::string *message = nullptr) {
     source_list_normalize_slips(&run->sources);
     reset_simulation(run->grid, &run->sim);
     apply_sources_to_simulation(run->grid, &run->sim, &run->sources);
@@ -173,12 +174,19 @@ static void restart_with_sources(ScenarioRun *run) {
     qorva_reset_export_state(&g_report_link);
     std::string recorded;   // every recorder and gauge empty, then time 0
     scenario_run_restart_records(run, &recorded);
-    time_series_show_messages(recorded);
+    step_message(message, recorded);
+}
+
+// The restart's status line, as reset_state_preserve_sources shows it.
+static std::string restart_message(const ScenarioRun *run) {
+    char text[128];
+    snprintf(text, sizeof text, "Reset. %zu source point(s) preserved.\n", run->sources.count);
+    return text;
 }
 
 void reset_state_preserve_sources(ScenarioRun *run) {
     restart_with_sources(run);
-    set_status("Reset. %zu source point(s) preserved.", run->sources.count);
+    time_series_show_messages(restart_message(run));
 }
 
 static bool source_is_blocked(const TsunamiGrid *grid, const SourcePoint &p) {
@@ -209,10 +217,10 @@ void driver_clear_sources(ScenarioRun *run) {
 
 // Nodes appended from a file or an earthquake carry the current fault settings, as
 // painted ones do, and their effective slip.
-static void stamp_loaded_sources(size_t from) {
-    for (size_t i = from; i < g_sources.count; ++i) {
-        SourcePoint *node = &g_sources.items[i];
-        source_apply_current_fault_metadata(&g_fault_settings, node);
+static void stamp_loaded_sources(ScenarioRun *run, size_t from) {
+    for (size_t i = from; i < run->sources.count; ++i) {
+        SourcePoint *node = &run->sources.items[i];
+        source_apply_current_fault_metadata(&run->fault, node);
         node->slip_m = source_effective_slip_m(node);
     }
 }
@@ -221,38 +229,39 @@ std::string source_csv_no_lines_message(const std::string &path) {
     return path + ": no source lines (expected grid_x,grid_y,height_m,delay_s)";
 }
 
-bool load_source_csv_file(const std::filesystem::path &path, SourceCsvLoad *outcome) {
+bool load_source_csv_run(ScenarioRun *run, const std::filesystem::path &path, SourceCsvLoad *outcome,
+                         std::string *message) {
     SourceCsvLoad local;
     if (!outcome) outcome = &local;
     *outcome = SourceCsvLoad();
-    source_undo_push_or_warn("load source CSV");
     // Read whole into a list of its own first: a file that gives nothing leaves the run.
     SourceList read;
     SourceCsvReport report;
     if (!load_sources_csv(&read, path.c_str(), nullptr, &report)) {
         source_list_free(&read);
-        set_status("Failed to load source CSV.");
+        *message += "Failed to load source CSV.\n";
         return false;
     }
     if (read.count == 0) {
         source_list_free(&read);
         outcome->no_lines = true;
-        set_status("%s", source_csv_no_lines_message(path.string()).c_str());
+        *message += source_csv_no_lines_message(path.string()) + "\n";
         return false;
     }
-    const size_t before = g_sources.count;
+    const size_t before = run->sources.count;
     size_t blocked = 0, first_blocked_line = 0;
     for (size_t i = 0; i < read.count; ++i) {
         const SourcePoint &p = read.items[i];
-        if (source_is_blocked(&g_grid, p) && blocked++ == 0) first_blocked_line = report.node_lines[i];
-        source_list_append(&g_sources, p.grid_x, p.grid_y, p.height_m, p.delay_s);
+        if (source_is_blocked(run->grid, p) && blocked++ == 0) first_blocked_line = report.node_lines[i];
+        source_list_append(&run->sources, p.grid_x, p.grid_y, p.height_m, p.delay_s);
     }
-    stamp_loaded_sources(before);
+    stamp_loaded_sources(run, before);
     const size_t loaded = read.count;
     outcome->skipped_lines = report.skipped_lines;
     outcome->blocked_nodes = blocked;
     source_list_free(&read);
-    reset_state_preserve_sources(&g_run);
+    restart_with_sources(run, message);
+    *message += restart_message(run);
 
     std::string notes;
     char text[512];
@@ -266,17 +275,36 @@ bool load_source_csv_file(const std::filesystem::path &path, SourceCsvLoad *outc
                  blocked, first_blocked_line);
         notes += text;
     }
-    set_status("Loaded %zu source(s) from CSV.%s", loaded, notes.c_str());
+    char loaded_text[64];
+    snprintf(loaded_text, sizeof loaded_text, "Loaded %zu source(s) from CSV.", loaded);
+    *message += loaded_text + notes + "\n";
     return true;
 }
 
+bool load_source_csv_file(const std::filesystem::path &path, SourceCsvLoad *outcome) {
+    source_undo_push_or_warn("load source CSV");
+    std::string message;
+    const bool loaded = load_source_csv_run(&g_run, path, outcome, &message);
+    time_series_show_messages(message);
+    return loaded;
+}
+
+void driver_add_source_cells_run(ScenarioRun *run, const std::vector<QuakeSourceCell> &cells,
+                                 const std::string &status_text, std::string *message) {
+    size_t before = run->sources.count;
+    for (const QuakeSourceCell &c : cells)
+        source_list_append(&run->sources, c.grid_x, c.grid_y, c.height_m, c.delay_s);
+    stamp_loaded_sources(run, before);
+    restart_with_sources(run, message);
+    *message += restart_message(run);
+    *message += status_text + "\n";
+}
+
 void driver_add_source_cells(const std::vector<QuakeSourceCell> &cells, const std::string &status_text) {
-    size_t before = g_sources.count;
     source_undo_push_or_warn("earthquake");
-    for (const QuakeSourceCell &c : cells) source_list_append(&g_sources, c.grid_x, c.grid_y, c.height_m, c.delay_s);
-    stamp_loaded_sources(before);
-    reset_state_preserve_sources(&g_run);
-    set_status("%s", status_text.c_str());
+    std::string message;
+    driver_add_source_cells_run(&g_run, cells, status_text, &message);
+    time_series_show_messages(message);
 }
 
 std::string forecast_zone_file_name(const std::string &station_path) {

@@ -111,6 +111,10 @@ struct SourceCsvLoad {
     size_t blocked_nodes = 0;
 };
 bool load_source_csv_file(const std::filesystem::path &path, SourceCsvLoad *outcome = nullptr);
+// The same on a run, without the undo point: *message gets the status lines the
+// desktop program shows, in order (the restart's, then the outcome's).
+bool load_source_csv_run(ScenarioRun *run, const std::filesystem::path &path, SourceCsvLoad *outcome,
+                         std::string *message);
 
 // "PATH: no source lines (expected grid_x,grid_y,height_m,delay_s)": a sources file
 // that gives no node, in the batch runner's error and the desktop program's box.
@@ -118,6 +122,9 @@ std::string source_csv_no_lines_message(const std::string &path);
 // An earthquake's cells (quake/quake.h) laid down the same way, after an undo
 // snapshot: appended, stamped, the run restarted; the status becomes status_text.
 void driver_add_source_cells(const std::vector<QuakeSourceCell> &cells, const std::string &status_text);
+// The same on a run, without the undo point; *message gets the status lines.
+void driver_add_source_cells_run(ScenarioRun *run, const std::vector<QuakeSourceCell> &cells,
+                                 const std::string &status_text, std::string *message);
 
 // Save CSV: the station file at the chosen path and the forecast-zone file beside it.
 // Returns true only when both files were written completely.
