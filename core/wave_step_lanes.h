@@ -136,8 +136,11 @@ size_t finish_span(const StepJob &j, size_t c, size_t gi, size_t count) {
     const F ramp = L::set1(j.ramp_s);
     const I t_i = L::set1_i(j.t);
     const bool sources = j.t != 0;
+    const size_t nx = sim->nx;
+    size_t gx = gi % nx;   // the cells are all in one grid row
+    const float *shore_max = tb->shore_block_max + (gi / nx) * tb->shore_blocks;
     size_t i = 0;
-    for (; i + L::N <= count; i += L::N, c += L::N, gi += L::N) {
+    for (; i + L::N <= count; i += L::N, c += L::N, gi += L::N, gx += L::N) {
         const size_t si = sim->nx + gi;
         if (j.damping_cell >= (int64_t)gi && j.damping_cell < (int64_t)(gi + L::N)) {
             for (int l = 0; l < L::N; l++) finish_grid_cell(j, c + l, gi + l);
@@ -178,9 +181,17 @@ size_t finish_span(const StepJob &j, size_t c, size_t gi, size_t count) {
         const M waiting = L::m_andnot(wall, L::m_and(L::eq_i(arr, zero_i), L::gt(pos, zero)));
         I new_arr = L::select_i(wall, arr, zero_i);
         if (L::any(waiting)) {
-            const F shore = L::load(tb->shore_factor + gi);
-            const M arrived = L::m_and(waiting, L::ge(L::mul(pos, shore), threshold));
-            new_arr = L::select_i(arrived, new_arr, t_i);
+            // The bound of the runs the lanes lie in first (see shore_block_max): where
+            // it keeps every product below the threshold, nothing arrives.
+            const size_t b0 = gx / WAVE_SHORE_BLOCK, b1 = (gx + L::N - 1) / WAVE_SHORE_BLOCK;
+            const float m0 = shore_max[b0], m1 = shore_max[b1];
+            const F bound = L::set1(m1 > m0 ? m1 : m0);
+            if (!(m0 == m0 && m1 == m1) ||
+                L::any(L::m_and(waiting, L::ge(L::mul(pos, bound), threshold)))) {
+                const F shore = L::load(tb->shore_factor + gi);
+                const M arrived = L::m_and(waiting, L::ge(L::mul(pos, shore), threshold));
+                new_arr = L::select_i(arrived, new_arr, t_i);
+            }
         }
         L::store_changed_i(sim->arrival + si, arr, new_arr);
     }

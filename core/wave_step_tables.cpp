@@ -94,6 +94,7 @@ void wave_step_free_tables(TsunamiSim *sim) {
     free(tb->limit_row);
     free(tb->limit_next);
     free(tb->shore_factor);
+    free(tb->shore_block_max);
     free(tb->damping);
     free(tb->row_factor);
     free(tb->tile_rest[0]);
@@ -108,7 +109,7 @@ uint64_t wave_step_tables_bytes(const WaveStepTables *tb) {
     if (!tb) return 0;
     const uint64_t padded = (uint64_t)tb->pw * tb->ph, tiles = (uint64_t)tb->tile_cols * tb->tile_rows;
     return padded * (2 + 4) + (uint64_t)tb->nx * tb->ny * 4 + (uint64_t)(tb->pad + 1) * tb->pw * 4 +
-           (uint64_t)tb->ph * 4 * 3 + tiles * 4;
+           (uint64_t)tb->ph * 4 * 3 + tiles * 4 + (uint64_t)tb->shore_blocks * tb->ny * 4;
 }
 
 bool wave_step_tables_match(const WaveStepTables *tb, const TsunamiGrid *grid, const TsunamiSim *sim) {
@@ -149,6 +150,8 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
         tb->limit_row = table_alloc<float>(sim->ph);
         tb->limit_next = table_alloc<float>(sim->ph);
         tb->shore_factor = table_alloc<float>((uint64_t)grid->nx * grid->ny);
+        tb->shore_blocks = (grid->nx + WAVE_SHORE_BLOCK - 1) / WAVE_SHORE_BLOCK;
+        tb->shore_block_max = table_alloc<float>((uint64_t)tb->shore_blocks * grid->ny);
         tb->damping = table_alloc<float>((uint64_t)(sim->pad + 1) * sim->pw);
         tb->row_factor = table_alloc<float>(sim->ph);
         tb->tile_cols = (sim->pw + WAVE_TILE_COLS - 1) / WAVE_TILE_COLS;
@@ -190,6 +193,15 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
         wave_pool_run(build_rows, &job);
     }
     free(walls);
+    for (uint32_t gy = 0; gy < grid->ny; gy++)
+        for (uint32_t b = 0; b < tb->shore_blocks; b++) {
+            float m = 0.0f;
+            for (uint32_t gx = b * WAVE_SHORE_BLOCK; gx < grid->nx && gx < (b + 1) * WAVE_SHORE_BLOCK; gx++) {
+                const float f = tb->shore_factor[(size_t)gy * grid->nx + gx];
+                if (!(f <= m)) m = f;   // a NaN factor makes the run's bound a NaN: never skipped
+            }
+            tb->shore_block_max[(size_t)gy * tb->shore_blocks + b] = m;
+        }
     for (uint32_t tr = 0; tr < tb->tile_rows; tr++)
         for (uint32_t tc = 0; tc < tb->tile_cols; tc++) {
             bool wall = true;

@@ -47,6 +47,13 @@ struct WaveStepTables {
     float *limit_row;       // per padded row: coefficient limit of an edge within the row
     float *limit_next;      // per padded row: limit of an edge to the next row (py + 1)
     float *shore_factor;    // per grid cell: offshore to shoreline-equivalent height
+    // Per grid row, per run of WAVE_SHORE_BLOCK cells from column 0: the largest shore
+    // factor of the run. A height whose product with it stays below the arrival
+    // threshold cannot arrive at any cell of the run (a product of non-negative floats
+    // grows with either factor), so the step reads the cells' own factors only where
+    // one might.
+    float *shore_block_max;
+    uint32_t shore_blocks;   // runs per grid row
     float *damping;         // (pad + 1) rows of pw factors; row d for padded rows d cells outside the grid
     float *row_factor;      // per padded row: wave_row_flux_factor
 
@@ -61,6 +68,7 @@ struct WaveStepTables {
     bool tiles_known;
 };
 
+constexpr uint32_t WAVE_SHORE_BLOCK = 16;
 constexpr uint32_t WAVE_TILE_ROWS = 8;
 constexpr uint32_t WAVE_TILE_COLS = 64;
 
