@@ -21,6 +21,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <chrono>
@@ -28,8 +30,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -299,24 +303,43 @@ bool read_ensemble_file(const BatchOptions &base, std::vector<EnsembleScenario> 
     return true;
 }
 
-EnsembleRows run_ensemble_scenario(const EnsembleScenario &scenario) {
-    // Every scenario allocates and frees the grid-sized arrays again (a few megabytes
-    // each). The C library raises its threshold for mapping such blocks after the first
-    // is freed, so later ones come from the heap, which fragments: a one-process
-    // ensemble grew by 2 MB a scenario (150 to 320 MB over 150 scenarios). A fixed
-    // threshold keeps them mapped and given back on free: flat at about 130 MB.
+// Every scenario allocates and frees the grid-sized arrays again (a few megabytes each).
+// The C library raises its threshold for mapping such blocks after the first is freed,
+// so later ones come from the heap, which fragments: a one-process ensemble grew by 2 MB
+// a scenario (150 to 320 MB over 150 scenarios). A fixed threshold keeps them mapped and
+// given back on free: flat at about 130 MB.
+void keep_large_blocks_mapped() {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    back_to_start_values();
+}
+
+EnsembleRows run_ensemble_scenario(const EnsembleScenario &scenario, bool side_by_side) {
+    keep_large_blocks_mapped();
+    if (!side_by_side) back_to_start_values();
     const fs::path log = log_path(scenario);
     std::error_code ec;
     fs::create_directories(log.parent_path(), ec);
-    ErrorStreamCapture capture;
-    bool captured = capture.begin(log);
 
+    // One after another, the process's error stream is the scenario's log, so that
+    // whatever a library prints lands there too. Side by side, each scenario writes its
+    // messages into a log of its own (a library's own lines then reach the terminal).
     ScenarioOutcome outcome;
-    int code = run_batch_scenario(scenario.options, &outcome);
+    int code = 0;
+    bool logged = false;
     std::string log_error;
-    const bool logged = captured && capture.end(&log_error);
+    if (!side_by_side) {
+        ErrorStreamCapture capture;
+        bool captured = capture.begin(log);
+        code = run_batch_scenario(scenario.options, &outcome);
+        logged = captured && capture.end(&log_error);
+    } else {
+        AtomicFile file;
+        if (atomic_file_open(&file, log, &log_error)) {
+            code = run_batch_scenario(scenario.options, &outcome, file.file);
+            logged = atomic_file_commit(&file, &log_error);
+        } else {
+            code = run_batch_scenario(scenario.options, &outcome, ensemble_console());
+        }
+    }
     if (!logged) {
         // Without its log a failure would lose its message: the terminal hears of it.
         if (log_error.empty()) log_error = "cannot write " + log.string();
@@ -415,12 +438,32 @@ int run_ensemble(const BatchOptions &options) {
 
     EnsembleProgress progress;
     ensemble_progress_begin(&progress, scenarios.size(), options.quiet);
-    std::vector<EnsembleRows> rows;
+    std::vector<EnsembleRows> rows(scenarios.size());
     int failed = 0;
-    for (const EnsembleScenario &s : scenarios) {
-        rows.push_back(run_ensemble_scenario(s));
-        failed += rows.back().ok ? 0 : 1;
-        ensemble_progress_step(&progress, s.name, rows.back().ok);
+    const size_t jobs = std::min(scenarios.size(), (size_t)std::max(1, options.jobs));
+    if (jobs <= 1) {
+        for (size_t i = 0; i < scenarios.size(); i++) {
+            rows[i] = run_ensemble_scenario(scenarios[i], false);
+            failed += rows[i].ok ? 0 : 1;
+            ensemble_progress_step(&progress, scenarios[i].name, rows[i].ok);
+        }
+    } else {
+        // Each thread takes the next scenario of the list; the tables keep the list's order.
+        keep_large_blocks_mapped();
+        std::atomic<size_t> next{0};
+        std::mutex done;
+        auto worker = [&] {
+            for (size_t i = next++; i < scenarios.size(); i = next++) {
+                EnsembleRows r = run_ensemble_scenario(scenarios[i], true);
+                std::lock_guard<std::mutex> lock(done);
+                failed += r.ok ? 0 : 1;
+                ensemble_progress_step(&progress, scenarios[i].name, r.ok);
+                rows[i] = std::move(r);
+            }
+        };
+        std::vector<std::thread> threads;
+        for (size_t k = 0; k < jobs; k++) threads.emplace_back(worker);
+        for (std::thread &t : threads) t.join();
     }
     std::string error;
     if (!write_ensemble_tables(options.out_dir, rows, &error)) {

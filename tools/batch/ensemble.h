@@ -45,8 +45,10 @@ struct EnsembleRows {
 };
 
 // Runs one scenario in this process from the start values; never exits the process
-// for a scenario's own errors.
-EnsembleRows run_ensemble_scenario(const EnsembleScenario &scenario);
+// for a scenario's own errors. side_by_side: other scenarios run on other threads at
+// the same time, so the scenario's messages go into its log directly rather than
+// through the process's error stream.
+EnsembleRows run_ensemble_scenario(const EnsembleScenario &scenario, bool side_by_side = false);
 
 // Writes both tables (rows in list order) into out_dir.
 bool write_ensemble_tables(const std::string &out_dir, const std::vector<EnsembleRows> &rows, std::string *error);

@@ -127,6 +127,9 @@ const char *const USAGE_TEXT =
            "                         --out/ensemble_zones.csv; the grid, --threads and\n"
            "                         --coast-override are shared (tsunami_batch_mpi spreads\n"
            "                         the list over MPI ranks)\n"
+           "  --jobs N               with --ensemble: N scenarios at once, each on a thread of\n"
+           "                         its own (default 1: one after another, each step on\n"
+           "                         --threads threads); the files are the same\n"
            "  --quiet                no progress line on the error stream\n"
            "  --info                 print a summary of the grid and its stations, then exit\n"
            "  --help                 show this text\n"
@@ -364,7 +367,8 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
             if (!refuse_value(name, inline_value, error)) return BATCH_PARSE_ERROR;
             options->no_transmit_cap = true;
         } else if (name == "--sources" || name == "--coast-override" || name == "--out" || name == "--raw" ||
-                   name == "--steps" || name == "--hours" || name == "--threads" || name == "--clock" ||
+                   name == "--steps" || name == "--hours" || name == "--threads" || name == "--jobs" ||
+                   name == "--clock" ||
                    name == "--start-delay" || name == "--wave-speed" || name == "--timeseries" ||
                    name == "--height-decay" || name == "--coastal-absorption" ||
                    name == "--preset" || name == "--save-preset" || name == "--map" || name == "--ensemble" ||
@@ -455,6 +459,10 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
                 long long s = 0;
                 ok = parse_integer(name, value, 0, 604800, &s, error);
                 options->start_delay_s = (int)s;
+            } else if (name == "--jobs") {
+                long long n = 0;
+                ok = parse_integer(name, value, 1, 1024, &n, error);
+                options->jobs = (int)n;
             } else {
                 long long n = 0;
                 ok = parse_integer(name, value, 1, 1024, &n, error);
@@ -490,14 +498,18 @@ BatchParseResult parse_batch_options(int argc, const char *const *argv, BatchOpt
     if (!options->ensemble_file.empty()) {
         // The scenario lines say what each run does; only the shared options and --out
         // come from the command line. Anything else would be dropped without a word.
-        for (const char *shared : {"--ensemble", "--out", "--threads", "--coast-override", "--quiet"})
+        for (const char *shared : {"--ensemble", "--out", "--threads", "--jobs", "--coast-override", "--quiet"})
             given.erase(shared);
         if (!options->inputs.empty()) given.insert(options->inputs.front().preset ? "--preset" : "--sources");
         if (!given.empty()) {
             *error = "option " + *given.begin() + " cannot be used with --ensemble (scenario options belong in the "
-                     "list's lines; the command line gives --out, --threads, --coast-override and --quiet)";
+                     "list's lines; the command line gives --out, --threads, --jobs, --coast-override and --quiet)";
             return BATCH_PARSE_ERROR;
         }
+    }
+    if (given.count("--jobs") && options->ensemble_file.empty()) {
+        *error = "option --jobs needs --ensemble (it runs the scenarios of a list at once)";
+        return BATCH_PARSE_ERROR;
     }
     if ((options->timeseries_all || !options->timeseries_stations.empty()) && options->out_dir.empty()) {
         *error = "option --timeseries needs --out";

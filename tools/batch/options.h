@@ -35,6 +35,7 @@ struct BatchOptions {
     double hours = 6.0;                 // --hours H
     bool hours_given = false;
     int threads = 0;                    // --threads N; 0: all cores
+    int jobs = 1;                       // --jobs N: scenarios of an ensemble run at once
     std::string out_dir;                // --out DIR: CSVs and fields.nc
     std::string map_file;               // --map FILE.png: the maximum-height map (also map.png in --out)
     std::string raw_dir;                // --raw DIR: raw arrays and meta.json
