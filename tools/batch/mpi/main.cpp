@@ -1,13 +1,13 @@
 /*
  * tsunami_batch_mpi: tsunami_batch --ensemble with the scenarios spread over MPI ranks.
  *
- *   mpirun -n K tsunami_batch_mpi DATA_FILE --ensemble LIST --out OUT [--threads T]
+ *   mpirun -n K tsunami_batch_mpi DATA_FILE --ensemble LIST --out OUT [--threads T] [--jobs N]
  *
  * Rank 0 reads and checks the list, then hands out one scenario at a time to whichever
  * rank asks for work (a work queue, so long and short scenarios balance), collects each
  * scenario's table rows and writes OUT/ensemble.csv and OUT/ensemble_zones.csv in list
- * order; it runs scenarios itself too, on a thread of its own. Every rank runs the
- * scenarios it is given with --threads threads each,
+ * order; it runs scenarios itself too, on threads of its own. Every rank runs --jobs
+ * scenarios at once (default 1), each with --threads threads,
  * exactly as tsunami_batch would, so every scenario's files are byte for byte those of
  * a sequential run. With one rank it is tsunami_batch --ensemble.
  *
@@ -21,6 +21,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -36,19 +37,56 @@ constexpr int TAG_TO_ROOT = 1;
 constexpr int TAG_RESULT_TEXT = 2;
 constexpr int TAG_WORK = 3;   // to a worker: the scenario index, or -1 for "no more"
 
-void worker(const std::vector<EnsembleScenario> &scenarios) {
-    int hello[4] = {MSG_READY, -1, 0, 0};
-    MPI_Send(hello, 4, MPI_INT, 0, TAG_TO_ROOT, MPI_COMM_WORLD);
-    for (;;) {
-        int index = -1;
-        MPI_Recv(&index, 1, MPI_INT, 0, TAG_WORK, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        if (index < 0 || index >= (int)scenarios.size()) return;
-        EnsembleRows rows = run_ensemble_scenario(scenarios[index]);
-        std::string text = rows.summary + '\0' + rows.zones;
-        int header[4] = {MSG_RESULT, index, rows.ok ? 1 : 0, (int)text.size()};
-        MPI_Send(header, 4, MPI_INT, 0, TAG_TO_ROOT, MPI_COMM_WORLD);
-        MPI_Send(text.data(), (int)text.size(), MPI_CHAR, 0, TAG_RESULT_TEXT, MPI_COMM_WORLD);
+// A worker rank: jobs scenarios at once, each on a thread of its own, while this thread
+// talks to rank 0. Every READY or RESULT it sends is answered with one WORK message, so
+// jobs of them are outstanding at any time until rank 0 runs out of scenarios.
+void worker(const std::vector<EnsembleScenario> &scenarios, int jobs) {
+    struct Finished {
+        int index;
+        EnsembleRows rows;
+    };
+    std::mutex lock;
+    std::vector<Finished> finished;
+    std::vector<std::thread> running;
+    for (int k = 0; k < jobs; k++) {
+        int hello[4] = {MSG_READY, -1, 0, 0};
+        MPI_Send(hello, 4, MPI_INT, 0, TAG_TO_ROOT, MPI_COMM_WORLD);
     }
+    int outstanding = jobs;
+    size_t busy = 0;
+    while (outstanding > 0 || busy > 0) {
+        int arrived = 0;
+        MPI_Iprobe(0, TAG_WORK, MPI_COMM_WORLD, &arrived, MPI_STATUS_IGNORE);
+        if (arrived) {
+            int index = -1;
+            MPI_Recv(&index, 1, MPI_INT, 0, TAG_WORK, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            --outstanding;
+            if (index >= 0 && index < (int)scenarios.size()) {
+                ++busy;
+                running.emplace_back([&, index] {
+                    EnsembleRows rows = run_ensemble_scenario(scenarios[(size_t)index], jobs > 1);
+                    std::lock_guard<std::mutex> hold(lock);
+                    finished.push_back({index, std::move(rows)});
+                });
+            }
+            continue;
+        }
+        std::vector<Finished> done;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            done.swap(finished);
+        }
+        for (Finished &f : done) {
+            --busy;
+            std::string text = f.rows.summary + '\0' + f.rows.zones;
+            int header[4] = {MSG_RESULT, f.index, f.rows.ok ? 1 : 0, (int)text.size()};
+            MPI_Send(header, 4, MPI_INT, 0, TAG_TO_ROOT, MPI_COMM_WORLD);
+            MPI_Send(text.data(), (int)text.size(), MPI_CHAR, 0, TAG_RESULT_TEXT, MPI_COMM_WORLD);
+            ++outstanding;
+        }
+        if (done.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (std::thread &t : running) t.join();
 }
 
 // Rank 0: a thread of its own runs scenarios like any worker, while this thread answers
@@ -83,12 +121,16 @@ int root(const BatchOptions &options, const std::vector<EnsembleScenario> &scena
     queue.back.assign(scenarios.size(), false);
     ensemble_progress_begin(&queue.progress, scenarios.size(), options.quiet);
 
-    std::thread local([&] {
-        for (int index = queue.take(); index >= 0; index = queue.take())
-            queue.store(scenarios, index, run_ensemble_scenario(scenarios[(size_t)index]));
-    });
+    const int jobs = std::max(1, options.jobs);
+    std::vector<std::thread> local;
+    for (int k = 0; k < jobs; k++)
+        local.emplace_back([&] {
+            for (int index = queue.take(); index >= 0; index = queue.take())
+                queue.store(scenarios, index, run_ensemble_scenario(scenarios[(size_t)index], jobs > 1));
+        });
 
-    int workers_left = ranks - 1;
+    // Each worker rank has --jobs requests outstanding; each ends with one "no more".
+    int workers_left = (ranks - 1) * jobs;
     while (workers_left > 0) {
         int arrived = 0;
         MPI_Status status;
@@ -114,7 +156,7 @@ int root(const BatchOptions &options, const std::vector<EnsembleScenario> &scena
         MPI_Send(&work, 1, MPI_INT, from, TAG_WORK, MPI_COMM_WORLD);
         if (work < 0) --workers_left;
     }
-    local.join();
+    for (std::thread &t : local) t.join();
 
     size_t received = 0;
     for (bool b : queue.back) received += b ? 1 : 0;
@@ -183,7 +225,7 @@ int main(int argc, char **argv) {
         if (rank == 0)
             code = root(options, scenarios, ranks);
         else
-            worker(scenarios);
+            worker(scenarios, std::max(1, options.jobs));
     }
     // Every rank leaves with the run's exit code.
     MPI_Bcast(&code, 1, MPI_INT, 0, MPI_COMM_WORLD);
