@@ -359,6 +359,7 @@ bool write_time_series_outputs(const BatchScenario &s, const std::filesystem::pa
         return false;
     }
     std::string error;
+    std::lock_guard<std::mutex> library(batch_library_lock());
     if (!write_timeseries_netcdf(dir / "timeseries.nc", g_run.grid, &g_run.time_series, origin, &error)) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
@@ -374,6 +375,7 @@ bool write_gauge_outputs(const BatchScenario &s, const std::filesystem::path &di
         return false;
     }
     std::string error;
+    std::lock_guard<std::mutex> library(batch_library_lock());
     if (!write_gauges_netcdf(dir / "gauges.nc", &g_run.gauges, origin, &error)) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
@@ -445,6 +447,7 @@ std::string source_names(const BatchOptions &options) {
 
 bool write_map(const BatchScenario &s, const BatchOptions &options, const std::filesystem::path &path) {
     std::string error;
+    std::lock_guard<std::mutex> library(batch_library_lock());
     if (write_map_figure(path, &g_grid, &g_sim, g_time_s, source_names(options), &error)) return true;
     fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
     return false;
@@ -475,10 +478,12 @@ bool write_outputs(const BatchScenario &s, const BatchOptions &options, const Qu
             return false;
         }
         const FieldsProvenance about = batch_fields_provenance(options);
+        std::unique_lock<std::mutex> library(batch_library_lock());
         if (!write_fields_netcdf(dir / "fields.nc", &g_grid, &g_sim, g_time_s, &error, about)) {
             fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
+        library.unlock();
         if (!write_max_wave_png_default_display((dir / "max_wave.png").string(), &g_grid, &g_sim, &error)) {
             fprintf(s.messages, "tsunami_batch: %s\n",
                     error.empty() ? ("cannot write " + (dir / "max_wave.png").string()).c_str() : error.c_str());
@@ -496,6 +501,7 @@ bool write_outputs(const BatchScenario &s, const BatchOptions &options, const Qu
             fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
+        library.lock();
         if (options.quake.input != QuakeInput::None &&
             !write_deformation_netcdf(dir / "deformation.nc", &g_grid, options.quake, quake, &error)) {
             fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
@@ -569,6 +575,11 @@ void tear_down() {
 }
 
 }  // namespace
+
+std::mutex &batch_library_lock() {
+    static std::mutex lock;
+    return lock;
+}
 
 FieldsProvenance batch_fields_provenance(const BatchOptions &options) {
     FieldsProvenance about;

@@ -17,6 +17,7 @@
 #include "core/result_files.h"
 
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 // What a finished run reports of its final state: the summary line's figures and
@@ -68,6 +69,11 @@ long long batch_scenario_advance(BatchScenario *s, long long steps, BatchProgres
 bool batch_scenario_write_outputs(BatchScenario *s, const BatchOptions &targets);
 // Frees what batch_scenario_set_up made (also after a refused set-up).
 void batch_scenario_tear_down(BatchScenario *s);
+// NetCDF (with HDF5 below it) and GMT keep state of their own that two threads must not
+// touch at once: every file the batch runner writes through them is written holding
+// this lock, so scenarios side by side take turns there and only there.
+std::mutex &batch_library_lock();
+
 // fields.nc's account of what made it: the command line, the grid and the input files.
 FieldsProvenance batch_fields_provenance(const BatchOptions &options);
 
