@@ -19,16 +19,21 @@ awk -F, 'NR == 1 || /^#/ { print; next } { printf "%d,%d,%.2f,%d\n", $1 + 3, $2 
 awk -F, 'NR == 1 || /^#/ { print; next } { printf "%d,%d,%.2f,%d\n", $1, $2, $3 * 0.5, $4 }' \
     "$src/data/examples/tohoku_megathrust.csv" > "half heights.csv"
 cp "$src/data/examples/tohoku_megathrust.csv" tohoku.csv
+cp "$src/data/examples/tohoku_2011_quickff.csv" quickff.csv
+"$batch" "$grid" --sources shifted.csv --steps 0 --save-preset preset.csv --quiet >/dev/null 2>&1
 cat > list.txt <<'LIST'
-# five small scenarios and one that cannot be read
+# eight small scenarios of every kind and one that cannot be read
 tohoku     --sources tohoku.csv --steps 160
 shifted    --sources shifted.csv --steps 60 --wave-speed specified
 half       --sources "half heights.csv" --steps 70 --start-delay 30 --height-decay off --coastal-absorption off
 both       --sources tohoku.csv --sources shifted.csv --steps 50
 empty      --steps 20
+preset     --preset preset.csv --steps 60
+quickff    --quickff quickff.csv --at 553,328 --strike 195 --steps 60
+series     --sources tohoku.csv --steps 60 --timeseries 3,17,120
 missing    --sources no_such_file.csv --steps 10
 LIST
-names="tohoku shifted half both empty"
+names="tohoku shifted half both empty preset quickff series"
 
 # Single runs, the reference.
 "$batch" "$grid" --sources tohoku.csv --steps 160 --out single/tohoku --quiet >/dev/null 2>&1
@@ -36,6 +41,9 @@ names="tohoku shifted half both empty"
 "$batch" "$grid" --sources "half heights.csv" --steps 70 --start-delay 30 --height-decay off --coastal-absorption off --out single/half --quiet >/dev/null 2>&1
 "$batch" "$grid" --sources tohoku.csv --sources shifted.csv --steps 50 --out single/both --quiet >/dev/null 2>&1
 "$batch" "$grid" --steps 20 --out single/empty --quiet >/dev/null 2>&1
+"$batch" "$grid" --preset preset.csv --steps 60 --out single/preset --quiet >/dev/null 2>&1
+"$batch" "$grid" --quickff quickff.csv --at 553,328 --strike 195 --steps 60 --out single/quickff --quiet >/dev/null 2>&1
+"$batch" "$grid" --sources tohoku.csv --steps 60 --timeseries 3,17,120 --out single/series --quiet >/dev/null 2>&1
 
 same_as_single() {   # OUT LABEL
     for n in $names; do
@@ -52,21 +60,34 @@ same_as_single() {   # OUT LABEL
 rc=$?
 [ "$rc" = 1 ] || fail "sequential ensemble with a failing scenario exited $rc, not 1: $(cat seq_err.txt)"
 same_as_single seq sequential
-[ "$(wc -l < seq/ensemble.csv)" = 7 ] || fail "ensemble.csv rows: $(cat seq/ensemble.csv)"
+[ "$(wc -l < seq/ensemble.csv)" = 10 ] || fail "ensemble.csv rows: $(cat seq/ensemble.csv)"
 head -1 seq/ensemble.csv | grep -q '^scenario,status,model_hours,wall_s,' || fail "ensemble.csv header"
 grep -q '^tohoku,ok,0.666667,' seq/ensemble.csv || fail "tohoku row: $(grep ^tohoku seq/ensemble.csv)"
 grep -q '^missing,failed,.*"no_such_file.csv: ' seq/ensemble.csv || fail "failed row: $(grep ^missing seq/ensemble.csv)"
 [ -s seq/logs/missing.log ] || fail "no log of the failed scenario"
 grep -q '^tohoku,7,' seq/ensemble_zones.csv || fail "zone rows of tohoku: $(head -3 seq/ensemble_zones.csv)"
 
+# Four scenarios at once on threads of one process: every file as in a single run, the
+# same tables (but the wall seconds), the failure's row and log.
+"$batch" "$grid" --ensemble list.txt --out jobs --jobs 4 --threads 2 --quiet >jobs.txt 2>jobs_err.txt
+rc=$?
+[ "$rc" = 1 ] || fail "ensemble --jobs 4 with a failing scenario exited $rc, not 1: $(cat jobs_err.txt)"
+same_as_single jobs "--jobs 4"
+diff <(cut -d, -f1-3,5- seq/ensemble.csv) <(cut -d, -f1-3,5- jobs/ensemble.csv) >/dev/null ||
+    fail "ensemble.csv of --jobs 4 differs: $(cat jobs/ensemble.csv)"
+cmp -s seq/ensemble_zones.csv jobs/ensemble_zones.csv || fail "ensemble_zones.csv of --jobs 4 differs"
+cmp -s seq/logs/missing.log jobs/logs/missing.log || fail "the failed scenario's log of --jobs 4 differs"
+"$batch" "$grid" --sources tohoku.csv --steps 1 --jobs 2 >/dev/null 2>err.txt
+[ $? = 2 ] && grep -q -- '--jobs needs --ensemble' err.txt || fail "--jobs without --ensemble: $(cat err.txt)"
+
 if [ "$batch_mpi" != "-" ] && command -v mpirun >/dev/null; then
     root=""
     [ "$(id -u)" = 0 ] && root="--allow-run-as-root"
-    mpirun $root --oversubscribe -n 3 "$batch_mpi" "$grid" --ensemble list.txt --out mpi --threads 1 --quiet \
+    mpirun $root --oversubscribe -n 3 "$batch_mpi" "$grid" --ensemble list.txt --out mpi --threads 1 --jobs 2 --quiet \
         >mpi.txt 2>mpi_err.txt
     rc=$?
     [ "$rc" != 0 ] || fail "MPI ensemble with a failing scenario exited 0"
-    same_as_single mpi "mpirun -n 3"
+    same_as_single mpi "mpirun -n 3 --jobs 2"
     # Everything but the wall seconds is the same table.
     diff <(cut -d, -f1-3,5- seq/ensemble.csv) <(cut -d, -f1-3,5- mpi/ensemble.csv) >/dev/null ||
         fail "ensemble.csv of the MPI run differs: $(cat mpi/ensemble.csv)"
