@@ -9,6 +9,7 @@
  * a second one is refused until the first is closed. Steps run with the GIL released,
  * so other Python threads go on meanwhile.
  */
+#include "core/run.h"
 #include "core/grid.h"
 #include "core/projection.h"
 #include "core/sim.h"
@@ -55,39 +56,33 @@ Run *g_open_run = nullptr;
 
 // While alive, the error stream is kept in a file, so that what a loader says reaches
 // the Python exception.
-class CapturedErrors {
+// A run's messages: the scenario writes them into this file instead of the error
+// stream, so runs on several threads each keep their own.
+class RunMessages {
 public:
-    CapturedErrors() {
-        fflush(stderr);
-        file_ = tmpfile();
-        saved_ = dup(2);
-        if (file_ && saved_ >= 0) dup2(fileno(file_), 2);
+    RunMessages() : file_(tmpfile()) {}
+    ~RunMessages() {
+        if (file_) fclose(file_);
     }
-    ~CapturedErrors() { restore(); }
-    std::string text() {
-        restore();
+    RunMessages(const RunMessages &) = delete;
+    RunMessages &operator=(const RunMessages &) = delete;
+    FILE *stream() { return file_ ? file_ : stderr; }
+    // Everything written since the last call, and the file emptied.
+    std::string take() {
         std::string out;
         if (!file_) return out;
+        fflush(file_);
         rewind(file_);
         char buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-        fclose(file_);
-        file_ = nullptr;
+        rewind(file_);
+        if (ftruncate(fileno(file_), 0) != 0) {}
         return out;
     }
 
 private:
-    void restore() {
-        if (saved_ >= 0) {
-            fflush(stderr);
-            dup2(saved_, 2);
-            close(saved_);
-            saved_ = -1;
-        }
-    }
-    FILE *file_ = nullptr;
-    int saved_ = -1;
+    FILE *file_;
 };
 
 // The batch runner's messages without its program-name prefix, one line each.
@@ -152,12 +147,9 @@ public:
     Grid &operator=(const Grid &) = delete;
 
     void load() {
-        std::lock_guard<std::mutex> lock(g_state_lock);
-        CapturedErrors errors;
         std::string error;
         grid_ = load_grid_data(path_.c_str(), &error);
         if (!error.empty()) {
-            errors.text();
             grid_ = TsunamiGrid{};
             throw std::invalid_argument(path_ + ": cannot load the grid file: " + error);
         }
@@ -234,13 +226,13 @@ public:
             raise(PyExc_RuntimeError, "another tsunami.Run is open in this process: close() it (or del it) "
                                       "before starting a new one");
         }
-        std::string messages;
+        scenario_.messages = messages_.stream();
         bool ready = false;
         {
-            CapturedErrors errors;
+            py::gil_scoped_release unlocked;
             ready = batch_scenario_set_up(&scenario_, options_);
-            messages = clean_messages(errors.text());
         }
+        const std::string messages = clean_messages(messages_.take());
         if (!ready) {
             batch_scenario_tear_down(&scenario_);
             remove_work_dir();
@@ -282,32 +274,33 @@ public:
 
     int time_s() const {
         check_open();
-        return g_time_s;
+        return run()->time_s;
     }
     long long steps() const { return steps_; }
 
     py::array eta(py::object self) {
         check_open();
-        const TsunamiSim &s = g_sim;
+        const TsunamiSim &s = run()->sim;
         return readonly_view(s.eta + (size_t)s.pad * s.pw + s.pad, {(py::ssize_t)s.ny, (py::ssize_t)s.nx},
                              {(py::ssize_t)(s.pw * sizeof(float)), (py::ssize_t)sizeof(float)}, keeper(self));
     }
     py::array max_height(py::object self) {
         check_open();
-        return stats_view(g_sim.max, self);
+        return stats_view(run()->sim.max, self);
     }
     py::array arrival_s(py::object self) {
         check_open();
-        return stats_view(g_sim.arrival, self);
+        return stats_view(run()->sim.arrival, self);
     }
     py::array station_peak_m(py::object self) {
         check_open();
-        return readonly_view(g_sim.station_peak, {(py::ssize_t)g_grid.station_count}, {(py::ssize_t)sizeof(float)},
+        return readonly_view(run()->sim.station_peak, {(py::ssize_t)run()->grid->station_count},
+                             {(py::ssize_t)sizeof(float)},
                              keeper(self));
     }
     py::array station_arrival_s(py::object self) {
         check_open();
-        return readonly_view(g_sim.station_arrival, {(py::ssize_t)g_grid.station_count},
+        return readonly_view(run()->sim.station_arrival, {(py::ssize_t)run()->grid->station_count},
                              {(py::ssize_t)sizeof(int32_t)}, keeper(self));
     }
 
@@ -315,7 +308,7 @@ public:
         check_open();
         std::lock_guard<std::mutex> lock(g_state_lock);
         py::dict out;
-        const GaugeSet &set = g_gauges;
+        const GaugeSet &set = g_gauges;   // moves into the run with the recorders
         const size_t n = set.gauges.size();
         for (size_t g = 0; g < n; ++g) {
             std::vector<float> eta(set.times_s.size());
@@ -327,7 +320,8 @@ public:
     py::array gauge_times_s() {
         check_open();
         std::lock_guard<std::mutex> lock(g_state_lock);
-        return readonly_copy(std::vector<int32_t>(g_gauges.times_s.begin(), g_gauges.times_s.end()));
+        const GaugeSet &set = g_gauges;   // moves into the run with the recorders
+        return readonly_copy(std::vector<int32_t>(set.times_s.begin(), set.times_s.end()));
     }
 
     py::object to_xarray() {
@@ -345,7 +339,9 @@ public:
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(g_state_lock);
-            written = write_fields_netcdf(path, &g_grid, &g_sim, g_time_s, &error, batch_fields_provenance(options_));
+            std::lock_guard<std::mutex> library(batch_library_lock());
+            const ScenarioRun *r = run();
+            written = write_fields_netcdf(path, r->grid, &r->sim, r->time_s, &error, batch_fields_provenance(options_));
         }
         if (!written) raise(PyExc_OSError, error);
         py::object ds = xr.attr("load_dataset")(path.string());
@@ -364,10 +360,9 @@ public:
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(g_state_lock);
-            CapturedErrors errors;
             ok = write_out_dir(o);
-            qorva_set_outbox_path(&g_report_link, options_.outbox_file);
-            messages = clean_messages(errors.text());
+            qorva_set_outbox_path(batch_scenario_report_link(&scenario_), options_.outbox_file);
+            messages = clean_messages(messages_.take());
         }
         if (!ok) raise(PyExc_OSError, messages.empty() ? "cannot write " + o.out_dir : messages);
     }
@@ -511,11 +506,11 @@ private:
         std::error_code ec;
         fs::create_directories(o.out_dir, ec);
         if (ec || !fs::is_directory(o.out_dir)) {
-            fprintf(stderr, "cannot create directory %s: %s\n", o.out_dir.c_str(),
+            fprintf(messages_.stream(), "cannot create directory %s: %s\n", o.out_dir.c_str(),
                     ec ? ec.message().c_str() : "not a directory");
             return false;
         }
-        if (!out_dir_check_targets(o, &g_grid)) return false;
+        if (!out_dir_check_targets(o, run()->grid, messages_.stream())) return false;
         std::string outbox;
         {
             std::ifstream in(options_.outbox_file, std::ios::binary);
@@ -524,13 +519,14 @@ private:
             outbox = buf.str();
         }
         struct timespec started;
-        if (!out_dir_begin(o, &started)) return false;
+        if (!out_dir_begin(o, &started, messages_.stream())) return false;
         std::string error;
         if (!write_file_atomically(fs::path(o.out_dir) / OUTBOX_FILE_NAME, outbox.data(), outbox.size(), &error)) {
-            fprintf(stderr, "%s\n", error.c_str());
+            fprintf(messages_.stream(), "%s\n", error.c_str());
             return false;
         }
-        return batch_scenario_write_outputs(&scenario_, o) && out_dir_finish(o, started, steps_, g_time_s);
+        return batch_scenario_write_outputs(&scenario_, o) &&
+               out_dir_finish(o, started, steps_, run()->time_s, messages_.stream());
     }
 
     py::object keeper(py::object self) {
@@ -540,9 +536,12 @@ private:
         return py::capsule(k, [](void *p) { delete static_cast<ViewKeeper *>(p); });
     }
 
+    ScenarioRun *run() { return batch_scenario_run(&scenario_); }
+    const ScenarioRun *run() const { return batch_scenario_run(const_cast<BatchScenario *>(&scenario_)); }
+
     template <typename T>
     py::array stats_view(const T *stats, py::object self) {
-        const TsunamiSim &s = g_sim;
+        const TsunamiSim &s = run()->sim;
         return readonly_view(stats + s.nx, {(py::ssize_t)s.ny, (py::ssize_t)s.nx},
                              {(py::ssize_t)(s.nx * sizeof(T)), (py::ssize_t)sizeof(T)}, keeper(self));
     }
@@ -568,6 +567,7 @@ private:
     }
 
     BatchOptions options_;
+    RunMessages messages_;
     BatchScenario scenario_;
     py::object grid_object_;
     std::string work_dir_;

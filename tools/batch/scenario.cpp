@@ -646,6 +646,18 @@ void batch_scenario_tear_down(BatchScenario *s) {
     s->state = nullptr;
 }
 
+const TsunamiGrid *batch_scenario_grid(const BatchScenario *) {
+    return &g_grid;
+}
+
+ScenarioRun *batch_scenario_run(BatchScenario *) {
+    return &g_run;
+}
+
+ReportLink *batch_scenario_report_link(BatchScenario *) {
+    return &g_report_link;
+}
+
 void batch_report_grid_error(const char *path, const std::string &message, FILE *messages) {
     fprintf(messages, "Error: %s\n", message.c_str());
     fprintf(messages, "tsunami_batch: %s: cannot load the grid file\n", path);

@@ -69,6 +69,14 @@ long long batch_scenario_advance(BatchScenario *s, long long steps, BatchProgres
 bool batch_scenario_write_outputs(BatchScenario *s, const BatchOptions &targets);
 // Frees what batch_scenario_set_up made (also after a refused set-up).
 void batch_scenario_tear_down(BatchScenario *s);
+// What a set-up scenario steps on and reports through, for programs that read it
+// between steps.
+struct TsunamiGrid;
+struct ScenarioRun;
+struct ReportLink;
+const TsunamiGrid *batch_scenario_grid(const BatchScenario *s);
+ScenarioRun *batch_scenario_run(BatchScenario *s);
+ReportLink *batch_scenario_report_link(BatchScenario *s);
 // NetCDF (with HDF5 below it) and GMT keep state of their own that two threads must not
 // touch at once: every file the batch runner writes through them is written holding
 // this lock, so scenarios side by side take turns there and only there.
