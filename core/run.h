@@ -27,6 +27,8 @@
 #include <string>
 
 constexpr int RUN_STEP_S = 15;   // model seconds of one step
+
+struct ReportLink;
 constexpr int RUN_FIRST_QUICK_FF_FAULT_ID = 9000;   // the fault id of a run's first grid placement
 
 struct ScenarioRun {
@@ -40,6 +42,10 @@ struct ScenarioRun {
     int next_quick_ff_fault_id = RUN_FIRST_QUICK_FF_FAULT_ID;
     TimeSeriesSet time_series;           // the stations picked for recording and their samples
     GaugeSet gauges;                     // gauges: t = 0 at every restart, one sample after every step
+    // The peer report link that reports on this run (report/report_link.h), started
+    // again with it at every restart and ticked after every step by the driver; not
+    // owned, null for a run without one.
+    ReportLink *report_link = nullptr;
 };
 
 // The program's run, over the program's grid (g_grid).

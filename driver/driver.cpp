@@ -75,17 +75,25 @@ static void step_message(std::string *message, const std::string &lines) {
         time_series_show_messages(lines);
 }
 
-// The program's report link ticks on the run; a packet that went out is said on the
-// status line, or added to *message when the caller takes the step's lines.
+// The link that reports on run: its own, or the program's link for the program's run.
+static ReportLink *report_link_of(const ScenarioRun *run) {
+    if (run->report_link) return run->report_link;
+    return run == &g_run ? &g_report_link : nullptr;
+}
+
+// The run's report link ticks; a packet that went out is said on the status line, or
+// added to *message when the caller takes the step's lines.
 static void report_link_tick(const ScenarioRun *run, std::string *message = nullptr) {
+    ReportLink *link = report_link_of(run);
+    if (!link) return;
     std::string text;
-    qorva_export_tick(run, &g_report_link, &text);
+    qorva_export_tick(run, link, &text);
     if (!text.empty()) step_message(message, text + "\n");
 }
 
-static void apply_transmit_only_cap(ScenarioRun *run, std::string *message) {
+static void apply_transmit_only_cap(ScenarioRun *run, DriverState *state, std::string *message) {
     run->time_s = TRANSMIT_ONLY_LIMIT_S;
-    g_running = 0;
+    state->running = 0;
     char text[STATUS_CAPACITY];
     snprintf(text, sizeof text,
              "QORVA transmit-only simulation limit reached: %dh. Model stopped; pending observation reports keep "
@@ -95,17 +103,21 @@ static void apply_transmit_only_cap(ScenarioRun *run, std::string *message) {
 }
 
 bool advance_one_step(ScenarioRun *run, std::string *message) {
-    if (g_qorva_transmit_mode) {
+    return advance_one_step(run, &g_driver_state, message);
+}
+
+bool advance_one_step(ScenarioRun *run, DriverState *state, std::string *message) {
+    if (state->qorva_transmit_mode) {
         if (run->time_s >= TRANSMIT_ONLY_LIMIT_S) {
-            apply_transmit_only_cap(run, message);
+            apply_transmit_only_cap(run, state, message);
             return false;
         }
         if (run->time_s > TRANSMIT_ONLY_LIMIT_S - MODEL_STEP_S) {
-            apply_transmit_only_cap(run, message);
+            apply_transmit_only_cap(run, state, message);
             return false;
         }
     }
-    qorva_realtime_start_if_needed(run, &g_report_link);
+    if (ReportLink *link = report_link_of(run)) qorva_realtime_start_if_needed(run, link);
 
     scenario_run_step(run);
     std::string recorded;
@@ -113,7 +125,7 @@ bool advance_one_step(ScenarioRun *run, std::string *message) {
     if (!recorded.empty()) step_message(message, recorded);
     report_link_tick(run, message);
 
-    if (g_qorva_transmit_mode && run->time_s >= TRANSMIT_ONLY_LIMIT_S) apply_transmit_only_cap(run, message);
+    if (state->qorva_transmit_mode && run->time_s >= TRANSMIT_ONLY_LIMIT_S) apply_transmit_only_cap(run, state, message);
     return true;
 }
 
@@ -171,7 +183,7 @@ static void restart_with_sources(ScenarioRun *run, std::string *message = nullpt
     reset_simulation(run->grid, &run->sim);
     apply_sources_to_simulation(run->grid, &run->sim, &run->sources);
     run->time_s = 0;
-    qorva_reset_export_state(&g_report_link);
+    if (ReportLink *link = report_link_of(run)) qorva_reset_export_state(link);
     std::string recorded;   // every recorder and gauge empty, then time 0
     scenario_run_restart_records(run, &recorded);
     step_message(message, recorded);
@@ -187,6 +199,11 @@ static std::string restart_message(const ScenarioRun *run) {
 void reset_state_preserve_sources(ScenarioRun *run) {
     restart_with_sources(run);
     time_series_show_messages(restart_message(run));
+}
+
+void driver_restart_run(ScenarioRun *run) {
+    std::string lines;   // a recorder out of memory: no status line for another run
+    restart_with_sources(run, &lines);
 }
 
 static bool source_is_blocked(const TsunamiGrid *grid, const SourcePoint &p) {
@@ -307,6 +324,7 @@ void driver_add_source_cells(const std::vector<QuakeSourceCell> &cells, const st
     time_series_show_messages(message);
 }
 
+
 std::string forecast_zone_file_name(const std::string &station_path) {
     size_t separator = station_path.find_last_of("/\\");
     size_t name_start = separator == std::string::npos ? 0 : separator + 1;
@@ -318,24 +336,35 @@ std::string forecast_zone_file_name(const std::string &station_path) {
 }
 
 bool save_station_csv_files(const std::filesystem::path &station_path, std::string *error) {
+    std::string message;
+    const bool saved = save_station_csv_files_of(&g_run, station_path, error, &message);
+    set_status("%s", message.c_str());
+    return saved;
+}
+
+bool save_station_csv_files_of(const ScenarioRun *run, const std::filesystem::path &station_path, std::string *error,
+                               std::string *message) {
+    char text[STATUS_CAPACITY];
     std::string zone_path = forecast_zone_file_name(station_path.string());
     if (zone_path.size() > FORECAST_ZONE_PATH_MAX) {
         // A shortened name could land on some other file: refuse instead.
-        set_status(SAVE_FAILED_FORMAT, zone_path.c_str());
+        snprintf(text, sizeof text, SAVE_FAILED_FORMAT, zone_path.c_str());
+        *message = text;
         return false;
     }
     std::string station_error, zone_error;
-    bool station_ok = write_station_file(station_path, &g_grid, &g_sim, &station_error);
+    bool station_ok = write_station_file(station_path, run->grid, &run->sim, &station_error);
     // The zone file only after the station file: the failure text says neither was
     // saved, so a failed station file leaves the older zone file as it was too.
-    bool zone_ok = station_ok && write_forecast_zone_file(zone_path, &g_grid, &g_sim, &zone_error);
+    bool zone_ok = station_ok && write_forecast_zone_file(zone_path, run->grid, &run->sim, &zone_error);
     if (error) *error = !station_ok ? station_error : zone_error;
-    if (!station_ok) {
-        set_status(SAVE_FAILED_FORMAT, station_path.c_str());
-    } else if (!zone_ok) {
-        set_status("Saved station CSV: %s. Failed to save forecast-zone CSV: %s", station_path.c_str(), zone_path.c_str());
-    } else {
-        set_status("Saved station CSV and forecast-zone CSV: %s", zone_path.c_str());
-    }
+    if (!station_ok)
+        snprintf(text, sizeof text, SAVE_FAILED_FORMAT, station_path.c_str());
+    else if (!zone_ok)
+        snprintf(text, sizeof text, "Saved station CSV: %s. Failed to save forecast-zone CSV: %s", station_path.c_str(),
+                 zone_path.c_str());
+    else
+        snprintf(text, sizeof text, "Saved station CSV and forecast-zone CSV: %s", zone_path.c_str());
+    *message = text;
     return station_ok && zone_ok;
 }

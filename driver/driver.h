@@ -74,6 +74,9 @@ int driver_set_coast_guard_cells(int cells);
 // recorder out of memory) go to *message, one per line, when it is given, and to the
 // status line when it is not.
 bool advance_one_step(ScenarioRun *run, std::string *message = nullptr);
+// The same under the transmit-only setting of state, whose running flag the cap clears
+// (the one above uses the program's, g_driver_state).
+bool advance_one_step(ScenarioRun *run, DriverState *state, std::string *message);
 
 // Replaces the run's gauges by those of a gauge file (core/gauges.h) placed on its grid
 // and records the current model time. False, with every refusal in *error, changes
@@ -89,8 +92,12 @@ void driver_toggle_run_pause(bool from_button);
 // Step command (button and N key): one step of g_run and its status line.
 void driver_step();
 
-// Restarts the run at 0 with its sources re-applied, its recorders and gauges at t = 0.
+// Restarts the run at 0 with its sources re-applied, its recorders, gauges and report
+// link at t = 0, and says so on the status line.
 void reset_state_preserve_sources(ScenarioRun *run);
+// The same restart without a word: what the editors' restarts (the source host) do on
+// a run that is not the program's.
+void driver_restart_run(ScenarioRun *run);
 // Rebuilds the solid mask of grid, the run's grid, with the coast-guard setting (no
 // other run may step on it meanwhile), then restarts the run.
 void rebuild_mask_and_reset(ScenarioRun *run, TsunamiGrid *grid);
@@ -130,6 +137,9 @@ void driver_add_source_cells_run(ScenarioRun *run, const std::vector<QuakeSource
 // Returns true only when both files were written completely.
 // *error (when given) gets the failed file's "cannot write PATH: REASON".
 bool save_station_csv_files(const std::filesystem::path &station_path, std::string *error = nullptr);
+// The same of any run: *message gets the status text.
+bool save_station_csv_files_of(const ScenarioRun *run, const std::filesystem::path &station_path, std::string *error,
+                               std::string *message);
 
 // "a.b.csv" -> "a.b_forecast_zones.csv"; "dir/file" -> "dir/file_forecast_zones.csv";
 // "dir/.hidden" -> "dir/_forecast_zones.hidden". Both / and \ end a directory.

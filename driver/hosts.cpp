@@ -61,7 +61,11 @@ void driver_install_hosts(const ProgramServices &services) {
     g_status_host.status_changed = services.status_changed;
 
     g_source_host = SourceHost{};
-    g_source_host.restart_run = reset_state_preserve_sources;
+    // The editors restart the program's run with its status line, any other run quietly.
+    g_source_host.restart_run = [](ScenarioRun *run) {
+        if (run == &g_run) reset_state_preserve_sources(run);
+        else driver_restart_run(run);
+    };
     g_source_host.warning_beep = services.warning_beep;
     g_source_host.error_beep = services.error_beep;
 

@@ -20,20 +20,21 @@ static void apply_display(const PresetDisplaySettings &d) {
 }
 
 bool driver_save_preset_run(ScenarioRun *run, const std::filesystem::path &path, std::string *error,
-                            std::string *message) {
-    const bool saved = save_current_preset_file(run, path, current_display(), error);
+                            std::string *message, const PresetDisplaySettings *display) {
+    const bool saved = save_current_preset_file(run, path, display ? *display : current_display(), error);
     if (message) *message = preset_save_status(path, saved);
     return saved;
 }
 
 bool driver_load_preset_run(ScenarioRun *run, const std::filesystem::path &path, PresetLoadReport *report,
-                            std::string *message) {
+                            std::string *message, PresetDisplaySettings *display) {
     PresetLoadReport local;
     if (!report) report = &local;
-    PresetDisplaySettings d = current_display();
+    PresetDisplaySettings d = display ? *display : current_display();
     const bool loaded = preset_load_run(run, path, &d, report);
     if (message) *message = preset_load_status(*report, loaded);
-    if (loaded) apply_display(d);
+    if (loaded && display) *display = d;
+    else if (loaded) apply_display(d);
     return loaded;
 }
 

@@ -14,6 +14,7 @@
 #include "driver/driver.h"
 #include "driver/virtual_stations.h"
 #include "render/time_series.h"
+#include "report/report_link.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -49,83 +50,117 @@ std::string path_join_dir_file(const std::string &path) {
     return path.substr(0, slash + 1) + COAST_OVERRIDE_FILE_NAME;
 }
 
-static bool try_coast_override(const std::string &path) {
+// A coast override file of that name loaded into grid. One that is refused (a
+// directory, a pipe, too large) is said in *notes, and the search goes on.
+static bool try_coast_override(TsunamiGrid *grid, const std::string &path, std::string *notes) {
     if (!file_exists(path.c_str())) return false;
-    // A file of that name that is refused (a directory, a pipe, too large) is said, and
-    // the search goes on.
     std::string error;
-    if (load_land_override_csv(&g_grid, path.c_str(), &error)) return true;
-    if (!error.empty()) fprintf(stderr, "%s\n", error.c_str());
+    if (load_land_override_csv(grid, path.c_str(), &error)) return true;
+    if (!error.empty()) *notes += error + "\n";
     return false;
 }
 
-std::string startup_load_coast_override(const char *data_path, const std::string &program_path) {
+// The search of startup_load_coast_override on any grid; the status text in *status.
+static std::string load_coast_override_into(TsunamiGrid *grid, const char *data_path, const std::string &program_path,
+                                            int coast_guard_cells, std::string *notes, std::string *status) {
     std::string used;
-    if (try_coast_override(COAST_OVERRIDE_FILE_NAME)) used = COAST_OVERRIDE_FILE_NAME;
+    if (try_coast_override(grid, COAST_OVERRIDE_FILE_NAME, notes)) used = COAST_OVERRIDE_FILE_NAME;
     if (used.empty()) {
         std::string beside_data = path_join_dir_file(data_path ? data_path : "");
         // A bare data file name would only repeat the current-directory attempt.
-        if (beside_data != COAST_OVERRIDE_FILE_NAME && try_coast_override(beside_data)) used = beside_data;
+        if (beside_data != COAST_OVERRIDE_FILE_NAME && try_coast_override(grid, beside_data, notes)) used = beside_data;
     }
     if (used.empty() && !program_path.empty() && program_path.size() < 260) {
         std::string beside_program = path_join_dir_file(program_path);
-        if (try_coast_override(beside_program)) used = beside_program;
+        if (try_coast_override(grid, beside_program, notes)) used = beside_program;
     }
-    rebuild_solid_mask(&g_grid, g_coast_guard_cells);
-    if (!used.empty())
-        set_status("Default coast correction loaded. Use Settings for controls.");
-    else
-        set_status("No coast_override.csv found. Generated mask only.");
+    rebuild_solid_mask(grid, coast_guard_cells);
+    *status = !used.empty() ? "Default coast correction loaded. Use Settings for controls."
+                            : "No coast_override.csv found. Generated mask only.";
     return used;
 }
 
-static StartupFailure start_program_run(const StartupOptions &options, std::string *error) {
+std::string startup_load_coast_override(const char *data_path, const std::string &program_path) {
+    std::string notes, status;
+    std::string used = load_coast_override_into(&g_grid, data_path, program_path, g_coast_guard_cells, &notes, &status);
+    if (!notes.empty()) fputs(notes.c_str(), stderr);
+    set_status("%s", status.c_str());
+    return used;
+}
+
+bool driver_start_run(const StartupOptions &options, TsunamiGrid *grid, ScenarioRun *run, ReportLink *link,
+                      std::string *error, StartupFailure *failure) {
+    auto fail = [&](StartupFailure what, const std::string &message) {
+        if (error) *error = message;
+        if (failure) *failure = what;
+        return false;
+    };
+    auto note = [&](const std::string &text) {
+        if (options.note && !text.empty()) options.note(text.c_str());
+    };
     std::string message;
     // Grid.
-    g_grid = load_grid_data(options.data_path.c_str(), &message);
-    if (!message.empty()) {
-        if (error) *error = message;
-        return STARTUP_GRID_FAILED;
-    }
+    *grid = load_grid_data(options.data_path.c_str(), &message);
+    if (!message.empty()) return fail(STARTUP_GRID_FAILED, message);
+    run->grid = grid;
+    run->report_link = link;
 
     // Coast overrides: the named file, else the search.
+    std::string status;
     if (!options.coast_override.empty()) {
         std::string why;
-        if (!load_land_override_csv(&g_grid, options.coast_override.c_str(), &why)) {
-            if (error) *error = why.empty() ? "cannot read coast override file " + options.coast_override : why;
-            free_grid_data(&g_grid);
-            return STARTUP_COAST_OVERRIDE_FAILED;
+        if (!load_land_override_csv(grid, options.coast_override.c_str(), &why)) {
+            free_grid_data(grid);
+            return fail(STARTUP_COAST_OVERRIDE_FAILED,
+                        why.empty() ? "cannot read coast override file " + options.coast_override : why);
         }
-        rebuild_solid_mask(&g_grid, g_coast_guard_cells);
-        set_status("Default coast correction loaded. Use Settings for controls.");
+        rebuild_solid_mask(grid, options.coast_guard_cells);
+        status = "Default coast correction loaded. Use Settings for controls.";
     } else {
-        startup_load_coast_override(options.data_path.c_str(), options.program_path.string());
+        std::string notes;
+        load_coast_override_into(grid, options.data_path.c_str(), options.program_path.string(),
+                                 options.coast_guard_cells, &notes, &status);
+        if (!notes.empty()) fputs(notes.c_str(), options.messages);
     }
-    if (options.note) options.note(g_status);
+    if (options.status) options.status(status.c_str());
+    note(status);
 
     // Virtual coastal stations from the observation catalogue.
-    if (add_virtual_coastal_stations_from_catalogue() > 0 && options.note) options.note(g_status);
+    std::string added;
+    if (link && add_virtual_coastal_stations(grid, run, link, &added) > 0) {
+        if (options.status) options.status(added.c_str());
+        note(added);
+    }
 
     // Simulation, sized by the final station count.
     set_wave_step_threads(options.wave_step_threads);
-    SimSettings settings = g_sim.settings;
+    SimSettings settings = run->sim.settings;
     set_wave_speed_mode(&settings, options.wave_speed_mode);
+    // One thread of its own: no need to wait for the shared pool (runs side by side).
+    settings.step_on_calling_thread = options.wave_step_threads == 1 ? 1 : 0;
     if (options.create_simulation)
-        g_sim = create_simulation(&g_grid, settings, &message);
+        run->sim = create_simulation(grid, settings, &message);
     else
-        g_sim.settings = settings;
+        run->sim.settings = settings;
     if (!message.empty()) {
-        if (error) *error = message;
-        free_grid_data(&g_grid);
-        return STARTUP_SIMULATION_FAILED;
+        free_grid_data(grid);
+        return fail(STARTUP_SIMULATION_FAILED, message);
     }
-    return STARTUP_OK;
+    if (failure) *failure = STARTUP_OK;
+    return true;
 }
 
-bool driver_start(const StartupOptions &options, std::string *error, StartupFailure *failure) {
-    const StartupFailure what = start_program_run(options, error);
-    if (failure) *failure = what;
-    return what == STARTUP_OK;
+bool driver_start(const StartupOptions &given, std::string *error, StartupFailure *failure) {
+    StartupOptions options = given;
+    options.coast_guard_cells = g_coast_guard_cells;
+    // The program's start-up says each step on the status line first.
+    options.status = [](const char *text) { set_status("%s", text); };
+    return driver_start_run(options, &g_grid, &g_run, &g_report_link, error, failure);
+}
+
+void driver_stop_run(TsunamiGrid *grid, ScenarioRun *run) {
+    scenario_run_free(run);
+    free_grid_data(grid);
 }
 
 void driver_stop() {

@@ -13,6 +13,7 @@
 
 #include "core/sim.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,9 +30,12 @@ struct StartupOptions {
     // False: no simulation (g_sim stays empty), for readers of stored results that need
     // the grid and its stations but never step.
     bool create_simulation = true;
-    // Called with the status line after the coast overrides and after virtual stations
-    // were added; null: the status line alone tells.
+    int coast_guard_cells = 0;              // the coast-guard setting of the mask rebuilds (0 or 1)
+    // Called with the status text after the coast overrides and after virtual stations
+    // were added: status first (the desktop program's status line), then note.
+    std::function<void(const char *status)> status;
     std::function<void(const char *status)> note;
+    FILE *messages = stderr;                // where a refused coast override file is said
 };
 
 // What stopped a start-up.
@@ -42,12 +46,26 @@ enum StartupFailure {
     STARTUP_SIMULATION_FAILED,      // "out of memory"
 };
 
-// Grid, coast overrides, virtual coastal stations, simulation. Returns true, or false
-// with *error (when given) the message and *failure (when given) what failed; nothing is
-// left allocated then.
+// Grid, coast overrides, virtual coastal stations, simulation, into the program's run
+// (g_grid, g_run, g_report_link; the coast guard of g_coast_guard_cells, each step on
+// the status line). Returns true, or false with *error (when given) the message and
+// *failure (when given) what failed; nothing is left allocated then.
 bool driver_start(const StartupOptions &options, std::string *error, StartupFailure *failure = nullptr);
-// Frees the sources, the simulation and the grid.
+// Frees the program's sources, simulation, recorders, gauges and grid.
 void driver_stop();
+
+// The same start-up into any run: *grid loaded and the run over it, its report link
+// *link (which may be null), whose catalogue places the virtual stations. Writes no
+// status line unless options.status does; touches nothing else, so runs side by side
+// start this way on threads of their own.
+struct TsunamiGrid;
+struct ScenarioRun;
+struct ReportLink;
+bool driver_start_run(const StartupOptions &options, TsunamiGrid *grid, ScenarioRun *run, ReportLink *link,
+                      std::string *error, StartupFailure *failure = nullptr);
+// Frees what driver_start_run made (the run's sources, simulation, recorders and
+// gauges, then the grid).
+void driver_stop_run(TsunamiGrid *grid, ScenarioRun *run);
 
 // 1 when the file can be opened for binary reading, else 0.
 int file_exists(const char *path);

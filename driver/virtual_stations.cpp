@@ -22,25 +22,32 @@ void grow_by_one(T *&array, uint32_t count) {
     array = grown;
 }
 
-void append_station(int32_t cell, int32_t zone) {
-    uint32_t n = g_grid.station_count;
-    grow_by_one(g_grid.station_cell, n);
-    grow_by_one(g_grid.station_sample_cell, n);
-    grow_by_one(g_grid.station_zone, n);
-    grow_by_one(g_grid.station_flag, n);
-    g_grid.station_cell[n] = cell;
-    g_grid.station_sample_cell[n] = cell;
-    g_grid.station_zone[n] = zone;
-    g_grid.station_flag[n] = 2;
-    g_grid.station_count = n + 1;
+void append_station(TsunamiGrid *grid, int32_t cell, int32_t zone) {
+    uint32_t n = grid->station_count;
+    grow_by_one(grid->station_cell, n);
+    grow_by_one(grid->station_sample_cell, n);
+    grow_by_one(grid->station_zone, n);
+    grow_by_one(grid->station_flag, n);
+    grid->station_cell[n] = cell;
+    grid->station_sample_cell[n] = cell;
+    grid->station_zone[n] = zone;
+    grid->station_flag[n] = 2;
+    grid->station_count = n + 1;
 }
 
 }  // namespace
 
 int add_virtual_coastal_stations_from_catalogue() {
-    if (!g_grid.station_cell || !g_grid.station_zone) return 0;
-    ObservationCatalogue &catalogue = g_report_link.catalogue;
-    if (!catalogue.loaded) qorva_load_observation_points(&g_run, &catalogue);
+    std::string message;
+    const int added = add_virtual_coastal_stations(&g_grid, &g_run, &g_report_link, &message);
+    if (added > 0) set_status("%s", message.c_str());
+    return added;
+}
+
+int add_virtual_coastal_stations(TsunamiGrid *grid, const ScenarioRun *run, ReportLink *link, std::string *message) {
+    if (!grid->station_cell || !grid->station_zone) return 0;
+    ObservationCatalogue &catalogue = link->catalogue;
+    if (!catalogue.loaded) qorva_load_observation_points(run, &catalogue);
 
     int added = 0;
     for (int i = 0; i < catalogue.count; i++) {
@@ -49,19 +56,22 @@ int add_virtual_coastal_stations_from_catalogue() {
         int zone = p.preferred_zone_id;
         if (zone != 19) {
             if (!strstr(p.agency, "VIRTUAL")) continue;
-            if (zone < 1) zone = qorva_observation_zone_id_for_export(&g_run, &g_report_link, i);
+            if (zone < 1) zone = qorva_observation_zone_id_for_export(run, link, i);
             if (zone < 1) continue;
         }
-        if (!g_grid.station_sample_cell || !g_grid.station_flag) continue;
-        if ((uint64_t)p.sample_cell >= grid_cell_count(&g_grid)) continue;
-        if (g_grid.solid && g_grid.solid[p.sample_cell]) continue;
-        append_station(p.sample_cell, zone);
-        p.sim_station_no = (int32_t)g_grid.station_count;
+        if (!grid->station_sample_cell || !grid->station_flag) continue;
+        if ((uint64_t)p.sample_cell >= grid_cell_count(grid)) continue;
+        if (grid->solid && grid->solid[p.sample_cell]) continue;
+        append_station(grid, p.sample_cell, zone);
+        p.sim_station_no = (int32_t)grid->station_count;
         p.virtual_coast_cell = 1;
         added++;
     }
-    if (added > 0)
-        set_status("Added %d virtual coastal observation station(s) from JMA gauges without changing land mask.",
-                   added);
+    if (added > 0) {
+        char text[STATUS_CAPACITY];
+        snprintf(text, sizeof text,
+                 "Added %d virtual coastal observation station(s) from JMA gauges without changing land mask.", added);
+        *message = text;
+    }
     return added;
 }

@@ -255,7 +255,6 @@ public:
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(g_state_lock);
             done = batch_scenario_advance(&scenario_, n, nullptr);
-            g_running = 0;
         }
         steps_ += done;
         return done;
@@ -308,7 +307,7 @@ public:
         check_open();
         std::lock_guard<std::mutex> lock(g_state_lock);
         py::dict out;
-        const GaugeSet &set = g_gauges;   // moves into the run with the recorders
+        const GaugeSet &set = run()->gauges;
         const size_t n = set.gauges.size();
         for (size_t g = 0; g < n; ++g) {
             std::vector<float> eta(set.times_s.size());
@@ -320,7 +319,7 @@ public:
     py::array gauge_times_s() {
         check_open();
         std::lock_guard<std::mutex> lock(g_state_lock);
-        const GaugeSet &set = g_gauges;   // moves into the run with the recorders
+        const GaugeSet &set = run()->gauges;
         return readonly_copy(std::vector<int32_t>(set.times_s.begin(), set.times_s.end()));
     }
 
@@ -519,7 +518,7 @@ private:
             outbox = buf.str();
         }
         struct timespec started;
-        if (!out_dir_begin(o, &started, messages_.stream())) return false;
+        if (!out_dir_begin(o, batch_scenario_report_link(&scenario_), &started, messages_.stream())) return false;
         std::string error;
         if (!write_file_atomically(fs::path(o.out_dir) / OUTBOX_FILE_NAME, outbox.data(), outbox.size(), &error)) {
             fprintf(messages_.stream(), "%s\n", error.c_str());

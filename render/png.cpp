@@ -16,17 +16,19 @@
 
 namespace {
 
-uint32_t g_png_crc_table[256];
-bool g_png_crc_table_ready = false;
-
-void png_crc_table_build() {
-    for (uint32_t n = 0; n < 256; n++) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        g_png_crc_table[n] = c;
+// The CRC-32 table, made by the compiler: nothing to set up at run time, so writers on
+// several threads share it as it is.
+struct CrcTable {
+    uint32_t entry[256];
+    constexpr CrcTable() : entry() {
+        for (uint32_t n = 0; n < 256; n++) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            entry[n] = c;
+        }
     }
-    g_png_crc_table_ready = true;
-}
+};
+constexpr CrcTable k_png_crc_table;
 
 void put_u32_be(uint8_t *p, uint32_t v) {
     p[0] = (uint8_t)(v >> 24);
@@ -40,9 +42,8 @@ constexpr size_t PNG_STORED_BLOCK_MAX = 65535;
 }  // namespace
 
 uint32_t png_crc32_update(uint32_t crc, const uint8_t *data, size_t length) {
-    if (!g_png_crc_table_ready) png_crc_table_build();
     uint32_t c = crc ^ 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; i++) c = g_png_crc_table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    for (size_t i = 0; i < length; i++) c = k_png_crc_table.entry[(c ^ data[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 

@@ -196,9 +196,9 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     nc.text(NC_GLOBAL, "source", "tsunami_batch, linear long-wave model in steps of 15 s");
     // What the step did: a file without wave_speed comes from before the physical speed
     // became the default and used the specified one.
-    nc.text(NC_GLOBAL, "wave_speed", wave_speed_mode_name(wave_speed_mode(&g_sim.settings)));
-    nc.text(NC_GLOBAL, "height_decay", height_decay_enabled(&g_sim.settings) ? "on" : "off");
-    nc.text(NC_GLOBAL, "coastal_absorption", coastal_reflection_absorption_enabled(&g_sim.settings) ? "on" : "off");
+    nc.text(NC_GLOBAL, "wave_speed", wave_speed_mode_name(wave_speed_mode(&sim->settings)));
+    nc.text(NC_GLOBAL, "height_decay", height_decay_enabled(&sim->settings) ? "on" : "off");
+    nc.text(NC_GLOBAL, "coastal_absorption", coastal_reflection_absorption_enabled(&sim->settings) ? "on" : "off");
     int model_time = time_s;
     if (nc.ok()) nc.check(nc_put_att_int(nc.ncid, NC_GLOBAL, "model_time_s", NC_INT, 1, &model_time), "model_time_s");
     nc.dbl(NC_GLOBAL, "model_hours", time_s / 3600.0);

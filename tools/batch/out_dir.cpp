@@ -88,7 +88,7 @@ bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid,
     return true;
 }
 
-bool out_dir_begin(const BatchOptions &options, struct timespec *started, FILE *messages) {
+bool out_dir_begin(const BatchOptions &options, ReportLink *link, struct timespec *started, FILE *messages) {
     clock_gettime(CLOCK_REALTIME, started);
     if (!options.raw_dir.empty()) atomic_file_remove_stale(options.raw_dir);
     // A map drawn elsewhere leaves GMT's folder beside it when the run is killed.
@@ -106,8 +106,8 @@ bool out_dir_begin(const BatchOptions &options, struct timespec *started, FILE *
     atomic_file_remove_stale(dir);
     std::error_code ec;
     fs::remove(out_dir_setup_outbox(options.out_dir), ec);
-    qorva_set_outbox_path(&g_report_link, dir / OUTBOX_FILE_NAME);
-    qorva_outbox_truncate(&g_report_link);
+    qorva_set_outbox_path(link, dir / OUTBOX_FILE_NAME);
+    qorva_outbox_truncate(link);
     return true;
 }
 

@@ -39,9 +39,10 @@ bool out_dir_check_targets(const BatchOptions &options, const TsunamiGrid *grid,
 
 // The first change to OUT: the marker goes, stale temporary files go (also from --raw
 // and the folders of --map, --save-preset and --figure), the outbox moves to its real
-// name and is emptied. False with the reason on
+// name (link's outbox path) and is emptied. False with the reason on
 // messages when the marker cannot be removed. *started is the run's start time.
-bool out_dir_begin(const BatchOptions &options, struct timespec *started, FILE *messages = stderr);
+struct ReportLink;
+bool out_dir_begin(const BatchOptions &options, ReportLink *link, struct timespec *started, FILE *messages = stderr);
 
 // A run that ends before out_dir_begin: its set-up outbox goes.
 void out_dir_abandon_setup(const BatchOptions &options);

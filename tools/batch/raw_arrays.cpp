@@ -85,7 +85,7 @@ bool write_raw_arrays(const std::filesystem::path &dir, const TsunamiGrid *grid,
     int len = snprintf(meta, sizeof meta,
                        "{\"nx\": %u, \"ny\": %u, \"station_count\": %u, \"time_s\": %d, \"wave_speed\": \"%s\", "
                        "\"height_decay\": \"%s\", \"coastal_absorption\": \"%s\"}\n",
-                       grid->nx, grid->ny, grid->station_count, time_s, wave_speed_mode_name(wave_speed_mode(&g_sim.settings)),
-                       height_decay_enabled(&g_sim.settings) ? "on" : "off", coastal_reflection_absorption_enabled(&g_sim.settings) ? "on" : "off");
+                       grid->nx, grid->ny, grid->station_count, time_s, wave_speed_mode_name(wave_speed_mode(&sim->settings)),
+                       height_decay_enabled(&sim->settings) ? "on" : "off", coastal_reflection_absorption_enabled(&sim->settings) ? "on" : "off");
     return write_bytes(dir / "meta.json", std::vector<uint8_t>(meta, meta + len), error);
 }

@@ -62,9 +62,17 @@ struct RunTotals {
 
 }  // namespace
 
-// What set-up made for one scenario.
+// What set-up made for one scenario: everything it steps on and writes from.
 struct BatchScenarioState {
     QuakeSource quake;
+    TsunamiGrid grid;                  // loaded for this scenario (its masks, its virtual stations)
+    ScenarioRun run;                   // over grid
+    ReportLink link;                   // reports on run
+    DriverState driver;                // the transmit-only cap and the running flag of the step
+    QuickFFGrid quick_ff;              // --quickff as read
+    PresetDisplaySettings display;     // what a preset says of the display, for --save-preset
+    std::string status;                // the last status text of the steps (the transmit-only stop)
+    bool started = false;              // grid and run set up (torn down by tear-down)
 };
 
 BatchScenario::BatchScenario() = default;
@@ -113,11 +121,12 @@ bool make_writable_directory(const BatchScenario &s, const std::string &dir) {
 // The report link's losses: packets the outbox refused and observations still queued.
 // A run that lost reports is not a complete result.
 bool outbox_complete(const BatchScenario &s) {
-    const int unsent = qorva_unsent_report_count(&g_report_link);
-    const int failed = qorva_outbox_failed_append_count(&g_report_link);
+    ReportLink *link = &s.state->link;
+    const int unsent = qorva_unsent_report_count(link);
+    const int failed = qorva_outbox_failed_append_count(link);
     if (unsent == 0 && failed == 0) return true;
     fprintf(s.messages, "tsunami_batch: cannot write the outbox %s: %s; %d queued report%s not sent, %d write%s failed\n",
-            qorva_outbox_path(&g_report_link).c_str(), qorva_outbox_last_error(&g_report_link).c_str(), unsent,
+            qorva_outbox_path(link).c_str(), qorva_outbox_last_error(link).c_str(), unsent,
             unsent == 1 ? "" : "s",
             failed, failed == 1 ? "" : "s");
     return false;
@@ -128,17 +137,23 @@ bool outbox_complete(const BatchScenario &s) {
 // second, started like the real one at the first step) or, with --clock wall, the
 // standard steady clock. Its outbox goes into --out, else beside the program as in the
 // desktop program.
-void install_hosts(const BatchOptions &options) {
-    ProgramServices services;
-    services.program_path = running_program_path;
-    driver_install_hosts(services);
-    g_qorva_host.invert_landsea_display = nullptr;
-    g_report_link.clock.model_paced = !options.wall_clock;
-    g_qorva_calc_start_delay_s = options.start_delay_s;
+// The hosts are the same for every scenario: installed once, before the first.
+void install_hosts(const BatchScenario &s) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        ProgramServices services;
+        services.program_path = running_program_path;
+        driver_install_hosts(services);
+        g_qorva_host.invert_landsea_display = nullptr;
+    });
+    const BatchOptions &options = s.options;
+    ReportLink *link = &s.state->link;
+    link->clock.model_paced = !options.wall_clock;
+    qorva_set_calc_start_delay_s(link, options.start_delay_s);
     // While the run sets up, its outbox is a temporary file: the previous run's outbox
     // stays until every input was read (tools/batch/out_dir.h).
-    if (!options.out_dir.empty()) qorva_set_outbox_path(&g_report_link, out_dir_setup_outbox(options.out_dir));
-    else if (!options.outbox_file.empty()) qorva_set_outbox_path(&g_report_link, options.outbox_file);
+    if (!options.out_dir.empty()) qorva_set_outbox_path(link, out_dir_setup_outbox(options.out_dir));
+    else if (!options.outbox_file.empty()) qorva_set_outbox_path(link, options.outbox_file);
 }
 
 // Every sources file is read once before anything is set up or written: one that cannot
@@ -171,29 +186,30 @@ bool place_quick_ff_grid(const BatchScenario &s) {
     const BatchOptions &options = s.options;
     std::string message;
     QuickFFLoadReport report;
-    if (quick_ff_read_grid_csv(&g_quick_ff_grid, &g_run.fault, options.quickff_file, &report, &message) !=
+    BatchScenarioState &st = *s.state;
+    if (quick_ff_read_grid_csv(&st.quick_ff, &st.run.fault, options.quickff_file, &report, &message) !=
         QUICK_FF_LOAD_OK) {
         fprintf(s.messages, "tsunami_batch: %s: %s\n", options.quickff_file.c_str(), message.c_str());
         return false;
     }
     if (report.refused_values > 0 || !options.quiet) fprintf(s.messages, "tsunami_batch: %s\n", message.c_str());
-    if (options.strike_given) fault_set_strike_deg(&g_run.fault, (float)options.strike_deg);
-    if (options.length_given) fault_set_stamp_length_km(&g_run.fault, (float)options.length_km);
-    if (options.width_given) set_fault_width_km_value(&g_run.fault, (float)options.width_km);
-    if (options.quickff_at_x >= (int)g_grid.nx || options.quickff_at_y >= (int)g_grid.ny) {
+    if (options.strike_given) fault_set_strike_deg(&st.run.fault, (float)options.strike_deg);
+    if (options.length_given) fault_set_stamp_length_km(&st.run.fault, (float)options.length_km);
+    if (options.width_given) set_fault_width_km_value(&st.run.fault, (float)options.width_km);
+    if (options.quickff_at_x >= (int)st.grid.nx || options.quickff_at_y >= (int)st.grid.ny) {
         fprintf(s.messages, "tsunami_batch: --at %d,%d lies outside the grid (%u x %u cells)\n", options.quickff_at_x,
-                options.quickff_at_y, g_grid.nx, g_grid.ny);
+                options.quickff_at_y, st.grid.nx, st.grid.ny);
         return false;
     }
-    const size_t before = g_sources.count;
-    if (!quick_ff_apply_to_run(&g_run, &g_quick_ff_grid, options.quickff_at_x, options.quickff_at_y, &message)) {
+    const size_t before = st.run.sources.count;
+    if (!quick_ff_apply_to_run(&st.run, &st.quick_ff, options.quickff_at_x, options.quickff_at_y, &message)) {
         fprintf(s.messages, "tsunami_batch: %s\n", message.c_str());
         return false;
     }
     note(s, message.c_str());
     // A file that read as a grid but laid down nothing (another kind of file, cells all
     // without slip) is no finite-fault source: refused as a sources file without lines.
-    if (g_sources.count == before) {
+    if (st.run.sources.count == before) {
         fprintf(s.messages, "tsunami_batch: %s: no source cell placed at %d,%d (expected a finite-fault grid CSV "
                         "with slip in its cells)\n", options.quickff_file.c_str(), options.quickff_at_x,
                 options.quickff_at_y);
@@ -234,12 +250,13 @@ bool lay_quake(const BatchScenario &s, QuakeSource *quake) {
     const BatchOptions &options = s.options;
     if (options.quake.input == QuakeInput::None) return true;
     std::string error;
-    if (!quake_lay_source(g_grid, options.quake, quake, &error)) {
+    BatchScenarioState &st = *s.state;
+    if (!quake_lay_source(st.grid, options.quake, quake, &error)) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
-    driver_add_source_cells(quake->deformation.cells, quake_status_text(*quake));
-    note(s, g_status);
+    driver_add_source_cells_to_run(&st.run, quake->deformation.cells);
+    note(s, quake_status_text(*quake).substr(0, STATUS_CAPACITY - 1).c_str());
     return true;
 }
 
@@ -259,7 +276,8 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
     if (!options.out_dir.empty() && !make_writable_directory(s, options.out_dir)) return false;
 
     if (!options.raw_dir.empty() && !make_writable_directory(s, options.raw_dir)) return false;
-    install_hosts(options);
+    install_hosts(s);
+    BatchScenarioState &st = *s.state;
 
     StartupOptions startup;
     startup.data_path = options.data_file;
@@ -268,14 +286,16 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
     startup.wave_step_threads = options.threads;
     startup.wave_speed_mode = options.wave_speed;
     // Before the simulation is created: its step tables hold the decay.
-    if (options.height_decay >= 0) set_height_decay_enabled(&g_sim.settings, options.height_decay);
+    SimSettings &settings = st.run.sim.settings;
+    if (options.height_decay >= 0) set_height_decay_enabled(&settings, options.height_decay);
     if (options.coastal_absorption >= 0)
-        set_coastal_reflection_absorption(&g_sim.settings, options.coastal_absorption,
-                                          coastal_reflection_absorption_energy_loss(&g_sim.settings));
+        set_coastal_reflection_absorption(&settings, options.coastal_absorption,
+                                          coastal_reflection_absorption_energy_loss(&settings));
     startup.note = [&s](const char *status) { note(s, status); };
+    startup.messages = s.messages;
     std::string error;
     StartupFailure failure = STARTUP_OK;
-    driver_start(startup, &error, &failure);
+    st.started = driver_start_run(startup, &st.grid, &st.run, &st.link, &error, &failure);
     if (failure == STARTUP_GRID_FAILED) {
         batch_report_grid_error(options.data_file.c_str(), error, s.messages);
         return false;
@@ -285,23 +305,25 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
         return false;
     }
     // A run without sources starts from the same empty report state as one with them.
-    qorva_reset_export_state(&g_report_link);
+    qorva_reset_export_state(&st.link);
 
     for (const BatchOptions::InputFile &input : options.inputs) {
+        std::string message;
         if (!input.preset) {
             SourceCsvLoad outcome;
-            if (!load_source_csv_file(input.path, &outcome)) {
-                fprintf(s.messages, "%s\n", g_status);   // "Failed to load source CSV."
+            if (!load_source_csv_into_run(&st.run, input.path, &outcome, &message)) {
+                fprintf(s.messages, "%s\n", message.c_str());   // "Failed to load source CSV."
                 return false;
             }
             // Skipped lines and nodes without effect are worth a word even in a quiet run.
-            if (outcome.skipped_lines > 0 || outcome.blocked_nodes > 0) fprintf(s.messages, "tsunami_batch: %s\n", g_status);
-            else note(s, g_status);
+            if (outcome.skipped_lines > 0 || outcome.blocked_nodes > 0)
+                fprintf(s.messages, "tsunami_batch: %s\n", message.c_str());
+            else
+                note(s, message.c_str());
             continue;
         }
         PresetLoadReport report;
-        std::string message;
-        if (!driver_load_preset_run(&g_run, input.path, &report, &message)) {
+        if (!driver_load_preset_run(&st.run, input.path, &report, &message, &st.display)) {
             fprintf(s.messages, "tsunami_batch: %s (%s)\n", message.c_str(), report.error.c_str());
             return false;
         }
@@ -312,12 +334,12 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
     if (!lay_quake(s, quake)) return false;
     if (!options.gauges_file.empty()) {
         std::string gauge_error;
-        if (!driver_load_gauges(&g_run, options.gauges_file, &gauge_error)) {
+        if (!driver_load_gauges(&st.run, options.gauges_file, &gauge_error)) {
             fprintf(s.messages, "tsunami_batch: %s\n", gauge_error.c_str());
             return false;
         }
         char text[64];
-        snprintf(text, sizeof text, "%zu gauge(s) from ", g_run.gauges.gauges.size());
+        snprintf(text, sizeof text, "%zu gauge(s) from ", st.run.gauges.gauges.size());
         note(s, (text + options.gauges_file).c_str());
     }
     return true;
@@ -327,20 +349,21 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
 // (each records time 0 at once). False when a number is not an enabled station.
 bool pick_time_series_stations(const BatchScenario &s) {
     const BatchOptions &options = s.options;
-    ScenarioRun *run = &g_run;
+    ScenarioRun *run = &s.state->run;
+    const TsunamiGrid &grid = s.state->grid;
     // No status line here: what a pick would show the desktop program is not needed.
     auto pick = [run](int station) {
         time_series_set_pick(&run->time_series, run->grid, &run->sim, station, false, run->time_s, nullptr);
     };
     if (options.timeseries_all) {
-        for (int i = 0; i < (int)g_grid.station_count; ++i)
-            if (station_is_enabled(&g_grid, i)) pick(i);
+        for (int i = 0; i < (int)grid.station_count; ++i)
+            if (station_is_enabled(&grid, i)) pick(i);
         return true;
     }
     for (int no : options.timeseries_stations) {
-        if (no > (int)g_grid.station_count || !station_is_enabled(&g_grid, no - 1)) {
+        if (no > (int)grid.station_count || !station_is_enabled(&grid, no - 1)) {
             fprintf(s.messages, "tsunami_batch: --timeseries: station %d %s (the grid has %u stations)\n", no,
-                    no > (int)g_grid.station_count ? "does not exist" : "is disabled", g_grid.station_count);
+                    no > (int)grid.station_count ? "does not exist" : "is disabled", grid.station_count);
             return false;
         }
         pick(no - 1);
@@ -350,9 +373,10 @@ bool pick_time_series_stations(const BatchScenario &s) {
 
 // The recorded stations: a CSV and SVG pair each and timeseries.nc.
 bool write_time_series_outputs(const BatchScenario &s, const std::filesystem::path &dir, const OriginTime &origin) {
+    const ScenarioRun &run = s.state->run;
     std::string errors;
     TimeSeriesExportResult result =
-        time_series_export_set(g_run.grid, &g_run.time_series, (dir / "timeseries").string(), &errors);
+        time_series_export_set(run.grid, &run.time_series, (dir / "timeseries").string(), &errors);
     if (result.failed > 0) {
         fprintf(s.messages, "tsunami_batch: %d of %d station time series not written:\n%s", result.failed,
                 result.failed + result.saved, errors.c_str());
@@ -360,7 +384,7 @@ bool write_time_series_outputs(const BatchScenario &s, const std::filesystem::pa
     }
     std::string error;
     std::lock_guard<std::mutex> library(batch_library_lock());
-    if (!write_timeseries_netcdf(dir / "timeseries.nc", g_run.grid, &g_run.time_series, origin, &error)) {
+    if (!write_timeseries_netcdf(dir / "timeseries.nc", run.grid, &run.time_series, origin, &error)) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
@@ -369,14 +393,15 @@ bool write_time_series_outputs(const BatchScenario &s, const std::filesystem::pa
 
 // The gauges: gauge_NAME.csv each and gauges.nc.
 bool write_gauge_outputs(const BatchScenario &s, const std::filesystem::path &dir, const OriginTime &origin) {
+    const GaugeSet &gauges = s.state->run.gauges;
     std::string errors;
-    if (!gauges_write_csv_files(&g_run.gauges, (dir / "gauge_").string(), &errors)) {
+    if (!gauges_write_csv_files(&gauges, (dir / "gauge_").string(), &errors)) {
         fprintf(s.messages, "tsunami_batch: %s", errors.c_str());
         return false;
     }
     std::string error;
     std::lock_guard<std::mutex> library(batch_library_lock());
-    if (!write_gauges_netcdf(dir / "gauges.nc", &g_run.gauges, origin, &error)) {
+    if (!write_gauges_netcdf(dir / "gauges.nc", &gauges, origin, &error)) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
@@ -389,23 +414,24 @@ bool write_gauge_outputs(const BatchScenario &s, const std::filesystem::path &di
 // directory in its place, a read-only or full disk): then the run ends unfinished.
 constexpr double BATCH_OUTBOX_GIVE_UP_S = 10.0;
 
-void wait_for_pending_reports(BatchProgress *progress) {
+void wait_for_pending_reports(BatchScenario &s, BatchProgress *progress) {
+    BatchScenarioState &st = *s.state;
+    ReportLink *link = &st.link;
     auto failing_since = std::chrono::steady_clock::time_point{};
-    for (int pending = qorva_unsent_report_count(&g_report_link); pending > 0;
-         pending = qorva_unsent_report_count(&g_report_link)) {
+    for (int pending = qorva_unsent_report_count(link); pending > 0; pending = qorva_unsent_report_count(link)) {
         const auto now = std::chrono::steady_clock::now();
-        if (qorva_outbox_failing_append_count(&g_report_link) == 0) {
+        if (qorva_outbox_failing_append_count(link) == 0) {
             failing_since = {};
         } else if (failing_since == std::chrono::steady_clock::time_point{}) {
             failing_since = now;
         } else if (std::chrono::duration<double>(now - failing_since).count() >= BATCH_OUTBOX_GIVE_UP_S) {
             return;
         }
-        progress_waiting(progress, pending, qorva_sync_time_s(&g_run, &g_report_link));
+        progress_waiting(progress, pending, qorva_sync_time_s(&st.run, link));
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
         std::string message;
-        qorva_export_tick(&g_run, &g_report_link, &message);
-        if (!message.empty()) set_status("%s", message.c_str());
+        qorva_export_tick(&st.run, link, &message);
+        if (!message.empty()) st.status = message.substr(0, STATUS_CAPACITY - 1);
     }
 }
 
@@ -416,11 +442,11 @@ RunTotals run_steps(BatchScenario &s) {
     BatchProgress progress;
     progress_begin(&progress, !options.quiet, wanted);
     totals.steps = batch_scenario_advance(&s, wanted, &progress);
-    if (options.wall_clock) wait_for_pending_reports(&progress);
+    if (options.wall_clock) wait_for_pending_reports(s, &progress);
     progress_end(&progress);
     totals.wall_s = progress_elapsed_s(&progress);
-    if (!g_running && totals.steps < wanted) note(s, g_status);
-    g_running = 0;
+    if (!s.state->driver.running && totals.steps < wanted) note(s, s.state->status.c_str());
+    s.state->driver.running = 0;
     return totals;
 }
 
@@ -447,13 +473,18 @@ std::string source_names(const BatchOptions &options) {
 
 bool write_map(const BatchScenario &s, const BatchOptions &options, const std::filesystem::path &path) {
     std::string error;
+    const ScenarioRun &run = s.state->run;
     std::lock_guard<std::mutex> library(batch_library_lock());
-    if (write_map_figure(path, &g_grid, &g_sim, g_time_s, source_names(options), &error)) return true;
+    if (write_map_figure(path, run.grid, &run.sim, run.time_s, source_names(options), &error)) return true;
     fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
     return false;
 }
 
 bool write_outputs(const BatchScenario &s, const BatchOptions &options, const QuakeSource &quake) {
+    BatchScenarioState &st = *s.state;
+    const TsunamiGrid *grid = &st.grid;
+    const TsunamiSim *sim = &st.run.sim;
+    const int time_s = st.run.time_s;
     if (!options.save_sources.empty()) {
         std::string error;
         if (!quake_write_sources_csv(options.save_sources, quake.deformation.cells, &error)) {
@@ -464,7 +495,7 @@ bool write_outputs(const BatchScenario &s, const BatchOptions &options, const Qu
     }
     if (!options.save_preset.empty()) {
         std::string error, message;
-        if (!driver_save_preset_run(&g_run, options.save_preset, &error, &message)) {
+        if (!driver_save_preset_run(&st.run, options.save_preset, &error, &message, &st.display)) {
             fprintf(s.messages, "tsunami_batch: %s (%s)\n", message.c_str(), error.c_str());
             return false;
         }
@@ -472,38 +503,38 @@ bool write_outputs(const BatchScenario &s, const BatchOptions &options, const Qu
     }
     if (!options.out_dir.empty()) {
         std::filesystem::path dir = options.out_dir;
-        std::string error;
-        if (!save_station_csv_files(dir / "stations.csv", &error)) {
-            fprintf(s.messages, "tsunami_batch: %s (%s)\n", g_status, error.c_str());
+        std::string error, message;
+        if (!save_station_csv_files_of(&st.run, dir / "stations.csv", &error, &message)) {
+            fprintf(s.messages, "tsunami_batch: %s (%s)\n", message.c_str(), error.c_str());
             return false;
         }
         const FieldsProvenance about = batch_fields_provenance(options);
         std::unique_lock<std::mutex> library(batch_library_lock());
-        if (!write_fields_netcdf(dir / "fields.nc", &g_grid, &g_sim, g_time_s, &error, about)) {
+        if (!write_fields_netcdf(dir / "fields.nc", grid, sim, time_s, &error, about)) {
             fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
         library.unlock();
-        if (!write_max_wave_png_default_display((dir / "max_wave.png").string(), &g_grid, &g_sim, &error)) {
+        if (!write_max_wave_png_default_display((dir / "max_wave.png").string(), grid, sim, &error)) {
             fprintf(s.messages, "tsunami_batch: %s\n",
                     error.empty() ? ("cannot write " + (dir / "max_wave.png").string()).c_str() : error.c_str());
             return false;
         }
-        if (g_run.time_series.count > 0 && !write_time_series_outputs(s, dir, options.origin)) return false;
-        if (!g_run.gauges.gauges.empty() && !write_gauge_outputs(s, dir, options.origin)) return false;
+        if (st.run.time_series.count > 0 && !write_time_series_outputs(s, dir, options.origin)) return false;
+        if (!st.run.gauges.gauges.empty() && !write_gauge_outputs(s, dir, options.origin)) return false;
         if (!write_map(s, options, dir / "map.png")) return false;
         ProductOptions products;
         products.levels = options.levels;
         products.isochrone_min = options.isochrone_min;
         products.origin = options.origin;
         products.title = "Tsunami forecast: " + source_names(options);
-        if (!write_forecast_products(dir, &g_grid, &g_sim, g_time_s, products, &error)) {
+        if (!write_forecast_products(dir, grid, sim, time_s, products, &error)) {
             fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
         library.lock();
         if (options.quake.input != QuakeInput::None &&
-            !write_deformation_netcdf(dir / "deformation.nc", &g_grid, options.quake, quake, &error)) {
+            !write_deformation_netcdf(dir / "deformation.nc", grid, options.quake, quake, &error)) {
             fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
@@ -511,7 +542,7 @@ bool write_outputs(const BatchScenario &s, const BatchOptions &options, const Qu
     if (!options.map_file.empty() && !write_map(s, options, options.map_file)) return false;
     if (!options.figure_file.empty()) {
         std::string error;
-        if (!write_finite_fault_usgs_png(&g_run, options.figure_file, &error)) {
+        if (!write_finite_fault_usgs_png(&st.run, options.figure_file, &error)) {
             fprintf(s.messages, "Failed to save finite-fault USGS-style PNG. Make sure direct finite-fault patches exist.\n");
             fprintf(s.messages, "tsunami_batch: %s: %s\n", options.figure_file.c_str(), error.c_str());
             return false;
@@ -521,7 +552,7 @@ bool write_outputs(const BatchScenario &s, const BatchOptions &options, const Qu
     if (!options.raw_dir.empty()) {
         if (!make_directory(s, options.raw_dir)) return false;
         std::string error;
-        if (!write_raw_arrays(options.raw_dir, &g_grid, &g_sim, g_time_s, &error)) {
+        if (!write_raw_arrays(options.raw_dir, grid, sim, time_s, &error)) {
             fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
         }
@@ -529,33 +560,33 @@ bool write_outputs(const BatchScenario &s, const BatchOptions &options, const Qu
     return true;
 }
 
-ScenarioOutcome collect_outcome(const RunTotals &totals) {
+ScenarioOutcome collect_outcome(const ScenarioRun &r, const RunTotals &totals) {
     ScenarioOutcome out;
     out.steps = totals.steps;
-    out.model_hours = g_time_s / 3600.0;
+    out.model_hours = r.time_s / 3600.0;
     out.wall_s = totals.wall_s;
-    for (int i = 0; i < (int)g_grid.station_count; ++i) {
-        if (!station_is_enabled(&g_grid, i)) continue;
+    for (int i = 0; i < (int)r.grid->station_count; ++i) {
+        if (!station_is_enabled(r.grid, i)) continue;
         ++out.stations_enabled;
-        int32_t arrival = g_sim.station_arrival[i];
+        int32_t arrival = r.sim.station_arrival[i];
         if (arrival > 0) {
             ++out.stations_reached;
             if (out.first_arrival_s == 0 || arrival < out.first_arrival_s) out.first_arrival_s = arrival;
         }
-        if (g_sim.station_peak[i] > out.highest_peak_m) {
-            out.highest_peak_m = g_sim.station_peak[i];
+        if (r.sim.station_peak[i] > out.highest_peak_m) {
+            out.highest_peak_m = r.sim.station_peak[i];
             out.highest_station = i + 1;
         }
     }
-    out.zones = forecast_zone_summaries(&g_grid, &g_sim);
+    out.zones = forecast_zone_summaries(r.grid, &r.sim);
     return out;
 }
 
-void print_summary(const ScenarioOutcome &run, const QuakeSource &quake) {
+void print_summary(const ScenarioRun &r, const ScenarioOutcome &run, const QuakeSource &quake) {
     // Grid cells are what another model of the same grid counts; the padded figure adds
     // the absorbing border the step also computes.
-    const double grid_updates = (double)run.steps * (double)g_sim.grid_cells;
-    const double padded_updates = (double)run.steps * (double)g_sim.padded_cells;
+    const double grid_updates = (double)run.steps * (double)r.sim.grid_cells;
+    const double padded_updates = (double)run.steps * (double)r.sim.padded_cells;
     const double grid_rate = run.wall_s > 0.0 ? grid_updates / run.wall_s : 0.0;
     const double padded_rate = run.wall_s > 0.0 ? padded_updates / run.wall_s : 0.0;
     printf("Done: %lld steps, %.2f model hours, %.2f s wall, %.3g grid cell-updates/s (%.3g with the border), "
@@ -564,14 +595,10 @@ void print_summary(const ScenarioOutcome &run, const QuakeSource &quake) {
     if (run.highest_station > 0) printf(" (station %d)", run.highest_station);
     printf(", %d of %d stations reached", run.stations_reached, run.stations_enabled);
     if (!quake.subfaults.empty()) printf(", earthquake %s", quake_summary_text(quake).c_str());
-    printf(", %s wave speed", wave_speed_mode_name(wave_speed_mode(&g_sim.settings)));
-    if (!height_decay_enabled(&g_sim.settings)) printf(", height decay off");
-    if (!coastal_reflection_absorption_enabled(&g_sim.settings)) printf(", coastal absorption off");
+    printf(", %s wave speed", wave_speed_mode_name(wave_speed_mode(&r.sim.settings)));
+    if (!height_decay_enabled(&r.sim.settings)) printf(", height decay off");
+    if (!coastal_reflection_absorption_enabled(&r.sim.settings)) printf(", coastal absorption off");
     printf("\n");
-}
-
-void tear_down() {
-    driver_stop();
 }
 
 }  // namespace
@@ -593,14 +620,23 @@ FieldsProvenance batch_fields_provenance(const BatchOptions &options) {
 }
 
 long long batch_scenario_advance(BatchScenario *s, long long steps, BatchProgress *progress) {
+    BatchScenarioState &st = *s->state;
     long long done = 0;
-    g_qorva_transmit_mode = s->options.no_transmit_cap ? 0 : 1;
-    g_running = 1;
+    st.driver.qorva_transmit_mode = s->options.no_transmit_cap ? 0 : 1;
+    st.driver.running = 1;
+    std::string message;
     while (done < steps) {
-        if (!advance_one_step(&g_run)) break;
+        const bool stepped = advance_one_step(&st.run, &st.driver, &message);
+        if (!message.empty()) {
+            // The last line is what the desktop program's status line would show.
+            message.pop_back();
+            st.status = message.substr(message.rfind('\n') + 1).substr(0, STATUS_CAPACITY - 1);
+            message.clear();
+        }
+        if (!stepped) break;
         ++done;
-        if (!g_running) break;   // the transmit-only cap stopped the model after this step
-        if (progress) progress_update(progress, done, g_time_s);
+        if (!st.driver.running) break;   // the transmit-only cap stopped the model after this step
+        if (progress) progress_update(progress, done, st.run.time_s);
     }
     return done;
 }
@@ -641,21 +677,21 @@ bool batch_scenario_write_outputs(BatchScenario *s, const BatchOptions &targets)
 }
 
 void batch_scenario_tear_down(BatchScenario *s) {
-    tear_down();
+    if (s->state && s->state->started) driver_stop_run(&s->state->grid, &s->state->run);
     delete s->state;
     s->state = nullptr;
 }
 
-const TsunamiGrid *batch_scenario_grid(const BatchScenario *) {
-    return &g_grid;
+const TsunamiGrid *batch_scenario_grid(const BatchScenario *s) {
+    return &s->state->grid;
 }
 
-ScenarioRun *batch_scenario_run(BatchScenario *) {
-    return &g_run;
+ScenarioRun *batch_scenario_run(BatchScenario *s) {
+    return &s->state->run;
 }
 
-ReportLink *batch_scenario_report_link(BatchScenario *) {
-    return &g_report_link;
+ReportLink *batch_scenario_report_link(BatchScenario *s) {
+    return &s->state->link;
 }
 
 void batch_report_grid_error(const char *path, const std::string &message, FILE *messages) {
@@ -673,17 +709,17 @@ int run_batch_scenario(const BatchOptions &given, ScenarioOutcome *outcome, FILE
     }
     const BatchOptions &options = s.options;
     struct timespec started;
-    if (!out_dir_check_targets(options, &g_grid, s.messages) || !out_dir_begin(options, &started, s.messages)) {
+    if (!out_dir_check_targets(options, &s.state->grid, s.messages) || !out_dir_begin(options, &s.state->link, &started, s.messages)) {
         out_dir_abandon_setup(options);
         batch_scenario_tear_down(&s);
         return 1;
     }
     RunTotals totals = run_steps(s);
     bool written = write_outputs(s, options, s.state->quake) && outbox_complete(s) &&
-                   out_dir_finish(options, started, totals.steps, g_time_s, s.messages);
+                   out_dir_finish(options, started, totals.steps, s.state->run.time_s, s.messages);
     if (written) {
-        ScenarioOutcome run = collect_outcome(totals);
-        if (!outcome) print_summary(run, s.state->quake);   // an ensemble writes its own table instead
+        ScenarioOutcome run = collect_outcome(s.state->run, totals);
+        if (!outcome) print_summary(s.state->run, run, s.state->quake);   // an ensemble writes its own table instead
         if (outcome) *outcome = std::move(run);
     }
     batch_scenario_tear_down(&s);
