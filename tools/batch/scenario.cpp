@@ -82,6 +82,13 @@ BatchScenario::~BatchScenario() {
 
 namespace {
 
+// What the desktop program's status line would show after lines of status texts: the
+// last of them, cut where the status line cuts.
+std::string status_line_of(std::string lines) {
+    while (!lines.empty() && lines.back() == '\n') lines.pop_back();
+    return lines.substr(lines.rfind('\n') + 1).substr(0, STATUS_CAPACITY - 1);
+}
+
 void note(const BatchScenario &s, const char *text) {
     if (!s.options.quiet) fprintf(s.messages, "tsunami_batch: %s\n", text);
 }
@@ -255,8 +262,9 @@ bool lay_quake(const BatchScenario &s, QuakeSource *quake) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
-    driver_add_source_cells_to_run(&st.run, quake->deformation.cells);
-    note(s, quake_status_text(*quake).substr(0, STATUS_CAPACITY - 1).c_str());
+    std::string message;
+    driver_add_source_cells_run(&st.run, quake->deformation.cells, quake_status_text(*quake), &message);
+    note(s, status_line_of(message).c_str());
     return true;
 }
 
@@ -311,7 +319,9 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
         std::string message;
         if (!input.preset) {
             SourceCsvLoad outcome;
-            if (!load_source_csv_into_run(&st.run, input.path, &outcome, &message)) {
+            const bool loaded = load_source_csv_run(&st.run, input.path, &outcome, &message);
+            message = status_line_of(message);
+            if (!loaded) {
                 fprintf(s.messages, "%s\n", message.c_str());   // "Failed to load source CSV."
                 return false;
             }
@@ -628,9 +638,7 @@ long long batch_scenario_advance(BatchScenario *s, long long steps, BatchProgres
     while (done < steps) {
         const bool stepped = advance_one_step(&st.run, &st.driver, &message);
         if (!message.empty()) {
-            // The last line is what the desktop program's status line would show.
-            message.pop_back();
-            st.status = message.substr(message.rfind('\n') + 1).substr(0, STATUS_CAPACITY - 1);
+            st.status = status_line_of(message);
             message.clear();
         }
         if (!stepped) break;
