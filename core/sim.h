@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-struct WaveStepTables;   // precomputed per-cell coefficients of the production step
+struct WaveStepTables;   // precomputed per-cell tables of the production step
 
 // The statistics' shoreline factor of each station, kept with the depth it was worked
 // out for and recomputed only when that depth changes (core/stations.cpp).

@@ -4,9 +4,10 @@
  * Everything that depends only on the masks and depths is worked out once per reset:
  * which of the eight neighbours of a cell are open (walls, the corner rule and its
  * strait exception), whether the cell is a coast cell for the absorbing ghost value,
- * the coupling coefficients H / 18000 of the edges, the flux factor of every row (1, or
- * per row for the physical wave speed), the sponge factors and the shoreline factor of
- * the arrival test. What changes during a run is still decided at every step: a
+ * the capped depth of every cell and the coupling limits of every row that the edge
+ * coefficients are worked out from, the flux factor of every row (1, or per row for the
+ * physical wave speed), the sponge factors, the shoreline factor of the arrival test and
+ * which tiles hold walls only. What changes during a run is still decided at every step: a
  * neighbour or centre whose eta_prev has reached 50 m is a wall from then on, which
  * changes both the value it contributes and its coupling coefficient.
  *
