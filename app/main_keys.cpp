@@ -217,7 +217,7 @@ static AfterKey key_b(const KeyPress &) {
 }
 
 static AfterKey key_clear_sources(const KeyPress &) {
-    source_undo_push_or_warn("clear all sources");
+    source_undo_push_or_warn(&g_run, "clear all sources");
     driver_clear_sources(&g_run);
     return AfterKey::RefreshAndRepaint;
 }
@@ -444,7 +444,7 @@ static AfterKey general_key(PlatWindow window, int key, bool shift, bool ctrl) {
 static AfterKey dispatch_key(PlatWindow window, int key, bool shift, bool ctrl) {
     // 1. Undo, in every mode.
     if (ctrl && key == 'Z') {
-        SourceUndoOutcome outcome = source_undo_restore();
+        SourceUndoOutcome outcome = source_undo_restore(&g_run);
         sound_source_beep(outcome.beep);
         return AfterKey::RefreshAndRepaint;
     }
@@ -465,13 +465,13 @@ static AfterKey dispatch_key(PlatWindow window, int key, bool shift, bool ctrl) 
     }
     // 4. Node tune.
     if (g_node_tune_mode) {
-        if (node_tune_handle_key(key, shift, ctrl)) return AfterKey::RefreshAndRepaint;
+        if (node_tune_handle_key(&g_run, key, shift, ctrl)) return AfterKey::RefreshAndRepaint;
         return general_key(window, key, shift, ctrl);
     }
     // 5. E: node tune on.
     if (key == 'E') {
         main_end_stroke_and_pan();
-        node_tune_enter_mode();
+        node_tune_enter_mode(&g_run);
         return AfterKey::RefreshAndRepaint;
     }
     // 6. S: the quick finite-fault editor; Ctrl+S the station CSV.

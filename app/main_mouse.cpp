@@ -218,7 +218,7 @@ void main_left_button_down(PlatWindow window, const PlatMsg &msg) {
     if (g_node_tune_mode) {
         if (!on_map) g_mouse_grid_x = g_mouse_grid_y = -1;
         NodeTuneScreen screen = node_tune_screen();
-        if (node_tune_mouse_down(&screen, on_map ? 1 : 0, msg.x, msg.y, msg.shift, msg.ctrl)) plat_set_capture(window);
+        if (node_tune_mouse_down(&g_run, &screen, on_map ? 1 : 0, msg.x, msg.y, msg.shift, msg.ctrl)) plat_set_capture(window);
         plat_invalidate(window);
         return;
     }
@@ -257,7 +257,7 @@ void main_left_button_up(PlatWindow window, const PlatMsg &msg) {
     g_left_button_down = 0;
     if (g_node_tune_mode) {
         NodeTuneScreen screen = node_tune_screen();
-        node_tune_mouse_up(&screen, msg.x, msg.y);
+        node_tune_mouse_up(&g_run, &screen, msg.x, msg.y);
     }
     if (g_pan_dragging) {
         g_pan_dragging = 0;

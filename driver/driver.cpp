@@ -227,7 +227,7 @@ void rebuild_mask_and_reset(ScenarioRun *run, TsunamiGrid *grid) {
 
 void driver_clear_sources(ScenarioRun *run) {
     source_list_clear(&run->sources);
-    source_editing_state_clear();
+    source_editing_state_clear(run);
     reset_state_preserve_sources(run);
     set_status("Cleared all source points and reset rupture delay cursor.");
 }
@@ -299,7 +299,7 @@ bool load_source_csv_run(ScenarioRun *run, const std::filesystem::path &path, So
 }
 
 bool load_source_csv_file(const std::filesystem::path &path, SourceCsvLoad *outcome) {
-    source_undo_push_or_warn("load source CSV");
+    source_undo_push_or_warn(&g_run, "load source CSV");
     std::string message;
     const bool loaded = load_source_csv_run(&g_run, path, outcome, &message);
     time_series_show_messages(message);
@@ -318,7 +318,7 @@ void driver_add_source_cells_run(ScenarioRun *run, const std::vector<QuakeSource
 }
 
 void driver_add_source_cells(const std::vector<QuakeSourceCell> &cells, const std::string &status_text) {
-    source_undo_push_or_warn("earthquake");
+    source_undo_push_or_warn(&g_run, "earthquake");
     std::string message;
     driver_add_source_cells_run(&g_run, cells, status_text, &message);
     time_series_show_messages(message);

@@ -239,7 +239,7 @@ bool quick_ff_apply_at(int x, int y) {
         set_status("%s", text.c_str());
         return false;
     }
-    source_undo_push_or_warn("quick finite-fault grid apply");
+    source_undo_push_or_warn(&g_run, "quick finite-fault grid apply");
     source_list_assign(&g_sources, placed.data(), placed.size());
     reset_state_preserve_sources(&g_run);
     set_status("%s", applied_message(p, x, y).c_str());

@@ -336,10 +336,10 @@ int paint_source_line(ScenarioRun *run, int x0, int y0, int x1, int y1) {
 
 static int g_stroke_undo_taken = 0;  // this stroke has its undo point
 
-static SourceBeep take_stroke_undo_point() {
+static SourceBeep take_stroke_undo_point(ScenarioRun *run) {
     if (g_stroke_undo_taken) return SOURCE_BEEP_NONE;
     g_stroke_undo_taken = 1;
-    return source_undo_push("source brush stroke") ? SOURCE_BEEP_NONE : SOURCE_BEEP_WARNING;
+    return source_undo_push(run, "source brush stroke") ? SOURCE_BEEP_NONE : SOURCE_BEEP_WARNING;
 }
 
 SourceBeep brush_stroke_begin(ScenarioRun *run, int on_grid, int x, int y, int time_s) {
@@ -362,7 +362,7 @@ SourceBeep brush_stroke_begin(ScenarioRun *run, int on_grid, int x, int y, int t
     g_drag_start_grid_y = y;
     // The snapshot is taken before the press's own delay override is set, so that an
     // undo never brings back an override that only this press should have used.
-    SourceBeep beep = take_stroke_undo_point();
+    SourceBeep beep = take_stroke_undo_point(run);
     g_active_paint_delay_override_s = -1;
     g_active_paint_delay_override_s = brush_disc_delay_s(run);
     int n = paint_source_disc(run, x, y);
@@ -385,7 +385,7 @@ SourceBeep brush_stroke_move(ScenarioRun *run, int on_grid, int x, int y, int ti
     if (!g_drag_painting || !on_grid) return SOURCE_BEEP_NONE;
     run->fault.source_paint_time_s = time_s;
     // A stroke pressed off the map gets its undo point when it first reaches it.
-    SourceBeep beep = take_stroke_undo_point();
+    SourceBeep beep = take_stroke_undo_point(run);
     int n;
     if (g_last_paint_grid_x >= 0 && g_last_paint_grid_y >= 0) {
         n = paint_source_line(run, g_last_paint_grid_x, g_last_paint_grid_y, x, y);

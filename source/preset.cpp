@@ -634,7 +634,7 @@ bool preset_load_command(const std::filesystem::path &path, PresetDisplaySetting
                          PresetLoadReport *report) {
     PresetLoadReport local;
     if (!report) report = &local;
-    source_undo_push_or_warn("load preset");
+    source_undo_push_or_warn(&g_run, "load preset");
     const bool loaded = load_preset_file(path, display, report);
     set_status("%s", preset_load_status(*report, loaded).c_str());
     return loaded;

@@ -27,19 +27,19 @@ static void copy_label(char *dst, const char *label) {
     dst[n] = '\0';
 }
 
-int source_undo_push(const char *label) {
+int source_undo_push(ScenarioRun *run, const char *label) {
     UndoSnapshot snap;
-    if (g_sources.count > 0) {
-        snap.nodes = (SourcePoint *)malloc(g_sources.count * sizeof(SourcePoint));
+    if (run->sources.count > 0) {
+        snap.nodes = (SourcePoint *)malloc(run->sources.count * sizeof(SourcePoint));
         if (!snap.nodes) {
             set_status("Undo snapshot failed: out of memory. Edit continues without undo point.");
             return 0;
         }
-        memcpy(snap.nodes, g_sources.items, g_sources.count * sizeof(SourcePoint));
-        snap.node_count = g_sources.count;
+        memcpy(snap.nodes, run->sources.items, run->sources.count * sizeof(SourcePoint));
+        snap.node_count = run->sources.count;
     }
     snap.selected_source_i = g_selected_source_i;
-    snap.rupture_delay_cursor_s = g_rupture_delay_cursor_s;
+    snap.rupture_delay_cursor_s = run->fault.rupture_delay_cursor_s;
     snap.drag_start_delay_cursor_s = g_drag_start_delay_cursor_s;
     snap.paint_delay_override_s = g_active_paint_delay_override_s;
     copy_label(snap.label, label);
@@ -54,7 +54,7 @@ int source_undo_push(const char *label) {
     return 1;
 }
 
-SourceUndoOutcome source_undo_restore() {
+SourceUndoOutcome source_undo_restore(ScenarioRun *run) {
     if (g_source_undo_count <= 0) {
         set_status("Undo: no source edit to restore.");
         return {SOURCE_UNDO_EMPTY, SOURCE_BEEP_WARNING};
@@ -62,51 +62,51 @@ SourceUndoOutcome source_undo_restore() {
     UndoSnapshot snap = g_source_undo_stack[--g_source_undo_count];
     g_source_undo_stack[g_source_undo_count] = UndoSnapshot();
 
-    if (!source_list_assign(&g_sources, snap.nodes, snap.node_count)) {
+    if (!source_list_assign(&run->sources, snap.nodes, snap.node_count)) {
         g_source_undo_stack[g_source_undo_count++] = snap;
         set_status("Undo failed: out of memory while restoring %zu source node(s).", snap.node_count);
         return {SOURCE_UNDO_OUT_OF_MEMORY, SOURCE_BEEP_ERROR};
     }
     int primary = snap.selected_source_i;
-    if (primary < 0 || (size_t)primary >= g_sources.count) primary = g_sources.count > 0 ? 0 : -1;
+    if (primary < 0 || (size_t)primary >= run->sources.count) primary = run->sources.count > 0 ? 0 : -1;
     g_selected_source_i = primary;
-    g_rupture_delay_cursor_s = snap.rupture_delay_cursor_s;
+    run->fault.rupture_delay_cursor_s = snap.rupture_delay_cursor_s;
     g_drag_start_delay_cursor_s = snap.drag_start_delay_cursor_s;
     g_active_paint_delay_override_s = snap.paint_delay_override_s;
 
     // The restored list starts with nothing selected.
     SourceBeep beep = SOURCE_BEEP_NONE;
-    if (node_tune_ensure_selection_capacity()) {
+    if (node_tune_ensure_selection_capacity(run)) {
         memset(g_node_tune_selected, 0, g_node_tune_selected_capacity);
         g_selected_source_i = -1;
     } else {
         beep = SOURCE_BEEP_ERROR;
         set_status("Node tune: selection memory allocation failed.");
         g_selected_source_i = -1;
-        if (g_node_tune_mode && primary >= 0 && node_tune_ensure_selection_capacity()) {
+        if (g_node_tune_mode && primary >= 0 && node_tune_ensure_selection_capacity(run)) {
             memset(g_node_tune_selected, 0, g_node_tune_selected_capacity);
             g_node_tune_selected[primary] = 1;
             g_selected_source_i = primary;
         }
     }
 
-    source_host_restart_run(&g_run);
+    source_host_restart_run(run);
     set_status("Undo: restored before '%s'. Source nodes: %zu.", snap.label[0] ? snap.label : "source edit",
-               g_sources.count);
+               run->sources.count);
     free(snap.nodes);
     return {SOURCE_UNDO_RESTORED, beep};
 }
 
-void source_undo_push_or_warn(const char *label) {
+void source_undo_push_or_warn(ScenarioRun *run, const char *label) {
     // Without memory for a snapshot the command still goes ahead, only without its
     // undo point; the beep says so.
-    if (!source_undo_push(label)) source_host_warning_beep();
+    if (!source_undo_push(run, label)) source_host_warning_beep();
 }
 
-void source_editing_state_clear() {
+void source_editing_state_clear(ScenarioRun *run) {
     // Flags left behind would mark the first nodes of the next list as selected.
     node_tune_clear_selection();
-    g_rupture_delay_cursor_s = 0.0f;
+    run->fault.rupture_delay_cursor_s = 0.0f;
     g_drag_start_delay_cursor_s = 0.0f;
     g_active_paint_delay_override_s = -1;
 }

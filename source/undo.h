@@ -1,8 +1,11 @@
 /*
  * Source undo: a bounded history of whole copies of the source list.
  *
- * Every edit that changes g_sources pushes a labelled snapshot first (the list, the
- * primary node and the brush's delay cursors); Ctrl+Z puts the newest back. The
+ * Every edit of the desktop program that changes its run's sources pushes a labelled
+ * snapshot first (the list, the primary node and the brush's delay cursors); Ctrl+Z
+ * puts the newest back. The stack is the desktop program's editing history: the
+ * functions take the run whose sources they copy and restore (g_run there), and runs
+ * of the batch runner never push. The
  * stack holds at most SOURCE_UNDO_CAPACITY snapshots, oldest at index 0; a push onto
  * a full stack drops the oldest. There is no redo. Both directions fail softly:
  * a failed push leaves the edit without an undo point, a failed restore leaves the
@@ -10,6 +13,7 @@
  */
 #pragma once
 
+#include "core/run.h"
 #include "core/sources.h"
 
 #include <cstddef>
@@ -35,7 +39,7 @@ enum SourceBeep { SOURCE_BEEP_NONE = 0, SOURCE_BEEP_WARNING = 1, SOURCE_BEEP_ERR
 
 // Snapshot before an edit. Returns 1 when pushed; 0 when memory ran out, with the
 // status line set: the caller sounds a warning beep and the edit goes ahead.
-int source_undo_push(const char *label);
+int source_undo_push(ScenarioRun *run, const char *label);
 
 enum SourceUndoResult {
     SOURCE_UNDO_RESTORED,       // list restored, simulation reset, status set: repaint
@@ -49,16 +53,16 @@ struct SourceUndoOutcome {
 
 // The push of a command that goes ahead without its undo point when memory ran out
 // (a warning beep through the source host then).
-void source_undo_push_or_warn(const char *label);
+void source_undo_push_or_warn(ScenarioRun *run, const char *label);
 
 // Ctrl+Z. The run restarts with the restored sources (the source host's restart)
 // after the list is back and before the status line is written. The window repaints
 // on SOURCE_UNDO_RESTORED and sounds `beep`.
-SourceUndoOutcome source_undo_restore();
+SourceUndoOutcome source_undo_restore(ScenarioRun *run);
 
 // The editing state that refers to nodes (node-tune selection and primary node,
 // rupture delay cursors, delay override) back to nothing, after the list was emptied.
-void source_editing_state_clear();
+void source_editing_state_clear(ScenarioRun *run);
 
 // Frees every snapshot (shutdown, tests).
 void source_undo_clear();

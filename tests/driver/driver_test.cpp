@@ -237,7 +237,7 @@ TEST_F(DriverTest, LoadSourceCsv) {
     EXPECT_EQ(outcome.blocked_nodes, 2u);
     EXPECT_STREQ(g_status, "Loaded 3 source(s) from CSV. 2 node(s) outside the grid or on land have no effect, first "
                            "at line 2.");
-    ASSERT_EQ(source_undo_restore().result, SOURCE_UNDO_RESTORED);
+    ASSERT_EQ(source_undo_restore(&g_run).result, SOURCE_UNDO_RESTORED);
 
     EXPECT_FALSE(load_source_csv_file(dir / "missing.csv"));
     EXPECT_STREQ(g_status, "Failed to load source CSV.");

@@ -202,6 +202,6 @@ TEST_F(BrushTest, StrokePressedOffTheMapTakesItsUndoPointOnTheMap) {
     EXPECT_EQ(g_source_undo_count, 1);
     EXPECT_GT(g_sources.count, 0u);
     brush_stroke_end(&g_run, 0);
-    source_undo_restore();
+    source_undo_restore(&g_run);
     EXPECT_EQ(g_sources.count, 0u);
 }

@@ -46,7 +46,7 @@ struct NodeTuneTest : SeaFixture {
         return i;
     }
     void select(std::initializer_list<int> nodes, int primary) {
-        node_tune_select_only(-1);
+        node_tune_select_only(&g_run, -1);
         for (int i : nodes) g_node_tune_selected[i] = 1;
         g_selected_source_i = primary;
     }
@@ -55,7 +55,7 @@ struct NodeTuneTest : SeaFixture {
     static std::string top_undo_label() {
         return g_source_undo_count ? g_source_undo_stack[g_source_undo_count - 1].label : "";
     }
-    int key(int k, bool shift = false, bool ctrl = false) { return node_tune_handle_key(k, shift, ctrl); }
+    int key(int k, bool shift = false, bool ctrl = false) { return node_tune_handle_key(&g_run, k, shift, ctrl); }
 };
 
 }  // namespace
@@ -74,8 +74,8 @@ TEST_F(NodeTuneTest, AmplitudeStepsRebuildUpliftAndDeepenSubsidence) {
     for (const Case &c : cases) {
         source_list_clear(&g_sources);
         add(3, 3, c.h, c.slip);
-        node_tune_select_only(0);
-        node_tune_adjust_slip(c.step);
+        node_tune_select_only(&g_run, 0);
+        node_tune_adjust_slip(&g_run, c.step);
         EXPECT_NEAR(g_sources.items[0].height_m, c.want_h, 2e-6) << c.h << " " << c.slip << " " << c.step;
         EXPECT_NEAR(g_sources.items[0].slip_m, c.want_slip, 2e-6) << c.h << " " << c.slip << " " << c.step;
     }
@@ -87,7 +87,7 @@ TEST_F(NodeTuneTest, AmplitudeStepsRebuildUpliftAndDeepenSubsidence) {
 TEST_F(NodeTuneTest, KeyStepsFollowTheModifiersWithCtrlWinning) {
     g_node_tune_mode = 1;
     add(3, 3, 0.2f, 1.0f, 100);
-    node_tune_select_only(0);
+    node_tune_select_only(&g_run, 0);
     struct Case {
         int key;
         bool shift, ctrl;
@@ -119,29 +119,29 @@ TEST_F(NodeTuneTest, SelectionStatusHasThreeForms) {
     add(4, 5, 0.25f, 1.0f, 30);
     add(6, 7, -0.1f, 0.0f, 45);
     g_sources.items[1].dip_deg = 80.0f;  // out of range: the setting (15) is shown
-    node_tune_show_selected_status(nullptr);
+    node_tune_show_selected_status(&g_run, nullptr);
     EXPECT_EQ(status(), "Node tune: no source node selected. Click a source marker, or Shift-drag a box. Ctrl-click "
                         "toggles, Shift-click adds, A selects all, C clears.");
-    node_tune_select_only(0);
-    node_tune_show_selected_status("Selected");
+    node_tune_select_only(&g_run, 0);
+    node_tune_show_selected_status(&g_run, "Selected");
     EXPECT_EQ(status(), "Selected node #1/2 x=4 y=5 height=0.250 m slip=1.000 m delay=30s dip@paint=15. Ctrl/Shift-click "
                         "or Shift-drag for multi-select, A all, C clear.");
     select({0, 1}, 1);
     g_fault_dip_deg = 70.0f;
-    node_tune_show_selected_status(nullptr);
+    node_tune_show_selected_status(&g_run, nullptr);
     EXPECT_EQ(status(), "Node tune: 2 nodes selected. Primary #2/2 x=6 y=7 h=-0.100 slip=0.000 delay=45s dip@paint=60. "
                         "Edits apply to selected; Del removes.");
 }
 
 TEST_F(NodeTuneTest, EnteringSelectsTheFirstNodeAndLeavingKeepsTheFlags) {
-    node_tune_enter_mode();
+    node_tune_enter_mode(&g_run);
     EXPECT_EQ(g_node_tune_mode, 1);
     EXPECT_EQ(status(), "Node tune: no source node selected. Click a source marker, or Shift-drag a box. Ctrl-click "
                         "toggles, Shift-click adds, A selects all, C clears.");
     g_node_tune_mode = 0;
     add(1, 1, 0.5f, 1.0f);
     add(2, 2, 0.5f, 1.0f);
-    node_tune_enter_mode();
+    node_tune_enter_mode(&g_run);
     EXPECT_EQ(g_selected_source_i, 0);
     EXPECT_TRUE(sel(0));
     EXPECT_EQ(status().rfind("Advanced node tune mode ON node #1/2 x=1 y=1", 0), 0u) << status();
@@ -157,49 +157,49 @@ TEST_F(NodeTuneTest, PickTakesTheNearestMarkerWithinTheRadiusAndTheLaterOnTies) 
     add(2, 2, 0.5f);  // centre (25, 25)
     add(3, 2, 0.5f);  // centre (35, 25)
     add(2, 2, 0.7f);  // a second node on the first cell
-    EXPECT_EQ(node_tune_pick_marker(&k_screen, 30, 25), 2) << "equal distance: the later node";
-    EXPECT_EQ(node_tune_pick_marker(&k_screen, 31, 25), 1);
-    EXPECT_EQ(node_tune_pick_marker(&k_screen, 25, 33), 2) << "8 px is inside";
-    EXPECT_EQ(node_tune_pick_marker(&k_screen, 25, 34), -1);
-    EXPECT_EQ(node_tune_pick_marker(&k_screen, 19, 19), -1) << "6^2 + 6^2 = 72 is outside 8^2";
+    EXPECT_EQ(node_tune_pick_marker(&g_run, &k_screen, 30, 25), 2) << "equal distance: the later node";
+    EXPECT_EQ(node_tune_pick_marker(&g_run, &k_screen, 31, 25), 1);
+    EXPECT_EQ(node_tune_pick_marker(&g_run, &k_screen, 25, 33), 2) << "8 px is inside";
+    EXPECT_EQ(node_tune_pick_marker(&g_run, &k_screen, 25, 34), -1);
+    EXPECT_EQ(node_tune_pick_marker(&g_run, &k_screen, 19, 19), -1) << "6^2 + 6^2 = 72 is outside 8^2";
 
     // A node off the grid has no marker: neither a click nor a box finds it.
     add(-1, 2, 0.5f);  // its cell centre would be (-5, 25)
-    EXPECT_EQ(node_tune_pick_marker(&k_screen, -5, 25), -1);
+    EXPECT_EQ(node_tune_pick_marker(&g_run, &k_screen, -5, 25), -1);
     g_node_tune_mode = 1;
-    node_tune_mouse_down(&k_screen, 1, -20, 0, true, false);
-    node_tune_mouse_up(&k_screen, 0, 40);
-    EXPECT_EQ(node_tune_selected_count(), 0u);
+    node_tune_mouse_down(&g_run, &k_screen, 1, -20, 0, true, false);
+    node_tune_mouse_up(&g_run, &k_screen, 0, 40);
+    EXPECT_EQ(node_tune_selected_count(&g_run), 0u);
 }
 
 TEST_F(NodeTuneTest, ClicksSelectToggleAndAdd) {
     g_node_tune_mode = 1;
     for (int i = 0; i < 4; ++i) add(i * 2, 0, 0.5f, 1.0f);  // centres x = 5, 25, 45, 65
-    node_tune_mouse_down(&k_screen, 1, 25, 5, false, false);
+    node_tune_mouse_down(&g_run, &k_screen, 1, 25, 5, false, false);
     EXPECT_EQ(g_selected_source_i, 1);
     EXPECT_EQ(status().rfind("Selected node #2/4", 0), 0u) << status();
-    node_tune_mouse_down(&k_screen, 1, 45, 5, false, true);
+    node_tune_mouse_down(&g_run, &k_screen, 1, 45, 5, false, true);
     EXPECT_TRUE(sel(1) && sel(2));
     EXPECT_EQ(g_selected_source_i, 2);
     EXPECT_EQ(status().rfind("Toggled on 2 nodes selected. Primary #3/4", 0), 0u) << status();
-    node_tune_mouse_down(&k_screen, 1, 65, 5, true, false);  // Shift starts a box ...
-    EXPECT_EQ(node_tune_mouse_up(&k_screen, 66, 6), 1);      // ... released within 2 px: a Shift-click
+    node_tune_mouse_down(&g_run, &k_screen, 1, 65, 5, true, false);  // Shift starts a box ...
+    EXPECT_EQ(node_tune_mouse_up(&g_run, &k_screen, 66, 6), 1);      // ... released within 2 px: a Shift-click
     EXPECT_TRUE(sel(3));
     EXPECT_EQ(status().rfind("Added 3 nodes selected. Primary #4/4", 0), 0u) << status();
-    node_tune_mouse_down(&k_screen, 1, 65, 5, false, true);  // toggling the primary off
+    node_tune_mouse_down(&g_run, &k_screen, 1, 65, 5, false, true);  // toggling the primary off
     EXPECT_FALSE(sel(3));
     EXPECT_EQ(g_selected_source_i, 1) << "the first selected node becomes primary";
     EXPECT_EQ(status().rfind("Toggled off 2 nodes selected. Primary #2/4", 0), 0u) << status();
 
-    node_tune_mouse_down(&k_screen, 1, 200, 200, false, true);
+    node_tune_mouse_down(&g_run, &k_screen, 1, 200, 200, false, true);
     EXPECT_TRUE(sel(1) && sel(2)) << "a Ctrl-click on nothing keeps the selection";
-    node_tune_mouse_down(&k_screen, 1, 200, 200, false, false);
-    EXPECT_EQ(node_tune_selected_count(), 0u);
+    node_tune_mouse_down(&g_run, &k_screen, 1, 200, 200, false, false);
+    EXPECT_EQ(node_tune_selected_count(&g_run), 0u);
     EXPECT_EQ(g_selected_source_i, -1);
     EXPECT_EQ(status(), "Node tune: no source marker here. Click a marker; Ctrl-click toggles, Shift-click adds.");
 
-    node_tune_select_only(2);
-    node_tune_mouse_down(&k_screen, 0, -5, -5, false, false);
+    node_tune_select_only(&g_run, 2);
+    node_tune_mouse_down(&g_run, &k_screen, 0, -5, -5, false, false);
     EXPECT_EQ(g_selected_source_i, -1);
     EXPECT_EQ(status(), "Node tune: click inside the map on a source marker, or Shift-drag a rectangle over source "
                         "markers.");
@@ -209,40 +209,40 @@ TEST_F(NodeTuneTest, BoxOfMoreThan24SquarePixelsSelectsEveryMarkerInside) {
     g_node_tune_mode = 1;
     for (int i = 0; i < 5; ++i) add(i, 1, 0.5f);  // centres (5..45, 15)
     // 4 pixels (16 px^2) over nothing: a Shift-click that finds no marker.
-    EXPECT_EQ(node_tune_mouse_down(&k_screen, 1, 100, 100, true, false), 1);
+    EXPECT_EQ(node_tune_mouse_down(&g_run, &k_screen, 1, 100, 100, true, false), 1);
     EXPECT_EQ(status(), "Node tune box select: drag while holding Shift to add all source nodes inside the rectangle.");
     node_tune_box_follow_mouse(104, 100);
     EXPECT_EQ(g_node_tune_box_cur_x, 104);
-    node_tune_mouse_up(&k_screen, 104, 100);
+    node_tune_mouse_up(&g_run, &k_screen, 104, 100);
     EXPECT_EQ(status(), "Node tune box select: no source marker under Shift-click.");
     EXPECT_EQ(g_node_tune_box_select_active, 0);
 
     // 5 pixels (25 px^2) is a box; markers on its edge count (inclusive).
-    node_tune_select_only(4);
-    node_tune_mouse_down(&k_screen, 1, 15, 15, true, false);
-    node_tune_mouse_up(&k_screen, 35, 11);
+    node_tune_select_only(&g_run, 4);
+    node_tune_mouse_down(&g_run, &k_screen, 1, 15, 15, true, false);
+    node_tune_mouse_up(&g_run, &k_screen, 35, 11);
     EXPECT_TRUE(sel(1) && sel(2) && sel(3) && sel(4));
     EXPECT_FALSE(sel(0));
     EXPECT_EQ(g_selected_source_i, 1) << "the first added node";
     EXPECT_EQ(status(), "Node tune box select: rectangle contained 3 node(s), added 3 new node(s). Total selected: 4.");
 
-    node_tune_mouse_down(&k_screen, 1, 18, 15, true, false);
-    node_tune_mouse_up(&k_screen, 23, 15);
+    node_tune_mouse_down(&g_run, &k_screen, 1, 18, 15, true, false);
+    node_tune_mouse_up(&g_run, &k_screen, 23, 15);
     EXPECT_EQ(status(), "Node tune box select: rectangle contained 0 node(s), added 0 new node(s). Total selected: 4.");
 }
 
 TEST_F(NodeTuneTest, TabWrapsThroughTheListOrThroughTheSelection) {
     g_node_tune_mode = 1;
     for (int i = 0; i < 4; ++i) add(i, 0, 0.5f);
-    node_tune_select_only(3);
+    node_tune_select_only(&g_run, 3);
     key(PLAT_VK_TAB);
     EXPECT_EQ(g_selected_source_i, 0);
-    EXPECT_EQ(node_tune_selected_count(), 1u);
+    EXPECT_EQ(node_tune_selected_count(&g_run), 1u);
     EXPECT_EQ(status().rfind("Selected node #1/4", 0), 0u) << status();
     key(PLAT_VK_TAB, true);
     EXPECT_EQ(g_selected_source_i, 3);
     g_selected_source_i = -1;
-    node_tune_select_only(-1);
+    node_tune_select_only(&g_run, -1);
     key(PLAT_VK_TAB, true);
     EXPECT_EQ(g_selected_source_i, 3) << "no primary: Shift+Tab takes the last node";
 
@@ -263,11 +263,11 @@ TEST_F(NodeTuneTest, SelectAllAndClear) {
     EXPECT_EQ(status(), "Node tune: there are no source nodes to select.");
     for (int i = 0; i < 3; ++i) add(i, 0, 0.5f);
     key('A');
-    EXPECT_EQ(node_tune_selected_count(), 3u);
+    EXPECT_EQ(node_tune_selected_count(&g_run), 3u);
     EXPECT_EQ(g_selected_source_i, 0);
     EXPECT_EQ(status(), "Node tune: selected all 3 source nodes. Edits now apply to every selected node.");
     key(PLAT_VK_ESCAPE);
-    EXPECT_EQ(node_tune_selected_count(), 0u);
+    EXPECT_EQ(node_tune_selected_count(&g_run), 0u);
     EXPECT_EQ(g_selected_source_i, -1);
     EXPECT_EQ(status(), "Node tune: selection cleared. Click a marker to select again.");
 }
@@ -317,11 +317,11 @@ TEST_F(NodeTuneTest, DeleteRemovesTheSelectionAndUndoBringsItBack) {
     ASSERT_EQ(g_sources.count, 3u);
     EXPECT_FLOAT_EQ(g_sources.items[1].height_m, 0.3f) << "the rest keep their order";
     EXPECT_EQ(source_list_find_cell(&g_sources, 4, 0), 2);
-    EXPECT_EQ(node_tune_selected_count(), 0u);
+    EXPECT_EQ(node_tune_selected_count(&g_run), 0u);
     EXPECT_EQ(g_selected_source_i, -1);
     EXPECT_EQ(status(), "Node tune: removed 2 selected node(s). Remaining source nodes: 3.");
 
-    SourceUndoOutcome out = source_undo_restore();
+    SourceUndoOutcome out = source_undo_restore(&g_run);
     EXPECT_EQ(out.result, SOURCE_UNDO_RESTORED);
     EXPECT_EQ(g_sources.count, 5u);
     EXPECT_EQ(status(), "Undo: restored before 'node tune delete'. Source nodes: 5.");
@@ -335,14 +335,14 @@ TEST_F(NodeTuneTest, EditsApplyToThePrimaryWhenNothingIsSelected) {
     g_node_tune_mode = 1;
     add(1, 1, 0.5f, 1.0f, 20);
     add(2, 1, 0.5f, 1.0f, 20);
-    node_tune_select_only(-1);
+    node_tune_select_only(&g_run, -1);
     g_selected_source_i = 1;
     key(PLAT_VK_OEM_6);
     EXPECT_EQ(g_sources.items[0].delay_s, 20);
     EXPECT_EQ(g_sources.items[1].delay_s, 35);
     EXPECT_TRUE(sel(1));
 
-    node_tune_select_only(-1);
+    node_tune_select_only(&g_run, -1);
     const int restarts = g_restarts;
     key(PLAT_VK_OEM_6);
     EXPECT_EQ(g_restarts, restarts) << "nothing to edit: no restart";
@@ -388,10 +388,10 @@ TEST_F(NodeTuneTest, AutoHeightUsesTheSettingsWhenTheNodeHadNoSlip) {
     g_source_depth_km = -5.0f;
     g_strike_slip_mix = 0.5f;
     // sign(h) n [sin 30 (1 - 0.5) 1 + 0.18 0.5 1]
-    EXPECT_NEAR(node_tune_auto_surface_height_from_slip(&p, 2.0f, 0.0f), -2.0f * (0.25f + 0.09f), 1e-6);
-    EXPECT_EQ(node_tune_auto_surface_height_from_slip(&p, 0.000001f, 0.0f), 0.0f);
+    EXPECT_NEAR(node_tune_auto_surface_height_from_slip(&g_run, &p, 2.0f, 0.0f), -2.0f * (0.25f + 0.09f), 1e-6);
+    EXPECT_EQ(node_tune_auto_surface_height_from_slip(&g_run, &p, 0.000001f, 0.0f), 0.0f);
     p.height_m = 0.0004f;
-    EXPECT_EQ(node_tune_auto_surface_height_from_slip(&p, 2.0f, 0.0f), 0.0f) << "no height, nothing to scale";
+    EXPECT_EQ(node_tune_auto_surface_height_from_slip(&g_run, &p, 2.0f, 0.0f), 0.0f) << "no height, nothing to scale";
     p.height_m = 0.001f;
-    EXPECT_EQ(node_tune_auto_surface_height_from_slip(&p, 0.4f, 1.0f), 0.0f) << "below 0.0005 m is 0";
+    EXPECT_EQ(node_tune_auto_surface_height_from_slip(&g_run, &p, 0.4f, 1.0f), 0.0f) << "below 0.0005 m is 0";
 }

@@ -139,10 +139,10 @@ TEST_F(PresetTest, RoundTripGivesBackTheHeightOfEveryNode) {
     ASSERT_TRUE(load_sources_csv(&g_sources, write("s.csv", "5,5,5.0,0\n6,5,-0.75,30\n7,5,0.3,0\n").c_str()));
     source_stamp_loaded_nodes(&g_fault_settings, &g_sources, painted);
     const size_t zeroed = 0, scaled = painted + 2;
-    node_tune_select_only((int)zeroed);
-    node_tune_zero_height();
-    node_tune_select_only((int)scaled);
-    node_tune_adjust_slip(0.7f);
+    node_tune_select_only(&g_run, (int)zeroed);
+    node_tune_zero_height(&g_run);
+    node_tune_select_only(&g_run, (int)scaled);
+    node_tune_adjust_slip(&g_run, 0.7f);
     node_tune_clear_selection();
     const std::vector<SourcePoint> before(g_sources.items, g_sources.items + g_sources.count);
     ASSERT_TRUE(save_current_preset_file(&g_run, dir / "p.csv", display));
@@ -188,7 +188,7 @@ TEST_F(PresetTest, RoundTripRestoresSettingsAndRebuildsUpliftFromSlip) {
     SeaFixture::reset_settings();  // everything back to the start values ...
     display = PresetDisplaySettings();
     add(5, 5, 9.0f, 9.0f);          // ... and another list in place
-    node_tune_select_only(0);
+    node_tune_select_only(&g_run, 0);
     PresetLoadReport report;
     ASSERT_TRUE(load_preset_file(dir / "p.csv", &display, &report));
     EXPECT_FLOAT_EQ(g_fault_strike_deg, 30.0f);
@@ -197,7 +197,7 @@ TEST_F(PresetTest, RoundTripRestoresSettingsAndRebuildsUpliftFromSlip) {
     EXPECT_FLOAT_EQ(display.wave_display_coeff, 3.0f);
     EXPECT_EQ(g_restarts, 1);
     EXPECT_EQ(g_selected_source_i, -1);
-    EXPECT_EQ(node_tune_selected_count(), 0u);
+    EXPECT_EQ(node_tune_selected_count(&g_run), 0u);
 
     EXPECT_EQ(report.accepted_rows, painted.size());
     ASSERT_EQ(g_sources.count, painted.size() - 1) << "the derived node is dropped";
@@ -357,9 +357,9 @@ TEST_F(PresetTest, LoadCommandReportsAndUndoBringsTheListBack) {
     EXPECT_STREQ(g_status, "Loaded preset and applied 1 source point(s); rebuilt 0 from slip+depth. Skipped 1 unusable "
                            "line(s), first at line 2.");
 
-    source_undo_restore();
-    source_undo_restore();
-    source_undo_restore();
+    source_undo_restore(&g_run);
+    source_undo_restore(&g_run);
+    source_undo_restore(&g_run);
     ASSERT_EQ(g_sources.count, 2u);
     EXPECT_FLOAT_EQ(g_sources.items[1].height_m, 0.8f);
     EXPECT_STREQ(g_status, "Undo: restored before 'load preset'. Source nodes: 2.");

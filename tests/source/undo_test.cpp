@@ -14,18 +14,18 @@ static void count_reset(ScenarioRun *) { ++g_resets; }
 TEST_F(UndoTest, KeepsTheNewest32) {
     for (int i = 0; i < 33; ++i) {
         source_list_append(&g_sources, i, 270, 0.5f, 15);  // snapshot i holds i + 1 nodes
-        ASSERT_EQ(source_undo_push(("edit " + std::to_string(i)).c_str()), 1);
+        ASSERT_EQ(source_undo_push(&g_run, ("edit " + std::to_string(i)).c_str()), 1);
     }
     EXPECT_EQ(g_source_undo_count, 32);
     EXPECT_STREQ(g_source_undo_stack[0].label, "edit 1");
     for (int i = 0; i < 32; ++i) {
-        SourceUndoOutcome out = source_undo_restore();
+        SourceUndoOutcome out = source_undo_restore(&g_run);
         EXPECT_EQ(out.result, SOURCE_UNDO_RESTORED);
         EXPECT_EQ(out.beep, SOURCE_BEEP_NONE);
     }
     EXPECT_EQ(g_sources.count, 2u);  // the state before the second push
     EXPECT_STREQ(g_status, "Undo: restored before 'edit 1'. Source nodes: 2.");
-    SourceUndoOutcome out = source_undo_restore();
+    SourceUndoOutcome out = source_undo_restore(&g_run);
     EXPECT_EQ(out.result, SOURCE_UNDO_EMPTY);
     EXPECT_EQ(out.beep, SOURCE_BEEP_WARNING);
     EXPECT_STREQ(g_status, "Undo: no source edit to restore.");
@@ -42,7 +42,7 @@ TEST_F(UndoTest, FirstStrokeUndoesToAnEmptyListAndItsCursor) {
     g_selected_source_i = 3;
 
     g_source_host.restart_run = count_reset;
-    SourceUndoOutcome out = source_undo_restore();
+    SourceUndoOutcome out = source_undo_restore(&g_run);
     g_source_host.restart_run = nullptr;
     EXPECT_EQ(out.result, SOURCE_UNDO_RESTORED);
     EXPECT_EQ(g_resets, 1);
@@ -64,15 +64,15 @@ TEST_F(UndoTest, RestoresCursorsOfTheSnapshotAndClearsTheSelection) {
     g_drag_start_delay_cursor_s = 30.0f;
     g_active_paint_delay_override_s = 77;
     g_selected_source_i = 2;
-    source_undo_push("node tune delete");
+    source_undo_push(&g_run, "node tune delete");
     g_node_tune_mode = 1;
-    node_tune_select_only(1);
+    node_tune_select_only(&g_run, 1);
     source_list_remove(&g_sources, 1);
     g_rupture_delay_cursor_s = 0.0f;
     g_drag_start_delay_cursor_s = 0.0f;
     g_active_paint_delay_override_s = -1;
 
-    source_undo_restore();
+    source_undo_restore(&g_run);
     EXPECT_EQ(g_sources.count, 4u);
     EXPECT_EQ(source_list_find_cell(&g_sources, 1, 270), 1);  // the index follows the restore
     EXPECT_EQ(g_rupture_delay_cursor_s, 42.5f);
@@ -86,14 +86,14 @@ TEST_F(UndoTest, RestoresCursorsOfTheSnapshotAndClearsTheSelection) {
 
 TEST_F(UndoTest, LabelsAreCutTo95Characters) {
     std::string label(120, 'a');
-    source_undo_push(label.c_str());
+    source_undo_push(&g_run, label.c_str());
     EXPECT_EQ(std::string(g_source_undo_stack[0].label), std::string(95, 'a'));
-    source_undo_push("");
-    source_undo_restore();
+    source_undo_push(&g_run, "");
+    source_undo_restore(&g_run);
     EXPECT_STREQ(g_status, "Undo: restored before 'source edit'. Source nodes: 0.");
     // A cut never splits a character.
     std::string wide;
     for (int i = 0; i < 40; ++i) wide += "\xE6\xB3\xA2";  // 3 bytes each
-    source_undo_push(wide.c_str());
+    source_undo_push(&g_run, wide.c_str());
     EXPECT_EQ(strlen(g_source_undo_stack[g_source_undo_count - 1].label), 93u);
 }
