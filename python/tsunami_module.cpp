@@ -4,10 +4,9 @@
  *
  * A run is the batch runner's scenario (tools/batch/scenario.h) held open between
  * steps: the same set-up, the same step loop and the same result writers, so a run
- * made here and `tsunami_batch` with the same inputs give the same bits. The model's
- * state is the program's one scenario state, so one Run is open per process at a time;
- * a second one is refused until the first is closed. Steps run with the GIL released,
- * so other Python threads go on meanwhile.
+ * made here and `tsunami_batch` with the same inputs give the same bits. Each run owns
+ * its scenario (grid, run, report link, messages), so any number are open at once and
+ * step side by side from Python threads: steps run with the GIL released.
  */
 #include "core/run.h"
 #include "core/grid.h"
@@ -48,11 +47,6 @@ namespace py = pybind11;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Guards the program's scenario state (the grid, the simulation, the clock).
-std::mutex g_state_lock;
-class Run;
-Run *g_open_run = nullptr;
 
 // While alive, the error stream is kept in a file, so that what a loader says reaches
 // the Python exception.
@@ -220,12 +214,7 @@ public:
         options_.quiet = true;
         options_.command_line = "tsunami.Run (Python module) on " + options_.data_file;
 
-        std::lock_guard<std::mutex> lock(g_state_lock);
-        if (g_open_run) {
-            remove_work_dir();
-            raise(PyExc_RuntimeError, "another tsunami.Run is open in this process: close() it (or del it) "
-                                      "before starting a new one");
-        }
+        std::lock_guard<std::mutex> lock(lock_);
         scenario_.messages = messages_.stream();
         bool ready = false;
         {
@@ -238,12 +227,11 @@ public:
             remove_work_dir();
             raise(PyExc_ValueError, messages.empty() ? std::string("the scenario could not be set up") : messages);
         }
-        g_open_run = this;
         open_ = true;
     }
 
     ~Run() {
-        std::lock_guard<std::mutex> lock(g_state_lock);
+        std::lock_guard<std::mutex> lock(lock_);
         release_locked();
     }
 
@@ -253,7 +241,7 @@ public:
         long long done;
         {
             py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> lock(g_state_lock);
+            std::lock_guard<std::mutex> lock(lock_);
             done = batch_scenario_advance(&scenario_, n, nullptr);
         }
         steps_ += done;
@@ -305,7 +293,7 @@ public:
 
     py::dict gauge_series() {
         check_open();
-        std::lock_guard<std::mutex> lock(g_state_lock);
+        std::lock_guard<std::mutex> lock(lock_);
         py::dict out;
         const GaugeSet &set = run()->gauges;
         const size_t n = set.gauges.size();
@@ -318,7 +306,7 @@ public:
     }
     py::array gauge_times_s() {
         check_open();
-        std::lock_guard<std::mutex> lock(g_state_lock);
+        std::lock_guard<std::mutex> lock(lock_);
         const GaugeSet &set = run()->gauges;
         return readonly_copy(std::vector<int32_t>(set.times_s.begin(), set.times_s.end()));
     }
@@ -337,7 +325,7 @@ public:
         bool written;
         {
             py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> lock(g_state_lock);
+            std::lock_guard<std::mutex> lock(lock_);
             std::lock_guard<std::mutex> library(batch_library_lock());
             const ScenarioRun *r = run();
             written = write_fields_netcdf(path, r->grid, &r->sim, r->time_s, &error, batch_fields_provenance(options_));
@@ -358,7 +346,7 @@ public:
         bool ok = false;
         {
             py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> lock(g_state_lock);
+            std::lock_guard<std::mutex> lock(lock_);
             ok = write_out_dir(o);
             qorva_set_outbox_path(batch_scenario_report_link(&scenario_), options_.outbox_file);
             messages = clean_messages(messages_.take());
@@ -370,7 +358,7 @@ public:
         if (views_ && *views_ > 0)
             raise(PyExc_RuntimeError, std::to_string(views_->load()) + " array(s) still show this run's memory: "
                                       "del them (or copy them) before close()");
-        std::lock_guard<std::mutex> lock(g_state_lock);
+        std::lock_guard<std::mutex> lock(lock_);
         release_locked();
     }
 
@@ -553,7 +541,6 @@ private:
         if (open_) {
             batch_scenario_tear_down(&scenario_);
             open_ = false;
-            if (g_open_run == this) g_open_run = nullptr;
         }
         remove_work_dir();
     }
@@ -565,6 +552,9 @@ private:
         work_dir_.clear();
     }
 
+    // A run is a scenario of its own: runs on several Python threads step at once. The
+    // lock keeps two threads from working on the same run at the same time.
+    std::mutex lock_;
     BatchOptions options_;
     RunMessages messages_;
     BatchScenario scenario_;
@@ -720,8 +710,10 @@ ValueError
 
 The model starts at time 0 with the sources applied; `step` and `run` advance it
 in steps of 15 model seconds. Results equal ``tsunami_batch`` with the same
-inputs bit for bit, whatever `threads` is. One Run is open per process at a time:
-`close` it (or ``del`` it) before starting another. Steps release the GIL.
+inputs bit for bit, whatever `threads` is. Runs are independent: several may be
+open at once, and steps release the GIL, so runs advanced from several Python
+threads step at the same time (give each ``threads=1`` to keep them off the shared
+worker pool).
 
 Parameters
 ----------

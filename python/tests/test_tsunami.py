@@ -63,11 +63,11 @@ def test_views_are_read_only_zero_copy_and_keep_the_run_alive(grid):
     del peak
 
 
-def test_one_open_run_at_a_time(grid):
-    with tsunami.Run(grid, sources=TOHOKU):
-        with pytest.raises(RuntimeError, match="another tsunami.Run is open"):
-            tsunami.Run(grid)
-    tsunami.Run(grid).close()             # free again once closed
+def test_open_runs_are_independent(grid):
+    with tsunami.Run(grid, sources=TOHOKU) as a, tsunami.Run(grid) as b:
+        a.step(20)
+        assert a.time_s == 300 and b.time_s == 0
+        assert a.max_height.max() > 0 and b.max_height.max() == 0
 
 
 def test_steps_release_the_gil(grid):
@@ -175,12 +175,12 @@ def test_four_threads_stepping_one_run_equal_one_sequential_run(grid):
         assert run.max_height.tobytes() == expected[1].tobytes()
 
 
-@pytest.mark.skip(reason="one Run is open per process: the model state is still the program's one scenario")
-def test_four_runs_from_four_threads_equal_four_sequential_runs(grid):
+@pytest.mark.parametrize("threads", [1, 2])
+def test_four_runs_from_four_threads_equal_four_sequential_runs(grid, threads):
     heights = [1.0, 2.0, 3.0, 4.0]
 
     def one(h, out):
-        with tsunami.Run(grid, sources=np.array([[553, 328, h, 0]])) as run:
+        with tsunami.Run(grid, sources=np.array([[553, 328, h, 0]]), threads=threads) as run:
             run.step(60)
             out.append(run.max_height.copy())
 
@@ -188,10 +188,10 @@ def test_four_runs_from_four_threads_equal_four_sequential_runs(grid):
     for h in heights:
         one(h, sequential)
     parallel = [[] for _ in heights]
-    threads = [threading.Thread(target=one, args=(h, out)) for h, out in zip(heights, parallel)]
-    for t in threads:
+    workers = [threading.Thread(target=one, args=(h, out)) for h, out in zip(heights, parallel)]
+    for t in workers:
         t.start()
-    for t in threads:
+    for t in workers:
         t.join()
     assert [p[0].tobytes() for p in parallel] == [s.tobytes() for s in sequential]
 
