@@ -14,6 +14,7 @@
 #include "core/atomic_file.h"
 #include "core/grid.h"
 #include "core/sim.h"
+#include "program/run.h"
 #include "products/products.h"
 
 #include <cstdio>

@@ -18,6 +18,7 @@
 #include "driver/driver.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "quickff/editor.h"
 #include "quickff/figure_export.h"

@@ -19,6 +19,7 @@
 #include "core/grid.h"
 #include "platform/status.h"
 #include "core/zone_overrides.h"
+#include "program/run.h"
 #include "quickff/placement.h"
 #include "render/scene.h"
 #include "render/viewport.h"

@@ -11,6 +11,7 @@
 
 #include "app/file_dialogs.h"
 #include "core/run.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "settings/settings_window.h"
 #include "app/startup.h"

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "core/grid.h"
 #include "core/projection.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "driver/driver.h"
 #include "quake/request.h"

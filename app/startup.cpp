@@ -17,6 +17,7 @@
 #include "core/sim.h"
 #include "platform/status.h"
 #include "core/run.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "driver/hosts.h"
 #include "driver/presets.h"

@@ -9,6 +9,7 @@
 #include "platform/status.h"
 #include "core/zone_overrides.h"
 #include "core/zones.h"
+#include "program/run.h"
 #include "render/time_series.h"
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/run.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "driver/hosts.h"
 #include "driver/startup.h"

@@ -14,6 +14,7 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "source/brush.h"
 #include "source/fault.h"
 #include "source/undo.h"

@@ -17,6 +17,7 @@
 
 #include "core/grid.h"
 #include "core/sim.h"
+#include "program/run.h"
 #include "platform/pixel_canvas.h"
 #include "render/scene.h"
 #include "render/viewport.h"

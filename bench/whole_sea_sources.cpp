@@ -11,6 +11,7 @@
  */
 #include "core/atomic_file.h"
 #include "core/grid.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "driver/hosts.h"
 #include "driver/startup.h"

@@ -1,6 +1,6 @@
 /*
  * The sea grid: an nx by ny Mercator raster of water depths with the masks derived
- * from it and the coastal stations, read once from tsunami_data.bin into g_grid.
+ * from it and the coastal stations, read from a grid file (tsunami_data.bin).
  *
  * Cells are addressed by grid index y * nx + x; x grows eastward, y grows northward
  * (row 0 is the southern edge, column nx - 1 the eastern edge). Every array is a
@@ -41,9 +41,6 @@ struct TsunamiGrid {
     uint8_t *east_open = nullptr;      // last-column cells of the open eastern boundary
     StationZoneOverrides zone_overrides;   // the user's assignments, kept for the grid's life
 };
-
-// The program's grid (core/run.h): the grid of g_run.
-extern TsunamiGrid &g_grid;
 
 inline uint64_t grid_cell_count(const TsunamiGrid *grid) {
     return (uint64_t)grid->nx * (uint64_t)grid->ny;

@@ -1,16 +1,9 @@
 /*
- * The scenario run and the program's one instance; see run.h.
+ * The scenario run; see run.h.
  */
 #include "core/run.h"
 
 #include "core/stations.h"
-
-static TsunamiGrid g_program_grid;
-ScenarioRun g_run{&g_program_grid, TsunamiSim{}, SourceList{}, FaultSettings{}, 0, RUN_FIRST_QUICK_FF_FAULT_ID,
-                  TimeSeriesSet{}, GaugeSet{}};
-TsunamiGrid &g_grid = g_program_grid;
-TsunamiSim &g_sim = g_run.sim;
-SourceList &g_sources = g_run.sources;
 
 void scenario_run_step(ScenarioRun *run) {
     run->time_s += RUN_STEP_S;

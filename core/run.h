@@ -10,10 +10,10 @@
  * stepped on threads of one process at once, and each gives the bits it would give
  * alone (the wave step's worker pool is shared and taken in turn).
  *
- * The desktop program and the batch runner hold one run, g_run, over the program's grid;
- * g_grid, g_sim, g_sources, g_fault_settings (and the fault settings' names of
- * source/fault.h), g_time_s, g_gauges and the recorder names of render/time_series.h
- * are the program's references into it.
+ * The desktop program holds one run, g_run (program/run.h); g_grid, g_sim, g_sources,
+ * g_fault_settings (and the fault settings' names of source/fault.h), g_time_s,
+ * g_gauges and the recorder names of render/time_series.h are its references into it.
+ * Nothing in the core uses them.
  */
 #pragma once
 
@@ -47,9 +47,6 @@ struct ScenarioRun {
     // owned, null for a run without one.
     ReportLink *report_link = nullptr;
 };
-
-// The program's run, over the program's grid (g_grid).
-extern ScenarioRun g_run;
 
 // One model step of RUN_STEP_S: the clock advances, then the wave step and the station
 // statistics at the new time. Reads the grid, writes only the run.

@@ -1,7 +1,7 @@
 /*
  * Simulation state of one run: the wave field on the grid plus an absorbing border of
  * 80 cells on every side, the per-cell results and source grids, and the per-station
- * results. One instance, g_sim.
+ * results. One per run (ScenarioRun::sim).
  *
  * Padded cell (px, py) has grid cell (px - pad, py - pad); padded arrays are row-major
  * with row length pw. The statistics arrays (cur, max, arrival) have nx * (ny + 2)
@@ -80,9 +80,6 @@ struct TsunamiSim {
     StationFactorCache station_factors;   // filled by the statistics updates
     SimSettings settings;
 };
-
-// The program's simulation (core/run.h): the simulation of g_run.
-extern TsunamiSim &g_sim;
 
 constexpr uint32_t SIM_BORDER_CELLS = 80;
 constexpr float SIM_WALL_ETA_M = 100.0f;        // eta of a wall cell

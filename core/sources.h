@@ -66,9 +66,6 @@ struct SourceList {
     SourceCellIndex *cell_index = nullptr;  // owned; built on demand
 };
 
-// The program's source list (core/run.h): the sources of g_run.
-extern SourceList &g_sources;
-
 // Appends a bare node (slip = height above 0.0005, moment area factor 1, other
 // metadata 0) and returns its index. Growth: 64 slots first, then twice the count;
 // an allocation failure ends the program with "out of memory".

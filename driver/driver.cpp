@@ -19,6 +19,7 @@
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/stations.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "render/scene.h"
 #include "render/time_series.h"

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include "program/run.h"
 #include <filesystem>
 #include <string>
 #include <vector>

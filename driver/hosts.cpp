@@ -6,6 +6,7 @@
 #include "core/gauges.h"
 #include "core/run.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "driver/driver.h"
 #include "render/scene.h"

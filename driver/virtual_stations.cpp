@@ -5,6 +5,7 @@
 
 #include "core/grid.h"
 #include "core/run.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "report/observation_catalogue.h"
 #include "report/report_link.h"

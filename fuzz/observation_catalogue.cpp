@@ -2,6 +2,7 @@
 // directory), read and mapped onto the grid geometry with no grid loaded.
 #include "fuzz/fuzz_common.h"
 #include "core/run.h"
+#include "program/run.h"
 #include "report/observation_catalogue.h"
 #include "report/report_link.h"
 

@@ -3,6 +3,7 @@
 // effective, the cell index current, settings inside their ranges), saved and loaded
 // again.
 #include "core/sources.h"
+#include "program/run.h"
 #include "fuzz/fuzz_common.h"
 #include "fuzz/tiny_grid.h"
 #include "source/brush.h"

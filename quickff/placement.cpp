@@ -12,6 +12,7 @@
 #include "core/grid.h"
 #include "core/run.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "driver/driver.h"
 #include "quickff/grid.h"

@@ -5,6 +5,7 @@
 
 #include "core/grid.h"
 #include "core/sim.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "render/colors.h"
 #include "render/png.h"

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/zone_overrides.h"
+#include "program/run.h"
 #include "render/colors.h"
 #include "render/viewport.h"
 

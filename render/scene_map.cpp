@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "core/wave_step_pool.h"
+#include "program/run.h"
 #include "render/colors.h"
 #include "render/viewport.h"
 

@@ -16,6 +16,7 @@
 #include "core/sources.h"
 #include "core/stations.h"
 #include "core/zones.h"
+#include "program/run.h"
 #include "render/colors.h"
 #include "render/time_series.h"
 #include "render/viewport.h"

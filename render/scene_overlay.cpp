@@ -8,6 +8,7 @@
 #include "core/grid.h"
 #include "core/projection.h"
 #include "core/sim.h"
+#include "program/run.h"
 #include "platform/platform.h"
 #include "render/colors.h"
 #include "render/scene.h"

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "core/sim.h"
+#include "program/run.h"
 #include "render/time_series.h"
 #include "render/viewport.h"
 

@@ -14,6 +14,7 @@
 #include "core/stations.h"
 #include "core/zone_overrides.h"
 #include "core/zones.h"
+#include "program/run.h"
 #include "render/viewport.h"
 #include "render/time_series.h"
 

@@ -15,6 +15,7 @@
 #include "core/stations.h"
 #include "platform/status.h"
 #include "core/zones.h"
+#include "program/run.h"
 
 #include <cmath>
 #include <cstdarg>

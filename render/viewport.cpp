@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/grid.h"
+#include "program/run.h"
 
 ViewSettings g_view_settings;
 double &g_view_zoom = g_view_settings.view_zoom;

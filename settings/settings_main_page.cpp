@@ -14,6 +14,7 @@
 #include "core/sources.h"
 #include "platform/status.h"
 #include "core/run.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "render/scene.h"
 #include "render/viewport.h"

@@ -12,6 +12,7 @@
 #include "core/stations.h"
 #include "platform/status.h"
 #include "core/zone_overrides.h"
+#include "program/run.h"
 #include "render/scene.h"
 #include "source/fault.h"
 

@@ -17,6 +17,7 @@
 #include "core/atomic_file.h"
 #include "core/grid.h"
 #include "core/zone_overrides.h"
+#include "program/run.h"
 
 #include <cstdio>
 

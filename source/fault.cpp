@@ -14,6 +14,7 @@
 #include "core/grid.h"
 #include "core/projection.h"
 #include "core/sim.h"
+#include "program/run.h"
 
 #include <algorithm>
 #include <cmath>

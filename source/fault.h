@@ -22,6 +22,7 @@
 #include "core/fault_settings.h"
 #include "core/run.h"
 #include "core/sources.h"
+#include "program/run.h"
 
 #include <string>
 

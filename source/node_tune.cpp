@@ -18,6 +18,7 @@
 #include "core/float_math.h"
 #include "core/grid.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "platform/platform.h"
 #include "source/brush.h"

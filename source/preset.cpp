@@ -15,6 +15,7 @@
 #include "core/grid.h"
 #include "core/input_file.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "source/brush.h"
 #include "source/fault.h"

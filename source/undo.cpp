@@ -8,6 +8,7 @@
 #include "source/fault.h"
 #include "source/node_tune.h"
 #include "source/source_host.h"
+#include "program/run.h"
 
 #include <cstdio>
 #include <cstdlib>

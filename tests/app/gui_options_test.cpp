@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "source/source_host.h"

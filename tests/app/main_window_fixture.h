@@ -12,6 +12,7 @@
 #include "core/masks.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"

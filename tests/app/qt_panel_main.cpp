@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "render/scene.h"
 #include "render/viewport.h"
+#include "program/run.h"
 
 #include <gtest/gtest.h>
 

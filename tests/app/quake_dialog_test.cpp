@@ -7,6 +7,7 @@
 #include "app/quake_dialog.h"
 
 #include "core/projection.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "tests/app/main_window_fixture.h"
 

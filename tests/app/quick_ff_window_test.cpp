@@ -11,6 +11,7 @@
 #include "core/masks.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "quickff/editor.h"

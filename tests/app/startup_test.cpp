@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "core/grid.h"
 #include "core/sim.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "driver/driver.h"
 #include "platform/fake/fake_platform.h"

@@ -13,6 +13,7 @@
 #include "core/sources.h"
 #include "platform/status.h"
 #include "core/zone_overrides.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"

@@ -10,6 +10,7 @@
 #include "platform/status.h"
 #include "core/zone_overrides.h"
 #include "core/zones.h"
+#include "program/run.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/core/grid_fixture.h"
 

@@ -11,6 +11,7 @@
 #include "core/sources.h"
 #include "core/stations.h"
 #include "core/time_series.h"
+#include "program/run.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "core/projection.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "source/brush.h"

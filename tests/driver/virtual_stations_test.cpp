@@ -6,6 +6,7 @@
 #include "core/masks.h"
 #include "core/projection.h"
 #include "core/run.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "report/observation_catalogue.h"
 #include "report/observation_mapping.h"

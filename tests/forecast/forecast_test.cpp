@@ -6,6 +6,7 @@
 
 #include "core/projection.h"
 #include "core/sim.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "driver/startup.h"
 

@@ -4,6 +4,7 @@
 #include "forecast/unit_run.h"
 
 #include "core/sim.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "driver/startup.h"
 

@@ -5,6 +5,7 @@
 #include "quickff/csv.h"
 #include "source/preset.h"
 #include "source/source_host.h"
+#include "program/run.h"
 
 #include <cmath>
 #include <memory>

@@ -7,6 +7,7 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "quickff/grid.h"

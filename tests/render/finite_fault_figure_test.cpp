@@ -4,6 +4,7 @@
 #include "render/finite_fault_figure.h"
 
 #include "render_fixture.h"
+#include "program/run.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"
 #include "render_fixture.h"

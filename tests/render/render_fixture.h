@@ -21,6 +21,7 @@
 #include "tests/common/test_grid.h"
 #include "render/colors.h"
 #include "core/zone_overrides.h"
+#include "program/run.h"
 #include "driver/hosts.h"
 #include "render/scene.h"
 #include "render/viewport.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/sources.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"

@@ -10,6 +10,7 @@
 #include "render/colors.h"
 #include "render/scene.h"
 #include "render_fixture.h"
+#include "program/run.h"
 
 namespace {
 // Buffer pixel of grid cell (x, y) under the default flips (row 0 at the bottom).

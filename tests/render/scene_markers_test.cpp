@@ -12,6 +12,7 @@
 #include "render_fixture.h"
 #include "source/fault.h"
 #include "core/sources.h"
+#include "program/run.h"
 
 #include <climits>
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/sim.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"

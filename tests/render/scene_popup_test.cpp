@@ -4,6 +4,7 @@
 #include "core/stations.h"
 #include "core/zone_overrides.h"
 #include "core/zones.h"
+#include "program/run.h"
 #include "platform/fake/fake_platform.h"
 #include "render/scene.h"
 #include "render_fixture.h"

@@ -7,6 +7,7 @@
 
 #include "platform/status.h"
 #include "core/run.h"
+#include "program/run.h"
 #include "tests/render/render_fixture.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "core/sim.h"
 #include "core/sources.h"
 #include "core/stations.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "report/observation_arrival.h"
 #include "report/observation_catalogue.h"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/sim.h"
+#include "program/run.h"
 #include "platform/status.h"
 #include "driver/driver.h"
 #include "platform/fake/fake_platform.h"

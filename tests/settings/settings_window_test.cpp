@@ -5,6 +5,7 @@
 #include "core/grid.h"
 #include "core/sources.h"
 #include "core/zone_overrides.h"
+#include "program/run.h"
 #include "tests/core/grid_fixture.h"
 
 #include <cstring>

@@ -2,6 +2,7 @@
 #include "source_fixture.h"
 
 #include "platform/status.h"
+#include "program/run.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,6 @@
 // Fault geometry, depth factors, the cell writers' merge rules and the seismic moment.
 #include "source_fixture.h"
+#include "program/run.h"
 
 #include <climits>
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "source/source_host.h"
 #include "source_fixture.h"
+#include "program/run.h"
 
 #include <cmath>
 #include <string>

@@ -4,6 +4,7 @@
 #include "platform/status.h"
 #include "source/source_host.h"
 #include "source_fixture.h"
+#include "program/run.h"
 
 #include <signal.h>
 #include <sys/resource.h>

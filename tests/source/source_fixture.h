@@ -6,6 +6,7 @@
 #include "core/grid.h"
 #include "core/sim.h"
 #include "core/sources.h"
+#include "program/run.h"
 #include "tests/common/test_grid.h"
 #include "source/brush.h"
 #include "source/fault.h"

@@ -2,6 +2,7 @@
 #include "source_fixture.h"
 
 #include "source/strike_slip_segment.h"
+#include "program/run.h"
 
 #include <cmath>
 

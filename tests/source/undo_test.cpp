@@ -3,6 +3,7 @@
 
 #include "platform/status.h"
 #include "source/source_host.h"
+#include "program/run.h"
 
 #include <string>
 

@@ -5,6 +5,7 @@
  * Exit codes: 0 done, 1 a file could not be read or written, 2 bad command line.
  */
 #include "core/grid.h"
+#include "program/run.h"
 #include "driver/startup.h"
 #include "tools/batch/ensemble.h"
 #include "tools/batch/grid_info.h"

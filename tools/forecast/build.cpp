@@ -10,6 +10,7 @@
 #include "core/atomic_file.h"
 #include "core/input_file.h"
 #include "core/sim.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "driver/startup.h"
 #include "forecast/unit_run.h"

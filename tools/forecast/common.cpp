@@ -9,6 +9,7 @@
 #include "core/sim.h"
 #include "core/stations.h"
 #include "core/zones.h"
+#include "program/run.h"
 #include "driver/driver.h"
 #include "driver/startup.h"
 #include "products/forecast.h"

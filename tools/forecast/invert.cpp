@@ -10,6 +10,7 @@
 #include "core/grid.h"
 #include "core/input_file.h"
 #include "core/projection.h"
+#include "program/run.h"
 #include "driver/startup.h"
 #include "forecast/invert.h"
 #include "quake/plate_interfaces.h"
