@@ -1,6 +1,7 @@
 /*
- * Scenario ensembles: a list of scenarios run one after another (or spread over MPI
- * ranks by tsunami_batch_mpi), each writing into OUT/NAME exactly what a single run
+ * Scenario ensembles: a list of scenarios run one after another, --jobs of them at once
+ * on threads of one process, or spread over MPI ranks by tsunami_batch_mpi, each
+ * writing into OUT/NAME exactly what a single run
  * with --out OUT/NAME writes, and two tables over all of them for a scenario
  * database: OUT/ensemble.csv (one row per scenario) and OUT/ensemble_zones.csv (one
  * row per scenario and forecast zone).
@@ -14,8 +15,8 @@
  * its line number before any run starts.
  *
  * Every run starts from the program's start values (settings, sources, undo history,
- * reports), so the order of the list and the rank that runs a scenario change none of
- * its files. A scenario's notes and errors go to OUT/logs/NAME.log; one that fails is
+ * reports) in a scenario value of its own, so the order of the list, the thread and the
+ * rank that run a scenario change none of its files. A scenario's notes and errors go to OUT/logs/NAME.log; one that fails is
  * a row with status "failed" and the last line of its log, and the others still run.
  */
 #pragma once
