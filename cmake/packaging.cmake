@@ -7,7 +7,7 @@
 
 include(GNUInstallDirs)
 
-set(tsunami_programs tsunami_gui tsunami_batch tsunami_grid tsunami_batch_mpi tsunami_forecast)
+set(tsunami_programs tsunami_gui tsunami_batch tsunami_grid tsunami_batch_mpi tsunami_forecast tsunami_forecast_mpi)
 set(tsunami_installed)
 foreach(program IN LISTS tsunami_programs)
   if(TARGET ${program})
@@ -30,6 +30,7 @@ if(HELP2MAN)
   set(man_name_tsunami_grid "build a tsunami_data.bin grid from bathymetry and coastline data")
   set(man_name_tsunami_batch_mpi "run an ensemble of tsunami scenarios over the ranks of an MPI job")
   set(man_name_tsunami_forecast "build a unit-source database, forecast earthquakes from it, invert buoy records")
+  set(man_name_tsunami_forecast_mpi "build a unit-source database over the ranks of an MPI job")
   foreach(program IN LISTS tsunami_installed)
     set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1)
     add_custom_command(OUTPUT ${page}.gz

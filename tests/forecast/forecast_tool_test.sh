@@ -3,7 +3,7 @@
 # a quarter of an hour), its refusals, a failed unit source and --resume, combine and
 # its refusals.
 set -u
-exe="$1"; src="$2"; work="$3"
+exe="$1"; src="$2"; work="$3"; mpi_exe="${4:--}"
 rm -rf "$work"; mkdir -p "$work"
 grid="$src/data/tsunami_data.bin"
 darts="$src/data/gauges/dart_2011.csv"
@@ -30,6 +30,25 @@ check "--resume completes the database" "[ $? -eq 0 ] && grep -q '1 built, 1 kep
 "$exe" build "$grid" --out "$work/db2" --hours 0.75 --gauges "$darts" --ids 19-20 --jobs 2 --quiet >"$work/j.out" 2>&1
 check "a build on two threads runs" "[ $? -eq 0 ] && grep -q '2 built, 0 kept' '$work/j.out'"
 check "its unit files equal the one-thread build's" "cmp -s '$db/unit_0019.nc' '$work/db2/unit_0019.nc' && cmp -s '$db/unit_0020.nc' '$work/db2/unit_0020.nc'"
+
+# The same build over three MPI ranks (two unit sources: one rank has none): the same
+# files; a unit file that cannot be written on one rank is listed by rank 0, exit 1.
+if [ "$mpi_exe" != "-" ] && command -v mpirun >/dev/null; then
+    root=""; [ "$(id -u)" = 0 ] && root="--allow-run-as-root"
+    mpirun $root --oversubscribe -n 3 "$mpi_exe" build "$grid" --out "$work/db3" --hours 0.75 --gauges "$darts" \
+        --ids 19-20 --threads 1 --quiet >"$work/m.out" 2>"$work/m.err"
+    check "a build over three ranks runs" "[ $? -eq 0 ] && grep -q '2 built, 0 kept' '$work/m.out'"
+    check "its files equal the one-process build's" "cmp -s '$db/unit_0019.nc' '$work/db3/unit_0019.nc' && cmp -s '$db/unit_0020.nc' '$work/db3/unit_0020.nc' && cmp -s '$db/index.csv' '$work/db3/index.csv'"
+    rm -f "$work/db3/unit_0020.nc"; mkdir "$work/db3/unit_0020.nc"
+    mpirun $root --oversubscribe -n 3 "$mpi_exe" build "$grid" --out "$work/db3" --hours 0.75 --gauges "$darts" \
+        --ids 19-20 --threads 1 --resume --quiet >"$work/m2.out" 2>"$work/m2.err"
+    check "a unit failed on another rank gives exit 1" "[ $? -eq 1 ] && grep -q '1 unit source failed' '$work/m2.err' && grep -q '1 kept' '$work/m2.out'"
+    mpirun $root --oversubscribe -n 2 "$mpi_exe" build "$grid" --out "$work/db3" --hours 0.75 --gauges "$darts" \
+        --ids 19-20 --quiet >/dev/null 2>"$work/m3.err"
+    check "every rank stops when rank 0 refuses the database" "[ $? -eq 2 ] && grep -q -- '--resume' '$work/m3.err'"
+else
+    echo "SKIP: MPI build (no mpirun or no tsunami_forecast_mpi in this build)"
+fi
 
 # Another database in the same directory is refused, naming the difference.
 head -6 "$darts" > "$work/one_gauge.csv"

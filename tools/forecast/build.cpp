@@ -62,9 +62,57 @@ int fail(const std::string &message, int code) {
     return code;
 }
 
+// The database's description before any unit runs: an existing database is only ever
+// completed, and only when it is the same one. 0, or the exit code of the refusal.
+int describe_database(const ArgList &a, const std::filesystem::path &db, const DatabaseInfo &info,
+                      const std::vector<UnitSource> &units, const std::vector<Gauge> &gauges,
+                      const std::string &gauge_text) {
+    std::string error;
+    std::error_code ec;
+    if (std::filesystem::exists(db / "build.txt", ec)) {
+        DatabaseInfo have;
+        if (!database_info_load(db, &have, &error)) return fail(error, 2);
+        const std::string diff = database_info_compare(have, info);
+        if (!diff.empty()) return fail(db.string() + " holds another database: " + diff, 2);
+        if (!a.has("--resume")) return fail(db.string() + " already holds a database; --resume completes it", 2);
+    }
+    const std::string info_text = database_info_text(info), index_text = unit_index_csv_text(units);
+    if (!make_output_directory(db, &error) ||
+        (!gauges.empty() && !write_file_atomically(db / "gauges.csv", gauge_text.data(), gauge_text.size(), &error)) ||
+        !write_file_atomically(db / "index.csv", index_text.data(), index_text.size(), &error) ||
+        !write_file_atomically(db / "build.txt", info_text.data(), info_text.size(), &error))
+        return fail(error, 1);
+    return 0;
+}
+
 }  // namespace
 
-int forecast_build_main(const std::vector<std::string> &args) {
+std::string build_tally_text(const BuildTally &t) {
+    std::string out = std::to_string(t.built) + " " + std::to_string(t.kept) + "\n";
+    for (const auto &[id, line] : t.failed) out += std::to_string(id) + "\t" + line + "\n";
+    return out;
+}
+
+bool build_tally_add_text(const std::string &text, BuildTally *t) {
+    std::istringstream in(text);
+    int built = 0, kept = 0;
+    if (!(in >> built >> kept)) return false;
+    t->built += built;
+    t->kept += kept;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) return false;
+        t->failed.emplace_back(std::atoi(line.c_str()), line.substr(tab + 1));
+    }
+    return true;
+}
+
+int forecast_build_main(const std::vector<std::string> &args, BuildShare *share) {
+    BuildShare alone;
+    if (!share) share = &alone;
+    const bool first = share->rank == 0;
     ArgList a;
     std::string error;
     if (!parse_args(args,
@@ -136,45 +184,29 @@ int forecast_build_main(const std::vector<std::string> &args) {
     for (const Gauge &g : gauges) info.gauges.push_back(g.name);
     info.gauges_digest = gauges_digest_text(gauges);
 
-    // An existing database is only ever completed, and only when it is the same one.
-    std::error_code ec;
-    if (std::filesystem::exists(db / "build.txt", ec)) {
-        DatabaseInfo have;
-        if (!database_info_load(db, &have, &error)) {
-            driver_stop();
-            return fail(error, 2);
-        }
-        const std::string diff = database_info_compare(have, info);
-        if (!diff.empty()) {
-            driver_stop();
-            return fail(db.string() + " holds another database: " + diff, 2);
-        }
-        if (!a.has("--resume")) {
-            driver_stop();
-            return fail(db.string() + " already holds a database; --resume completes it", 2);
-        }
-    }
-    const std::string info_text = database_info_text(info), index_text = unit_index_csv_text(units);
-    if (!make_output_directory(db, &error) ||
-        (!gauges.empty() && !write_file_atomically(db / "gauges.csv", gauge_text.data(), gauge_text.size(), &error)) ||
-        !write_file_atomically(db / "index.csv", index_text.data(), index_text.size(), &error) ||
-        !write_file_atomically(db / "build.txt", info_text.data(), info_text.size(), &error)) {
+    // Rank 0 alone checks and describes the database; the others wait for its answer.
+    int ready = first ? describe_database(a, db, info, units, gauges, gauge_text) : 0;
+    if (share->sync) ready = share->sync(ready);
+    if (ready != 0) {
         driver_stop();
-        return fail(error, 1);
+        return ready;
     }
 
     // Unit sources are independent runs over the one grid: --jobs of them at once, each
     // with a simulation of its own stepped on its own thread (one job: every step on the
     // whole pool). The files are the same whatever the count; only the order of the
     // progress lines changes.
-    const int jobs = std::max(1, std::min(jobs_wanted, (int)units.size()));
+    std::vector<size_t> mine;   // this share's places in the list
+    for (size_t i = (size_t)share->rank; i < units.size(); i += (size_t)share->ranks) mine.push_back(i);
+    const int jobs = std::max(1, std::min(jobs_wanted, (int)mine.size()));
     std::vector<UnitOutcome> outcomes(units.size());
     std::atomic<size_t> next{0};
     std::mutex files;   // the NetCDF library is not thread-safe
     std::mutex console;
     const auto start = std::chrono::steady_clock::now();
     auto worker = [&](TsunamiSim *sim) {
-        for (size_t i = next++; i < units.size(); i = next++) {
+        for (size_t k = next++; k < mine.size(); k = next++) {
+            const size_t i = mine[k];
             const UnitSource &u = units[i];
             const std::filesystem::path path = unit_file_path(db, u.id);
             UnitOutcome &out = outcomes[i];
@@ -222,22 +254,26 @@ int forecast_build_main(const std::vector<std::string> &args) {
         for (std::thread &t : threads) t.join();
         for (TsunamiSim &sim : sims) free_simulation(&sim);
     }
-    std::vector<std::string> failed;
-    int built = 0, kept = 0;
-    for (size_t i = 0; i < units.size(); i++) {
-        if (outcomes[i].kept) kept++;
-        else if (outcomes[i].ok) built++;
-        else failed.push_back("unit source " + std::to_string(units[i].id) + " (" + units[i].segment + "): " +
-                              outcomes[i].why);
+    BuildTally tally;
+    for (size_t i : mine) {
+        if (outcomes[i].kept) tally.kept++;
+        else if (outcomes[i].ok) tally.built++;
+        else tally.failed.emplace_back(units[i].id, "unit source " + std::to_string(units[i].id) + " (" +
+                                                        units[i].segment + "): " + outcomes[i].why);
     }
     driver_stop();
+    // Rank 0 hears of every share before it sums up.
+    if (share->gather && !share->gather(&tally)) return 1;
+    if (!first) return tally.failed.empty() ? 0 : 1;
+    std::sort(tally.failed.begin(), tally.failed.end());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printf("Database %s: %zu unit sources (%d built, %d kept), %g h every %d s, %zu gauges, %u stations, %.1f s\n",
-           db.string().c_str(), units.size(), built, kept, info.hours, info.sample_s, gauges.size(), info.stations,
-           wall);
-    if (!failed.empty()) {
-        fprintf(stderr, "tsunami_forecast: %zu unit source%s failed:\n", failed.size(), failed.size() == 1 ? "" : "s");
-        for (const std::string &f : failed) fprintf(stderr, "  %s\n", f.c_str());
+           db.string().c_str(), units.size(), tally.built, tally.kept, info.hours, info.sample_s, gauges.size(),
+           info.stations, wall);
+    if (!tally.failed.empty()) {
+        fprintf(stderr, "tsunami_forecast: %zu unit source%s failed:\n", tally.failed.size(),
+                tally.failed.size() == 1 ? "" : "s");
+        for (const auto &f : tally.failed) fprintf(stderr, "  %s\n", f.second.c_str());
         return 1;
     }
     return 0;
