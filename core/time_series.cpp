@@ -31,28 +31,26 @@ TimeSeriesRecorder *find_recorder(TimeSeriesSet *set, int station) {
     return nullptr;
 }
 
-// Room for one more recorder; false (nothing changed) when memory ran out.
-bool reserve_recorder(TimeSeriesSet *set) {
-    if (set->count < set->capacity) return true;
-    size_t capacity = set->capacity ? set->capacity * 2 : TIME_SERIES_RECORDERS_START;
-    if (capacity > SIZE_MAX / sizeof(TimeSeriesRecorder)) return false;
-    void *grown = realloc(set->recorders, capacity * sizeof(TimeSeriesRecorder));
+// Room for one more entry in a doubling array (start entries the first time); false,
+// with the array as it was, when memory ran out.
+template <typename T>
+bool reserve_one(T **items, size_t count, size_t *capacity, size_t start) {
+    if (count < *capacity) return true;
+    size_t grown_capacity = *capacity ? *capacity * 2 : start;
+    if (grown_capacity > SIZE_MAX / sizeof(T)) return false;
+    void *grown = realloc(*items, grown_capacity * sizeof(T));
     if (!grown) return false;
-    set->recorders = (TimeSeriesRecorder *)grown;
-    set->capacity = capacity;
+    *items = (T *)grown;
+    *capacity = grown_capacity;
     return true;
 }
 
-// Room for one more sample; false (old samples kept) when memory ran out.
+bool reserve_recorder(TimeSeriesSet *set) {
+    return reserve_one(&set->recorders, set->count, &set->capacity, TIME_SERIES_RECORDERS_START);
+}
+
 bool reserve_sample(TimeSeriesRecorder *rec) {
-    if (rec->sample_count < rec->sample_capacity) return true;
-    size_t capacity = rec->sample_capacity ? rec->sample_capacity * 2 : TIME_SERIES_SAMPLES_START;
-    if (capacity > SIZE_MAX / sizeof(TimeSeriesSample)) return false;
-    void *grown = realloc(rec->samples, capacity * sizeof(TimeSeriesSample));
-    if (!grown) return false;
-    rec->samples = (TimeSeriesSample *)grown;
-    rec->sample_capacity = capacity;
-    return true;
+    return reserve_one(&rec->samples, rec->sample_count, &rec->sample_capacity, TIME_SERIES_SAMPLES_START);
 }
 
 void record_one(TimeSeriesRecorder *rec, const TsunamiGrid *grid, const TsunamiSim *sim, int time_s,
