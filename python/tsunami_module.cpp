@@ -326,7 +326,7 @@ public:
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(lock_);
-            std::lock_guard<std::mutex> library(batch_library_lock());
+            BatchLibraryLock library;
             const ScenarioRun *r = run();
             written = write_fields_netcdf(path, r->grid, &r->sim, r->time_s, &error, batch_fields_provenance(options_));
         }

@@ -1,7 +1,7 @@
 # Sourced by ./run and ./test: installs the Debian packages the project builds and tests with.
 # As root it installs what is missing with apt-get; otherwise it prints the one command to run.
 TSUNAMI_PACKAGES="cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev googletest \
-libbenchmark-dev libnetcdf-dev netcdf-bin nlohmann-json3-dev libpng-dev zlib1g-dev \
+libbenchmark-dev libnetcdf-dev libhdf5-dev netcdf-bin nlohmann-json3-dev libpng-dev zlib1g-dev \
 fonts-noto-cjk fonts-liberation libxml2-utils ferret-datasets gmt gmt-gshhg-high libgmt-dev ghostscript \
 gdal-bin python3-xarray python3-netcdf4 python3-matplotlib libgdal-dev libpugixml-dev libfreetype-dev libfontconfig-dev libopenmpi-dev openmpi-bin \
 help2man dpkg-dev pybind11-dev python3-dev python3-pytest python3-numpy"

@@ -43,6 +43,8 @@
 #include "tools/batch/raw_arrays.h"
 #include "tools/batch/timeseries_netcdf.h"
 
+#include <hdf5.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -393,7 +395,7 @@ bool write_time_series_outputs(const BatchScenario &s, const std::filesystem::pa
         return false;
     }
     std::string error;
-    std::lock_guard<std::mutex> library(batch_library_lock());
+    BatchLibraryLock library;
     if (!write_timeseries_netcdf(dir / "timeseries.nc", run.grid, &run.time_series, origin, &error)) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
@@ -410,7 +412,7 @@ bool write_gauge_outputs(const BatchScenario &s, const std::filesystem::path &di
         return false;
     }
     std::string error;
-    std::lock_guard<std::mutex> library(batch_library_lock());
+    BatchLibraryLock library;
     if (!write_gauges_netcdf(dir / "gauges.nc", &gauges, origin, &error)) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
@@ -484,7 +486,7 @@ std::string source_names(const BatchOptions &options) {
 bool write_map(const BatchScenario &s, const BatchOptions &options, const std::filesystem::path &path) {
     std::string error;
     const ScenarioRun &run = s.state->run;
-    std::lock_guard<std::mutex> library(batch_library_lock());
+    BatchLibraryLock library;
     if (write_map_figure(path, run.grid, &run.sim, run.time_s, source_names(options), &error)) return true;
     fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
     return false;
@@ -519,7 +521,7 @@ bool write_outputs(const BatchScenario &s, const BatchOptions &options, const Qu
             return false;
         }
         const FieldsProvenance about = batch_fields_provenance(options);
-        std::unique_lock<std::mutex> library(batch_library_lock());
+        BatchLibraryLock library;
         if (!write_fields_netcdf(dir / "fields.nc", grid, sim, time_s, &error, about)) {
             fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
             return false;
@@ -616,6 +618,29 @@ void print_summary(const ScenarioRun &r, const ScenarioOutcome &run, const Quake
 std::mutex &batch_library_lock() {
     static std::mutex lock;
     return lock;
+}
+
+BatchLibraryLock::BatchLibraryLock() {
+    lock();
+}
+
+BatchLibraryLock::~BatchLibraryLock() {
+    if (held_) unlock();
+}
+
+void BatchLibraryLock::lock() {
+    batch_library_lock().lock();
+    held_ = true;
+    thread_local bool quiet = false;
+    if (!quiet) {
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+        quiet = true;
+    }
+}
+
+void BatchLibraryLock::unlock() {
+    held_ = false;
+    batch_library_lock().unlock();
 }
 
 FieldsProvenance batch_fields_provenance(const BatchOptions &options) {

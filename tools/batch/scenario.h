@@ -82,6 +82,23 @@ ReportLink *batch_scenario_report_link(BatchScenario *s);
 // this lock, so scenarios side by side take turns there and only there.
 std::mutex &batch_library_lock();
 
+// Holds batch_library_lock while alive (from construction, or between lock and unlock).
+// HDF5 prints its error stack for every miss NetCDF makes on purpose (an attribute it
+// looks for) on any thread but the one NetCDF set up on; the first hold on each thread
+// turns that printing off there, as NetCDF does for its own thread.
+class BatchLibraryLock {
+public:
+    BatchLibraryLock();
+    ~BatchLibraryLock();
+    BatchLibraryLock(const BatchLibraryLock &) = delete;
+    BatchLibraryLock &operator=(const BatchLibraryLock &) = delete;
+    void lock();
+    void unlock();
+
+private:
+    bool held_ = false;
+};
+
 // fields.nc's account of what made it: the command line, the grid and the input files.
 FieldsProvenance batch_fields_provenance(const BatchOptions &options);
 

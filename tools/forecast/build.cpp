@@ -7,6 +7,8 @@
 #include "tools/forecast/common.h"
 #include "tools/forecast/forecast_tool.h"
 
+#include "tools/batch/scenario.h"
+
 #include "core/atomic_file.h"
 #include "core/input_file.h"
 #include "core/sim.h"
@@ -201,7 +203,6 @@ int forecast_build_main(const std::vector<std::string> &args, BuildShare *share)
     const int jobs = std::max(1, std::min(jobs_wanted, (int)mine.size()));
     std::vector<UnitOutcome> outcomes(units.size());
     std::atomic<size_t> next{0};
-    std::mutex files;   // the NetCDF library is not thread-safe
     std::mutex console;
     const auto start = std::chrono::steady_clock::now();
     auto worker = [&](TsunamiSim *sim) {
@@ -212,7 +213,7 @@ int forecast_build_main(const std::vector<std::string> &args, BuildShare *share)
             UnitOutcome &out = outcomes[i];
             UnitRecord record;
             if (a.has("--resume")) {
-                std::lock_guard<std::mutex> lock(files);
+                BatchLibraryLock library;   // NetCDF is not thread-safe
                 std::string why;
                 out.kept = unit_file_read(path, info, false, &record, &why);
             }
@@ -222,7 +223,7 @@ int forecast_build_main(const std::vector<std::string> &args, BuildShare *share)
             out.ok = unit_source_cells(&g_grid, u, UNIT_SOURCE_SLIP_M, &cells, &out.why) &&
                      forecast_run_cells(&g_grid, sim, gauges, cells, info, &record, &out.why);
             if (out.ok) {
-                std::lock_guard<std::mutex> lock(files);
+                BatchLibraryLock library;   // NetCDF is not thread-safe
                 out.ok = unit_file_write(path, info, u, record, &out.why);
             }
             const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
