@@ -69,6 +69,23 @@ std::vector<std::string> lines_of(const std::string &text) {
 
 std::string at_line(const std::string &file, size_t line) { return file + " line " + std::to_string(line) + ": "; }
 
+// A subfault read from line k + 1 of the file, checked and appended; false with *error
+// when it is refused or the file holds too many.
+bool add_subfault(const Subfault &s, const std::string &file_name, size_t k, std::vector<Subfault> *subfaults,
+                  std::string *error) {
+    std::string why;
+    if (!quake_check_subfault(s, &why)) {
+        *error = at_line(file_name, k + 1) + why;
+        return false;
+    }
+    if (subfaults->size() >= MAX_SUBFAULTS) {
+        *error = file_name + ": more than " + std::to_string(MAX_SUBFAULTS) + " subfaults";
+        return false;
+    }
+    subfaults->push_back(s);
+    return true;
+}
+
 // The centre of the top edge moved down the dip by half the width: the centroid.
 void top_center_to_centroid(Subfault *s) {
     const double half_w = 0.5 * s->width_km;
@@ -149,15 +166,7 @@ bool finite_fault_parse_csv(const std::string &text, const std::string &file_nam
             return false;
         }
         if (point == FaultPoint::TopCenter) top_center_to_centroid(&s);
-        if (!quake_check_subfault(s, &why)) {
-            *error = at_line(file_name, k + 1) + why;
-            return false;
-        }
-        if (subfaults->size() >= MAX_SUBFAULTS) {
-            *error = file_name + ": more than " + std::to_string(MAX_SUBFAULTS) + " subfaults";
-            return false;
-        }
-        subfaults->push_back(s);
+        if (!add_subfault(s, file_name, k, subfaults, error)) return false;
     }
     if (subfaults->empty()) {
         *error = file_name + ": no subfaults after the header";
@@ -225,16 +234,7 @@ bool finite_fault_parse_param(const std::string &text, const std::string &file_n
         s.rupture_time_s = v[7];
         s.length_km = dx;
         s.width_km = dy;
-        std::string why;
-        if (!quake_check_subfault(s, &why)) {
-            *error = at_line(file_name, k + 1) + why;
-            return false;
-        }
-        if (subfaults->size() >= MAX_SUBFAULTS) {
-            *error = file_name + ": more than " + std::to_string(MAX_SUBFAULTS) + " subfaults";
-            return false;
-        }
-        subfaults->push_back(s);
+        if (!add_subfault(s, file_name, k, subfaults, error)) return false;
     }
     if (subfaults->empty()) {
         *error = file_name + ": no subfaults (a #Fault_segment line with Dx and Dy and a #Lat. table)";

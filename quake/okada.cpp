@@ -80,19 +80,25 @@ Corner corner(double xi, double eta, double q, double sd, double cd, double scal
     return c;
 }
 
+// Sine and cosine of the dip. Within about 0.0006 degrees of vertical the general
+// I-terms lose their digits to the division by cos(dip); the fault is taken as vertical
+// there.
+void dip_sin_cos(double dip_deg, double *sd, double *cd) {
+    const double dip = dip_deg * PI / 180.0;
+    *sd = std::sin(dip);
+    *cd = std::cos(dip);
+    if (std::fabs(*cd) < NEARLY_VERTICAL_COS) {
+        *cd = 0.0;
+        *sd = 1.0;
+    }
+}
+
 }  // namespace
 
 OkadaDisplacement okada85_rectangle(double x, double y, double depth, double dip_deg, double length,
                                     double width, double strike_slip, double dip_slip) {
-    const double dip = dip_deg * PI / 180.0;
-    double sd = std::sin(dip);
-    double cd = std::cos(dip);
-    // Within about 0.0006 degrees of vertical the general I-terms lose their digits
-    // to the division by cos(dip); the fault is taken as vertical there.
-    if (std::fabs(cd) < NEARLY_VERTICAL_COS) {
-        cd = 0.0;
-        sd = 1.0;
-    }
+    double sd, cd;
+    dip_sin_cos(dip_deg, &sd, &cd);
     const double p = y * cd + depth * sd;
     const double q = y * sd - depth * cd;
     const double scale = length + width + depth;
@@ -115,13 +121,8 @@ OkadaDisplacement okada85_rectangle(double x, double y, double depth, double dip
 OkadaDisplacement okada85_point(double x, double y, double depth, double dip_deg, double strike_slip_potency,
                                 double dip_slip_potency) {
     const double a = MU_OVER_LAMBDA_PLUS_MU;
-    const double dip = dip_deg * PI / 180.0;
-    double sd = std::sin(dip);
-    double cd = std::cos(dip);
-    if (std::fabs(cd) < NEARLY_VERTICAL_COS) {
-        cd = 0.0;
-        sd = 1.0;
-    }
+    double sd, cd;
+    dip_sin_cos(dip_deg, &sd, &cd);
     const double d = depth;
     const double p = y * cd + d * sd;
     const double q = y * sd - d * cd;

@@ -33,19 +33,7 @@ bool write_deformation_netcdf(const std::filesystem::path &path, const TsunamiGr
                               const QuakeSource &source, std::string *error) {
     const uint32_t nx = grid->nx, ny = grid->ny;
     const uint64_t n = grid_cell_count(grid);
-    const double radius_m = PROJECTION_EARTH_RADIUS_KM * 1000.0;
-    const double cell_m = PROJECTION_CELL_KM_EQUATOR * 1000.0;
-    std::vector<double> xs(nx), ys(ny), lats(ny), lons(nx);
-    const double ref_x_m = radius_m * (PROJECTION_REF_LON_DEG * M_PI / 180.0);
-    const double ref_y_m = radius_m * PROJECTION_REF_MERCATOR_Y;
-    for (uint32_t x = 0; x < nx; ++x) {
-        xs[x] = ref_x_m + ((double)x - PROJECTION_REF_COL) * cell_m;
-        lons[x] = projection_lon_deg_at_col((double)x);
-    }
-    for (uint32_t y = 0; y < ny; ++y) {
-        ys[y] = ref_y_m + ((double)y - PROJECTION_REF_ROW) * cell_m;
-        lats[y] = projection_lat_deg_at_row((double)y);
-    }
+    const GridAxes axes = grid_axes(nx, ny);
     std::vector<float> uplift(n, FILL);
     float range[2] = {0.0f, 0.0f};
     for (uint64_t c = 0; c < n && c < source.deformation.uplift_m.size(); ++c) {
@@ -110,27 +98,7 @@ bool write_deformation_netcdf(const std::filesystem::path &path, const TsunamiGr
     attribute_array(nc, "subfault_slip_m", slip);
     attribute_array(nc, "subfault_rupture_time_s", time);
 
-    int var_map = nc.def_var("mercator", NC_INT, 0, nullptr);
-    nc.text(var_map, "grid_mapping_name", "mercator");
-    nc.dbl(var_map, "longitude_of_projection_origin", 0.0);
-    nc.dbl(var_map, "standard_parallel", 0.0);
-    nc.dbl(var_map, "false_easting", 0.0);
-    nc.dbl(var_map, "false_northing", 0.0);
-    nc.dbl(var_map, "earth_radius", radius_m);
-    int var_x = nc.def_var("x", NC_DOUBLE, 1, &dim_x);
-    nc.text(var_x, "standard_name", "projection_x_coordinate");
-    nc.text(var_x, "units", "m");
-    nc.text(var_x, "axis", "X");
-    int var_y = nc.def_var("y", NC_DOUBLE, 1, &dim_y);
-    nc.text(var_y, "standard_name", "projection_y_coordinate");
-    nc.text(var_y, "units", "m");
-    nc.text(var_y, "axis", "Y");
-    int var_lat = nc.def_var("lat", NC_DOUBLE, 1, &dim_y);
-    nc.text(var_lat, "standard_name", "latitude");
-    nc.text(var_lat, "units", "degrees_north");
-    int var_lon = nc.def_var("lon", NC_DOUBLE, 1, &dim_x);
-    nc.text(var_lon, "standard_name", "longitude");
-    nc.text(var_lon, "units", "degrees_east");
+    const GridAxisVars axis_vars = nc_define_grid_axes(nc, dim_x, dim_y, false);
     int var_uplift = nc.def_var("uplift", NC_FLOAT, 2, dims_yx);
     nc.text(var_uplift, "long_name", "sea-surface uplift from the earthquake (negative: subsidence)");
     nc.text(var_uplift, "units", "m");
@@ -140,10 +108,7 @@ bool write_deformation_netcdf(const std::filesystem::path &path, const TsunamiGr
     if (nc.ok()) nc.check(nc_put_att_float(nc.ncid, var_uplift, "_FillValue", NC_FLOAT, 1, &FILL), "_FillValue");
     if (nc.ok()) nc.check(nc_put_att_float(nc.ncid, var_uplift, "actual_range", NC_FLOAT, 2, range), "actual_range");
     if (nc.ok()) nc.check(nc_enddef(nc.ncid), "enddef");
-    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_x, xs.data()), "x values");
-    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_y, ys.data()), "y values");
-    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lat, lats.data()), "lat values");
-    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lon, lons.data()), "lon values");
+    nc_put_grid_axes(nc, axis_vars, axes);
     if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_uplift, uplift.data()), "uplift values");
     return nc_finish_atomic(path, &temp, &nc, error);
 }

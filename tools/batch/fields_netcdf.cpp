@@ -146,20 +146,7 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
                          int time_s, std::string *error, const FieldsProvenance &about) {
     const uint32_t nx = grid->nx, ny = grid->ny;
     const uint64_t n = grid_cell_count(grid);
-    const double radius_m = PROJECTION_EARTH_RADIUS_KM * 1000.0;
-    const double cell_m = PROJECTION_CELL_KM_EQUATOR * 1000.0;
-
-    std::vector<double> xs(nx), ys(ny), lats(ny), lons(nx);
-    const double ref_x_m = radius_m * (PROJECTION_REF_LON_DEG * M_PI / 180.0);
-    const double ref_y_m = radius_m * PROJECTION_REF_MERCATOR_Y;
-    for (uint32_t x = 0; x < nx; ++x) {
-        xs[x] = ref_x_m + ((double)x - PROJECTION_REF_COL) * cell_m;
-        lons[x] = projection_lon_deg_at_col((double)x);
-    }
-    for (uint32_t y = 0; y < ny; ++y) {
-        ys[y] = ref_y_m + ((double)y - PROJECTION_REF_ROW) * cell_m;
-        lats[y] = projection_lat_deg_at_row((double)y);
-    }
+    const GridAxes axes = grid_axes(nx, ny);
     // The maps first: their value ranges go into the header.
     std::vector<float> depth(n), max_height(n), eta(n);
     std::vector<int> arrivals(n);
@@ -206,35 +193,11 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     if (!about.grid_file.empty()) nc.text(NC_GLOBAL, "grid_file", about.grid_file.c_str());
     if (!about.source_files.empty()) nc.text(NC_GLOBAL, "source_files", about.source_files.c_str());
 
-    int var_map = nc.def_var("mercator", NC_INT, 0, nullptr);
-    nc.text(var_map, "grid_mapping_name", "mercator");
-    nc.dbl(var_map, "longitude_of_projection_origin", 0.0);
-    nc.dbl(var_map, "standard_parallel", 0.0);
-    nc.dbl(var_map, "false_easting", 0.0);
-    nc.dbl(var_map, "false_northing", 0.0);
-    nc.dbl(var_map, "earth_radius", radius_m);
-
-    int var_x = nc.def_var("x", NC_DOUBLE, 1, &dim_x);
-    nc.text(var_x, "standard_name", "projection_x_coordinate");
-    nc.text(var_x, "long_name", "Mercator easting of the cell centre");
-    nc.text(var_x, "units", "m");
-    nc.text(var_x, "axis", "X");
-    int var_y = nc.def_var("y", NC_DOUBLE, 1, &dim_y);
-    nc.text(var_y, "standard_name", "projection_y_coordinate");
-    nc.text(var_y, "long_name", "Mercator northing of the cell centre");
-    nc.text(var_y, "units", "m");
-    nc.text(var_y, "axis", "Y");
-    int var_lat = nc.def_var("lat", NC_DOUBLE, 1, &dim_y);
-    nc.text(var_lat, "standard_name", "latitude");
-    nc.text(var_lat, "long_name", "latitude of the grid row");
-    nc.text(var_lat, "units", "degrees_north");
-    int var_lon = nc.def_var("lon", NC_DOUBLE, 1, &dim_x);
-    nc.text(var_lon, "standard_name", "longitude");
-    nc.text(var_lon, "long_name", "longitude of the grid column");
-    nc.text(var_lon, "units", "degrees_east");
+    const GridAxisVars axis_vars = nc_define_grid_axes(nc, dim_x, dim_y, true);
     // Cell centres at both ends: readers take the grid as node-registered.
-    const std::pair<int, const std::vector<double> *> axes[] = {{var_x, &xs}, {var_y, &ys}, {var_lat, &lats}, {var_lon, &lons}};
-    for (const auto &[var, values] : axes) {
+    const std::pair<int, const std::vector<double> *> ranged[] = {
+        {axis_vars.x, &axes.x}, {axis_vars.y, &axes.y}, {axis_vars.lat, &axes.lat}, {axis_vars.lon, &axes.lon}};
+    for (const auto &[var, values] : ranged) {
         double range[2] = {values->front(), values->back()};
         if (nc.ok()) nc.check(nc_put_att_double(nc.ncid, var, "actual_range", NC_DOUBLE, 2, range), "actual_range");
     }
@@ -270,10 +233,7 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
     StationVars stations = define_stations(nc, grid, sim);
     if (nc.ok()) nc.check(nc_enddef(nc.ncid), "enddef");
 
-    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_x, xs.data()), "x values");
-    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_y, ys.data()), "y values");
-    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lat, lats.data()), "lat values");
-    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, var_lon, lons.data()), "lon values");
+    nc_put_grid_axes(nc, axis_vars, axes);
     if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_depth, depth.data()), "depth values");
     if (nc.ok()) nc.check(nc_put_var_float(nc.ncid, var_max, max_height.data()), "max_height values");
     if (nc.ok()) nc.check(nc_put_var_int(nc.ncid, var_arrival, arrivals.data()), "arrival_time values");

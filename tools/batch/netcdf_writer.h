@@ -9,10 +9,13 @@
 #pragma once
 
 #include "core/atomic_file.h"
+#include "core/projection.h"
 
 #include <netcdf.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -80,4 +83,76 @@ inline bool nc_finish_atomic(const std::filesystem::path &path, AtomicFile *temp
         return false;
     }
     return true;
+}
+
+// The grid's coordinates: Mercator easting and northing of every cell centre on the
+// sphere, in metres, the latitude of every row and the longitude of every column.
+struct GridAxes {
+    std::vector<double> x, y, lat, lon;
+};
+
+inline GridAxes grid_axes(uint32_t nx, uint32_t ny) {
+    const double radius_m = PROJECTION_EARTH_RADIUS_KM * 1000.0;
+    const double cell_m = PROJECTION_CELL_KM_EQUATOR * 1000.0;
+    const double ref_x_m = radius_m * (PROJECTION_REF_LON_DEG * M_PI / 180.0);
+    const double ref_y_m = radius_m * PROJECTION_REF_MERCATOR_Y;
+    GridAxes a;
+    a.x.resize(nx);
+    a.lon.resize(nx);
+    a.y.resize(ny);
+    a.lat.resize(ny);
+    for (uint32_t x = 0; x < nx; ++x) {
+        a.x[x] = ref_x_m + ((double)x - PROJECTION_REF_COL) * cell_m;
+        a.lon[x] = projection_lon_deg_at_col((double)x);
+    }
+    for (uint32_t y = 0; y < ny; ++y) {
+        a.y[y] = ref_y_m + ((double)y - PROJECTION_REF_ROW) * cell_m;
+        a.lat[y] = projection_lat_deg_at_row((double)y);
+    }
+    return a;
+}
+
+// The variables of the grid's coordinates: the grid mapping "mercator" (a spherical
+// Mercator of the grid's earth radius) and x, y, lat and lon, with long names when
+// described. Defined in that order, so every file that has them lays them out alike.
+struct GridAxisVars {
+    int map = -1, x = -1, y = -1, lat = -1, lon = -1;
+};
+
+inline GridAxisVars nc_define_grid_axes(NcWriter &nc, int dim_x, int dim_y, bool described) {
+    GridAxisVars v;
+    v.map = nc.def_var("mercator", NC_INT, 0, nullptr);
+    nc.text(v.map, "grid_mapping_name", "mercator");
+    nc.dbl(v.map, "longitude_of_projection_origin", 0.0);
+    nc.dbl(v.map, "standard_parallel", 0.0);
+    nc.dbl(v.map, "false_easting", 0.0);
+    nc.dbl(v.map, "false_northing", 0.0);
+    nc.dbl(v.map, "earth_radius", PROJECTION_EARTH_RADIUS_KM * 1000.0);
+    v.x = nc.def_var("x", NC_DOUBLE, 1, &dim_x);
+    nc.text(v.x, "standard_name", "projection_x_coordinate");
+    if (described) nc.text(v.x, "long_name", "Mercator easting of the cell centre");
+    nc.text(v.x, "units", "m");
+    nc.text(v.x, "axis", "X");
+    v.y = nc.def_var("y", NC_DOUBLE, 1, &dim_y);
+    nc.text(v.y, "standard_name", "projection_y_coordinate");
+    if (described) nc.text(v.y, "long_name", "Mercator northing of the cell centre");
+    nc.text(v.y, "units", "m");
+    nc.text(v.y, "axis", "Y");
+    v.lat = nc.def_var("lat", NC_DOUBLE, 1, &dim_y);
+    nc.text(v.lat, "standard_name", "latitude");
+    if (described) nc.text(v.lat, "long_name", "latitude of the grid row");
+    nc.text(v.lat, "units", "degrees_north");
+    v.lon = nc.def_var("lon", NC_DOUBLE, 1, &dim_x);
+    nc.text(v.lon, "standard_name", "longitude");
+    if (described) nc.text(v.lon, "long_name", "longitude of the grid column");
+    nc.text(v.lon, "units", "degrees_east");
+    return v;
+}
+
+// The coordinates' values, after nc_enddef.
+inline void nc_put_grid_axes(NcWriter &nc, const GridAxisVars &v, const GridAxes &a) {
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, v.x, a.x.data()), "x values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, v.y, a.y.data()), "y values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, v.lat, a.lat.data()), "lat values");
+    if (nc.ok()) nc.check(nc_put_var_double(nc.ncid, v.lon, a.lon.data()), "lon values");
 }
