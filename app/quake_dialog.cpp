@@ -124,15 +124,7 @@ void open_quake_dialog(PlatWindow owner) {
         plat_raise_window(g_quake_dialog_hwnd);
         return;
     }
-    PlatWindowSpec window_desc;
-    window_desc.class_name = QUAKE_DIALOG_CLASS;
-    window_desc.title = QUAKE_DIALOG_TITLE;
-    window_desc.width = QUAKE_DIALOG_W;
-    window_desc.height = QUAKE_DIALOG_H;
-    window_desc.resizable = false;
-    window_desc.double_buffered_paint = false;
-    window_desc.owner = owner;
-    PlatWindow window = plat_create_window(window_desc, quake_dialog_wnd_proc);
+    PlatWindow window = plat_create_window(plat_dialog_spec(QUAKE_DIALOG_CLASS, QUAKE_DIALOG_TITLE, QUAKE_DIALOG_W, QUAKE_DIALOG_H, owner), quake_dialog_wnd_proc);
     if (window == PLAT_NO_WINDOW) return;
     g_quake_dialog_hwnd = window;
     plat_show_window(window);

@@ -67,15 +67,7 @@ void open_zone_assign_window(PlatWindow owner, int first_station_i) {
     g_zone_assign_hwnd = PLAT_NO_WINDOW;
     g_zone_assign_station_i = first_station_i;
 
-    PlatWindowSpec window_desc;
-    window_desc.class_name = ZONE_ASSIGN_WINDOW_CLASS;
-    window_desc.title = ZONE_ASSIGN_WINDOW_TITLE;
-    window_desc.width = ZONE_ASSIGN_WINDOW_W;
-    window_desc.height = ZONE_ASSIGN_WINDOW_H;
-    window_desc.resizable = false;
-    window_desc.double_buffered_paint = false;
-    window_desc.owner = owner;
-    PlatWindow window = plat_create_window(window_desc, zone_assign_wnd_proc);
+    PlatWindow window = plat_create_window(plat_dialog_spec(ZONE_ASSIGN_WINDOW_CLASS, ZONE_ASSIGN_WINDOW_TITLE, ZONE_ASSIGN_WINDOW_W, ZONE_ASSIGN_WINDOW_H, owner), zone_assign_wnd_proc);
     if (window == PLAT_NO_WINDOW) return;
     g_zone_assign_hwnd = window;
     plat_show_window(window);

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -194,6 +195,20 @@ struct PlatWindowSpec {
     bool double_buffered_paint = true;
     PlatWindow owner = PLAT_NO_WINDOW;
 };
+
+// A dialog's spec: fixed size, painted directly (no double buffer), owned by owner.
+inline PlatWindowSpec plat_dialog_spec(std::string class_name, std::string title, int width, int height,
+                                       PlatWindow owner) {
+    PlatWindowSpec spec;
+    spec.class_name = std::move(class_name);
+    spec.title = std::move(title);
+    spec.width = width;
+    spec.height = height;
+    spec.resizable = false;
+    spec.double_buffered_paint = false;
+    spec.owner = owner;
+    return spec;
+}
 
 // Returns PLAT_NO_WINDOW on failure. Create is delivered before this returns.
 PlatWindow plat_create_window(const PlatWindowSpec &desc, PlatWndProc proc);

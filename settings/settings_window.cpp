@@ -33,15 +33,7 @@ void open_settings_window(PlatWindow owner) {
     g_settings_owner = owner;
     g_settings_page = SettingsPage::Main;
 
-    PlatWindowSpec window_desc;
-    window_desc.class_name = SETTINGS_WINDOW_CLASS;
-    window_desc.title = SETTINGS_WINDOW_TITLE;
-    window_desc.width = SETTINGS_WINDOW_W;
-    window_desc.height = SETTINGS_WINDOW_H;
-    window_desc.resizable = false;
-    window_desc.double_buffered_paint = false;
-    window_desc.owner = owner;
-    PlatWindow window = plat_create_window(window_desc, settings_wnd_proc);
+    PlatWindow window = plat_create_window(plat_dialog_spec(SETTINGS_WINDOW_CLASS, SETTINGS_WINDOW_TITLE, SETTINGS_WINDOW_W, SETTINGS_WINDOW_H, owner), settings_wnd_proc);
     if (window == PLAT_NO_WINDOW) return;
     plat_show_window(window);
     settings_refresh();
