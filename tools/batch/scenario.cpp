@@ -53,6 +53,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -615,10 +616,11 @@ void print_summary(const ScenarioRun &r, const ScenarioOutcome &run, const Quake
 
 }  // namespace
 
-std::mutex &batch_library_lock() {
-    static std::mutex lock;
-    return lock;
-}
+namespace {
+
+std::mutex g_library_lock;   // see BatchLibraryLock
+
+}  // namespace
 
 BatchLibraryLock::BatchLibraryLock() {
     lock();
@@ -629,7 +631,7 @@ BatchLibraryLock::~BatchLibraryLock() {
 }
 
 void BatchLibraryLock::lock() {
-    batch_library_lock().lock();
+    g_library_lock.lock();
     held_ = true;
     thread_local bool quiet = false;
     if (!quiet) {
@@ -640,7 +642,7 @@ void BatchLibraryLock::lock() {
 
 void BatchLibraryLock::unlock() {
     held_ = false;
-    batch_library_lock().unlock();
+    g_library_lock.unlock();
 }
 
 FieldsProvenance batch_fields_provenance(const BatchOptions &options) {

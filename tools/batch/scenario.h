@@ -17,7 +17,6 @@
 #include "core/result_files.h"
 
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 // What a finished run reports of its final state: the summary line's figures and
@@ -79,10 +78,8 @@ ScenarioRun *batch_scenario_run(BatchScenario *s);
 ReportLink *batch_scenario_report_link(BatchScenario *s);
 // NetCDF (with HDF5 below it) and GMT keep state of their own that two threads must not
 // touch at once: every file the batch runner writes through them is written holding
-// this lock, so scenarios side by side take turns there and only there.
-std::mutex &batch_library_lock();
-
-// Holds batch_library_lock while alive (from construction, or between lock and unlock).
+// this one process-wide lock, so scenarios side by side take turns there and only there.
+// Held while alive (from construction, or between lock and unlock).
 // HDF5 prints its error stack for every miss NetCDF makes on purpose (an attribute it
 // looks for) on any thread but the one NetCDF set up on; the first hold on each thread
 // turns that printing off there, as NetCDF does for its own thread.
