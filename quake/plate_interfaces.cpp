@@ -67,6 +67,16 @@ double plate_interface_width_km(const PlateInterfaceSegment &s) {
     return s.max_depth_km / std::sin(s.dip_deg * PI / 180.0);
 }
 
+PlateInterfaceAxis plate_interface_axis(const PlateInterfaceSegment &segment) {
+    auto joined = [](const PlateInterfaceSegment &a, const PlateInterfaceSegment &b) {
+        return a.lat1_deg == b.lat0_deg && a.lon1_deg == b.lon0_deg;
+    };
+    size_t begin = (size_t)(&segment - SEGMENTS), end = begin + 1;
+    while (begin > 0 && joined(SEGMENTS[begin - 1], SEGMENTS[begin])) begin--;
+    while (end < SEGMENT_COUNT && joined(SEGMENTS[end - 1], SEGMENTS[end])) end++;
+    return {SEGMENTS + begin, end - begin};
+}
+
 const PlateInterfaceSegment &plate_interface_nearest(double lat_deg, double lon_deg, double *distance_km) {
     size_t best = 0;
     double best_d = INFINITY;

@@ -32,6 +32,15 @@ double plate_interface_strike_deg(const PlateInterfaceSegment &segment);
 // Down-dip width in km from the axis to max_depth_km.
 double plate_interface_width_km(const PlateInterfaceSegment &segment);
 
+// One trench axis as a single line: the run of consecutive table segments through
+// `segment` in which each ends where the next begins (the Kuril, Japan and Izu-Bonin
+// trenches make one such line, the Nankai Trough and the Ryukyu Trench another).
+struct PlateInterfaceAxis {
+    const PlateInterfaceSegment *first;  // north-east end
+    size_t count;                        // segments, first to first + count - 1
+};
+PlateInterfaceAxis plate_interface_axis(const PlateInterfaceSegment &segment);
+
 // The segment whose axis lies nearest to the point (distance to the axis as a line
 // segment on the local tangent plane); its distance in km when distance_km is set.
 const PlateInterfaceSegment &plate_interface_nearest(double lat_deg, double lon_deg, double *distance_km);

@@ -5,6 +5,7 @@
  *   - the --quake text
  *   - checks of a subfault
  *   - one rectangle from a point
+ *   - a rectangle along its trench
  *   - the field on the grid: Okada per sea cell, the horizontal term, Kajiura's filter
  *   - source cells
  */
@@ -241,6 +242,144 @@ bool quake_rectangle_from_point(const QuakePoint &point, const QuakeOptions &opt
     if (!quake_check_subfault(s, error)) return false;
     *out = s;
     return true;
+}
+
+// ---- a rectangle along its trench --------------------------------------------------
+
+namespace {
+
+double wrap180(double a) {
+    a = std::fmod(a, 360.0);
+    if (a > 180.0) a -= 360.0;
+    if (a <= -180.0) a += 360.0;
+    return a;
+}
+
+// (lat, lon) moved km along the azimuth az_deg on the local tangent plane.
+void move_km(double *lat, double *lon, double az_deg, double km) {
+    const double lat0 = *lat;
+    *lat += km * std::cos(az_deg * DEG) / PROJECTION_EARTH_RADIUS_KM / DEG;
+    const double mid = 0.5 * (lat0 + *lat) * DEG;
+    *lon += km * std::sin(az_deg * DEG) / (PROJECTION_EARTH_RADIUS_KM * std::cos(mid)) / DEG;
+}
+
+// East and north km of (lat, lon) on the tangent plane at (lat0, lon0).
+void tangent_km(double lat0, double lon0, double lat, double lon, double *east, double *north) {
+    *east = PROJECTION_EARTH_RADIUS_KM * std::cos(lat0 * DEG) * wrap180(lon - lon0) * DEG;
+    *north = PROJECTION_EARTH_RADIUS_KM * (lat - lat0) * DEG;
+}
+
+// A trench axis with a position in km along it, from its north-east end. Beyond either
+// end the end segments go on straight.
+struct TrenchLine {
+    const PlateInterfaceSegment *seg = nullptr;
+    size_t count = 0;
+    std::vector<double> start_km, length_km;
+};
+
+TrenchLine trench_line(const PlateInterfaceAxis &axis) {
+    TrenchLine t;
+    t.seg = axis.first;
+    t.count = axis.count;
+    double at = 0.0;
+    for (size_t j = 0; j < axis.count; j++) {
+        const PlateInterfaceSegment &g = axis.first[j];
+        double e, n;
+        tangent_km(0.5 * (g.lat0_deg + g.lat1_deg), 0.5 * (g.lon0_deg + g.lon1_deg), g.lat1_deg, g.lon1_deg, &e, &n);
+        const double length = 2.0 * std::hypot(e, n);
+        t.start_km.push_back(at);
+        t.length_km.push_back(length);
+        at += length;
+    }
+    return t;
+}
+
+size_t trench_segment_at(const TrenchLine &t, double u) {
+    size_t j = 0;
+    while (j + 1 < t.count && u >= t.start_km[j + 1]) j++;
+    return j;
+}
+
+void trench_point_at(const TrenchLine &t, double u, double *lat, double *lon, double *strike_deg) {
+    const size_t j = trench_segment_at(t, u);
+    const PlateInterfaceSegment &g = t.seg[j];
+    const double f = (u - t.start_km[j]) / t.length_km[j];
+    *lat = g.lat0_deg + f * (g.lat1_deg - g.lat0_deg);
+    *lon = g.lon0_deg + f * wrap180(g.lon1_deg - g.lon0_deg);
+    *strike_deg = plate_interface_strike_deg(g);
+}
+
+// The foot of the point on the axis (*u along it) and the point's distance to the right
+// of the axis, on the overriding plate's side (*v, negative seaward).
+void trench_project(const TrenchLine &t, double lat, double lon, double *u, double *v) {
+    double best = INFINITY;
+    for (size_t j = 0; j < t.count; j++) {
+        const PlateInterfaceSegment &g = t.seg[j];
+        double ae, an, be, bn;
+        tangent_km(lat, lon, g.lat0_deg, g.lon0_deg, &ae, &an);
+        tangent_km(lat, lon, g.lat1_deg, g.lon1_deg, &be, &bn);
+        const double de = be - ae, dn = bn - an, len = std::hypot(de, dn);
+        double f = -(ae * de + an * dn) / (len * len);
+        if (j > 0) f = std::max(f, 0.0);
+        if (j + 1 < t.count) f = std::min(f, 1.0);
+        const double fe = ae + f * de, fn = an + f * dn;
+        const double distance = std::hypot(fe, fn);
+        if (distance < best) {
+            best = distance;
+            *u = t.start_km[j] + f * t.length_km[j];
+            *v = -(fe * dn - fn * de) / len;  // (point - foot) . right-hand normal (dn, -de) / len
+        }
+    }
+}
+
+}  // namespace
+
+void quake_rupture_along_trench(const Subfault &rect, std::vector<Subfault> *out, std::string *note) {
+    out->assign(1, rect);
+    note->clear();
+    if (std::sin(rect.rake_deg * DEG) < std::cos(45.0 * DEG)) return;  // not a thrust
+    const int pieces = (int)std::ceil(rect.length_km / QUAKE_TRENCH_PIECE_KM - 1e-9);
+    if (pieces < 2) return;
+    const double across_km = 0.5 * rect.width_km * std::cos(rect.dip_deg * DEG);  // centroid to top edge
+    double top_lat = rect.lat_deg, top_lon = rect.lon_deg;
+    move_km(&top_lat, &top_lon, rect.strike_deg - 90.0, across_km);
+    const PlateInterfaceSegment &nearest = plate_interface_nearest(top_lat, top_lon, nullptr);
+    const TrenchLine line = trench_line(plate_interface_axis(nearest));
+    double u0 = 0.0, v0 = 0.0, lat = 0.0, lon = 0.0, axis_strike = 0.0;
+    trench_project(line, top_lat, top_lon, &u0, &v0);
+    const size_t j0 = trench_segment_at(line, u0);
+    trench_point_at(line, u0, &lat, &lon, &axis_strike);
+    const double turn = wrap180(rect.strike_deg - axis_strike);
+    if (std::fabs(turn) > 30.0) return;  // across the trench, or dipping the other way
+    const PlateInterfaceSegment &here = line.seg[j0];
+    if (std::fabs(v0) > plate_interface_width_km(here) * std::cos(here.dip_deg * DEG)) return;  // off the interface
+
+    std::vector<Subfault> bent;
+    const double piece_km = rect.length_km / pieces;
+    bool bends = false;
+    double strike_min = 360.0, strike_max = -360.0;
+    for (int k = 0; k < pieces; k++) {
+        const double a = -0.5 * rect.length_km + (k + 0.5) * piece_km;
+        const double u = u0 + a * std::cos(turn * DEG), v = v0 + a * std::sin(turn * DEG);
+        if (trench_segment_at(line, u) != j0) bends = true;
+        Subfault s = rect;
+        trench_point_at(line, u, &s.lat_deg, &s.lon_deg, &axis_strike);
+        move_km(&s.lat_deg, &s.lon_deg, axis_strike + 90.0, v);
+        const double strike = axis_strike + turn;
+        strike_min = std::min(strike_min, strike);
+        strike_max = std::max(strike_max, strike);
+        s.strike_deg = std::fmod(strike + 360.0, 360.0);
+        move_km(&s.lat_deg, &s.lon_deg, s.strike_deg + 90.0, across_km);
+        s.length_km = piece_km;
+        bent.push_back(s);
+    }
+    if (!bends) return;
+    *out = bent;
+    char buf[256];
+    snprintf(buf, sizeof buf, "the rupture follows the %s axis: %d pieces of %.1f km, strike %.0f to %.0f",
+             nearest.trench, pieces, piece_km, std::fmod(strike_min + 360.0, 360.0),
+             std::fmod(strike_max + 360.0, 360.0));
+    *note = buf;
 }
 
 double quake_moment(const std::vector<Subfault> &subfaults, double rigidity_pa) {

@@ -9,6 +9,8 @@
  *   Subfault        one rectangle: centroid, strike/dip/rake, size, slip, start time
  *   quake_rectangle_from_point   a QuakePoint to one Subfault (scaling law, moment,
  *                   mechanism from the plate-interface table, kept below the sea floor)
+ *   quake_rupture_along_trench   that rectangle, when it is a thrust on a plate
+ *                   interface, bent along the trench axis as pieces of the same width
  *   quake_deformation            Okada's vertical displacement of every sea cell,
  *                   summed over the subfaults, with the optional horizontal-motion
  *                   term and the Kajiura filter; and the source cells of the field
@@ -73,6 +75,29 @@ bool quake_check_subfault(const Subfault &s, std::string *error);
 // the sea floor (*note says that too). Returns false with *error on bad values.
 bool quake_rectangle_from_point(const QuakePoint &point, const QuakeOptions &options, Subfault *out,
                                 std::string *note, std::string *error);
+
+// A rupture lies on its plate interface, and the interface follows its trench: a
+// straight rectangle longer than a trench segment leaves the interface where the
+// trench bends, and at the outer side of a bend reaches out beyond the axis, into the
+// incoming plate, where no interface exists. The 2011 rectangle (strike 203, 702 km)
+// lies 56 km seaward of the Japan Trench axis at its northern end, where the trench
+// turns to a strike of 186.
+//
+// When `rect` is a thrust (rake within 45 degrees of 90) running along the nearest
+// trench of the plate-interface table (strike within 30 degrees of the axis's, so it
+// dips the same way) with its top edge within the interface's reach of the axis, it is
+// cut along strike into pieces of at most QUAKE_TRENCH_PIECE_KM that keep their place
+// relative to the axis: a piece a km along strike from the centre lies a cos(d) km
+// further along the axis and a sin(d) km further across it than the centre, with d the
+// angle between the rectangle's strike and the axis's there, and turns with the axis.
+// Width, dip, rake, slip and depth stay, so do the piece at the hypocentre and the
+// moment; along one straight segment nothing changes. This is how warning centres'
+// tsunami source databases lay an interface rupture, as unit sources along the
+// trench (Gica et al. 2008, NOAA Tech. Memo. OAR PMEL-139). Otherwise, or when all
+// pieces fall on one segment, *out is the rectangle alone. *note says what was done,
+// or is left empty.
+constexpr double QUAKE_TRENCH_PIECE_KM = 50.0;
+void quake_rupture_along_trench(const Subfault &rect, std::vector<Subfault> *out, std::string *note);
 
 // Seismic moment of the subfaults, N m: the sum of mu * L * W * slip.
 double quake_moment(const std::vector<Subfault> &subfaults, double rigidity_pa);

@@ -87,7 +87,19 @@ bool quake_read_source(const QuakeRequest &request, uint32_t nx, uint32_t ny, Qu
             *error = label + ": " + why;
             return false;
         }
-        out->subfaults.push_back(s);
+        // A rupture longer than a trench segment follows the trench; kept straight when
+        // a piece would fall off the grid, as the rectangle's own centroid does not.
+        std::vector<Subfault> along;
+        std::string bend_note;
+        quake_rupture_along_trench(s, &along, &bend_note);
+        if (along.size() > 1 && quake_check_on_grid(nx, ny, along, &why)) {
+            out->subfaults = along;
+            out->note += (out->note.empty() ? "" : "; ") + bend_note;
+        } else {
+            out->subfaults.assign(1, s);
+        }
+        out->length_km = s.length_km;
+        out->width_km = s.width_km;
         break;
     }
     case QuakeInput::Fault:
@@ -104,7 +116,7 @@ bool quake_read_source(const QuakeRequest &request, uint32_t nx, uint32_t ny, Qu
         return false;
     }
     out->mw = quake_mw_from_moment(out->m0_nm);
-    model_extent(out->subfaults, &out->length_km, &out->width_km);
+    if (request.input == QuakeInput::Fault) model_extent(out->subfaults, &out->length_km, &out->width_km);
     return true;
 }
 

@@ -29,7 +29,7 @@ struct QuakeSource {
     QuakeDeformation deformation;
     double m0_nm = 0.0;          // mu * sum of L * W * slip
     double mw = 0.0;             // from m0_nm
-    double length_km = 0.0;      // the rectangle's, or the model's extent along strike
+    double length_km = 0.0;      // the rectangle's (bent along its trench or not), or the model's extent along strike
     double width_km = 0.0;       // down dip
     std::string note;            // what the program chose for the user (mechanism, depth), or empty
     std::string origin_time;     // QuakeML origin time as written, or empty

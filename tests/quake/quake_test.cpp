@@ -122,6 +122,112 @@ TEST(QuakeRectangle, MissingMechanismComesFromTheNearestPlateInterface) {
     }
 }
 
+TEST(PlateInterfaces, AxesJoinTheSegmentsOfOneLine) {
+    size_t n = 0;
+    const PlateInterfaceSegment *segs = plate_interface_segments(&n);
+    const struct {
+        double lat, lon;
+        const char *first, *last;
+        size_t count;
+    } cases[] = {
+        {38.3, 143.0, "Kuril Trench off the southern Kuril Islands", "Bonin Trench", 7},
+        {33.0, 135.6, "Nankai Trough off Tokai and Tonankai", "Ryukyu Trench off the Sakishima Islands", 5},
+    };
+    for (const auto &c : cases) {
+        const PlateInterfaceAxis axis = plate_interface_axis(plate_interface_nearest(c.lat, c.lon, nullptr));
+        ASSERT_EQ(axis.count, c.count);
+        EXPECT_STREQ(axis.first->name, c.first);
+        EXPECT_STREQ(axis.first[axis.count - 1].name, c.last);
+        EXPECT_GE(axis.first, segs);
+        EXPECT_LE(axis.first + axis.count, segs + n);
+    }
+}
+
+// Longitude of the Japan Trench axis at a latitude, from the table's corners.
+double japan_axis_lon(double lat) {
+    size_t n = 0;
+    const PlateInterfaceSegment *segs = plate_interface_segments(&n);
+    for (size_t i = 0; i < n; i++) {
+        const PlateInterfaceSegment &g = segs[i];
+        if (std::string(g.trench) == "Japan Trench" && lat <= g.lat0_deg && lat >= g.lat1_deg)
+            return g.lon0_deg + (lat - g.lat0_deg) / (g.lat1_deg - g.lat0_deg) * (g.lon1_deg - g.lon0_deg);
+    }
+    return NAN;
+}
+
+TEST(QuakeRupture, GreatInterfaceRuptureFollowsTheTrench) {
+    // The 2011 rectangle, 702 km at strike 203: straight, its northern end would lie
+    // 56 km seaward of the axis, where the trench turns to strike 186. Along the trench
+    // every piece keeps the distance of the hypocentre's top edge from the axis
+    // (16 km landward), the piece at the hypocentre keeps the mechanism's strike, and
+    // the moment stays.
+    QuakePoint p;
+    std::string error, note;
+    ASSERT_TRUE(quake_parse_point_text("lat=38.297,lon=142.373,depth=29,mw=9.1,strike=203,dip=10,rake=88", &p, &error));
+    Subfault rect;
+    ASSERT_TRUE(quake_rectangle_from_point(p, QuakeOptions{}, &rect, &note, &error)) << error;
+    std::vector<Subfault> pieces;
+    quake_rupture_along_trench(rect, &pieces, &note);
+    ASSERT_EQ(pieces.size(), 15u);
+    EXPECT_NE(note.find("follows the Japan Trench axis: 15 pieces of 46.8 km"), std::string::npos) << note;
+    EXPECT_NEAR(quake_moment(pieces, 3e10), quake_moment({rect}, 3e10), quake_moment({rect}, 3e10) * 1e-12);
+    const double R = 6371.009, rad = M_PI / 180.0;
+    double north_end = 0.0;
+    for (const Subfault &s : pieces) {
+        EXPECT_EQ(s.depth_km, rect.depth_km);
+        EXPECT_EQ(s.width_km, rect.width_km);
+        EXPECT_EQ(s.slip_m, rect.slip_m);
+        EXPECT_EQ(s.rake_deg, rect.rake_deg);
+        EXPECT_TRUE(s.strike_deg > 185.0 && s.strike_deg < 203.1) << s.strike_deg;
+        // The top edge's centre, half the width's horizontal extent up dip.
+        const double up = (s.strike_deg - 90.0) * rad, h = 0.5 * s.width_km * std::cos(s.dip_deg * rad);
+        const double top_lat = s.lat_deg + h * std::cos(up) / R / rad;
+        const double top_lon = s.lon_deg + h * std::sin(up) / (R * std::cos(top_lat * rad)) / rad;
+        const double landward_km = (japan_axis_lon(top_lat) - top_lon) * rad * R * std::cos(top_lat * rad);
+        EXPECT_GT(landward_km, 12.0) << top_lat;
+        EXPECT_LT(landward_km, 22.0) << top_lat;
+        north_end = std::max(north_end, top_lat);
+    }
+    EXPECT_GT(north_end, 40.7);  // still 702 km long
+    // Where the rectangle crosses the hypocentre's row the piece is the straight one.
+    const Subfault &middle = pieces[7];
+    EXPECT_NEAR(middle.strike_deg, 203.0, 1e-9);
+    const double along = ((middle.lat_deg - rect.lat_deg) * std::cos(203.0 * rad) +
+                          (middle.lon_deg - rect.lon_deg) * std::cos(rect.lat_deg * rad) * std::sin(203.0 * rad)) * rad * R;
+    const double across = (-(middle.lat_deg - rect.lat_deg) * std::sin(203.0 * rad) +
+                           (middle.lon_deg - rect.lon_deg) * std::cos(rect.lat_deg * rad) * std::cos(203.0 * rad)) * rad * R;
+    EXPECT_NEAR(along, 0.0, 1.0);
+    EXPECT_NEAR(across, 0.0, 1.0);
+}
+
+TEST(QuakeRupture, OtherRupturesStayOneRectangle) {
+    const struct {
+        const char *text, *why;
+    } cases[] = {
+        {"lat=38.297,lon=142.373,depth=29,mw=8.0,strike=203,dip=10,rake=88", "160 km: along one segment"},
+        {"lat=38.297,lon=142.373,depth=29,mw=7.0,strike=203,dip=10,rake=88", "one piece"},
+        {"lat=38.297,lon=142.373,depth=29,mw=9.1,strike=203,dip=45,rake=-90", "a normal fault"},
+        {"lat=38.297,lon=142.373,depth=29,mw=9.1,strike=203,dip=80,rake=0", "strike slip"},
+        {"lat=38.297,lon=142.373,depth=29,mw=9.1,strike=23,dip=10,rake=88", "dipping away from Japan"},
+        {"lat=38.297,lon=142.373,depth=29,mw=9.1,strike=113,dip=10,rake=88", "across the trench"},
+        {"lat=38.0,lon=139.0,depth=15,mw=8.5,strike=203,dip=30,rake=90", "under the Sea of Japan"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QuakePoint p;
+        std::string error, note;
+        ASSERT_TRUE(quake_parse_point_text(c.text, &p, &error)) << error;
+        Subfault rect;
+        ASSERT_TRUE(quake_rectangle_from_point(p, QuakeOptions{}, &rect, &note, &error)) << error;
+        std::vector<Subfault> pieces;
+        quake_rupture_along_trench(rect, &pieces, &note);
+        ASSERT_EQ(pieces.size(), 1u);
+        EXPECT_EQ(pieces[0].lat_deg, rect.lat_deg);
+        EXPECT_EQ(pieces[0].length_km, rect.length_km);
+        EXPECT_TRUE(note.empty()) << note;
+    }
+}
+
 TEST(PlateInterfaces, SegmentsDipUnderTheOverridingPlate) {
     // Each segment's strike keeps the arc (Japan, the Kurils, the Ryukyus) on the right:
     // a point 100 km to the right of the axis middle lies nearer the islands, which for

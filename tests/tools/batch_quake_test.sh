@@ -19,8 +19,10 @@ run() { "$@" >out.txt 2>err.txt; echo $?; }
 # --- The 2011 event: summary line, deformation.nc, dated files -------------------------
 rc=$(run "$batch" "$grid" --quakeml "$event" --steps 8 --out tohoku --timeseries 605 --save-sources tohoku.csv --quiet)
 [ "$rc" = 0 ] || fail "QuakeML run exited $rc: $(cat err.txt)"
-grep -q 'earthquake Mw 9.10, M0 5.62e+22 N m, 702 x 205 km, largest uplift [0-9.]* m, largest subsidence [0-9.]* m' out.txt \
+grep -q 'earthquake Mw 9.10, M0 5.62e+22 N m, 702 x 205 km (15 subfaults), largest uplift [0-9.]* m, largest subsidence [0-9.]* m' out.txt \
     || fail "summary: $(cat out.txt)"
+ncdump -h tohoku/deformation.nc | grep -q 'comment = "the rupture follows the Japan Trench axis: 15 pieces' \
+    || fail "deformation.nc does not say the rupture follows the trench"
 [ -s tohoku/deformation.nc ] || fail "no deformation.nc"
 ncdump -h tohoku/deformation.nc | grep -q 'origin_time = "2011-03-11T05:46:24.120Z"' || fail "deformation.nc origin time"
 ncdump -h tohoku/deformation.nc | grep -q 'float uplift(y, x)' || fail "deformation.nc uplift"
