@@ -3,6 +3,7 @@
 #include "quake/quake.h"
 
 #include <cmath>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text((const char *)data, size);
@@ -20,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string note;
         if (quake_rectangle_from_point(point, options, &s, &note, &error)) {
             if (!(s.slip_m > 0.0) || !(s.length_km > 0.0) || !std::isfinite(s.lon_deg)) std::abort();
+            // Along its trench: the pieces add up to the rectangle.
+            std::vector<Subfault> pieces;
+            quake_rupture_along_trench(s, &pieces, &note);
+            double length = 0.0;
+            for (const Subfault &piece : pieces) length += piece.length_km;
+            if (pieces.empty() || std::fabs(length - s.length_km) > 1e-9 * s.length_km) std::abort();
         }
     }
     return 0;
