@@ -81,11 +81,11 @@ std::string shown_name(const std::string &name) {
 // Why the cell of (lat, lon) cannot hold a gauge, or empty when it can.
 std::string cell_refusal(const TsunamiGrid *grid, double lat, double lon, int32_t *x, int32_t *y) {
     int64_t cell = -1;
-    if (!projection_cell_from_lat_lon((float)lat, (float)lon, grid->nx, grid->ny, x, y, &cell)) {
+    if (!projection_cell_from_lat_lon((float)lat, (float)lon, grid->nx, grid->ny, x, y, &cell, grid->refine)) {
         char text[160];
         snprintf(text, sizeof text, "lies outside the grid (%.3f..%.3f N, %.3f..%.3f E)",
-                 projection_lat_deg_at_row(-0.5), projection_lat_deg_at_row(grid->ny - 0.5),
-                 projection_lon_deg_at_col(-0.5), projection_lon_deg_at_col(grid->nx - 0.5));
+                 projection_lat_deg_at_row(-0.5, grid->refine), projection_lat_deg_at_row(grid->ny - 0.5, grid->refine),
+                 projection_lon_deg_at_col(-0.5, grid->refine), projection_lon_deg_at_col(grid->nx - 0.5, grid->refine));
         return text;
     }
     char where[48];
@@ -171,6 +171,8 @@ bool gauges_parse_text(const std::string &text, const std::string &source, const
             refuse(line_no, who + " " + why);
             continue;
         }
+        g.cell_lat_deg = projection_lat_deg_at_row(g.cell_y, grid->refine);
+        g.cell_lon_deg = projection_lon_deg_at_col(g.cell_x, grid->refine);
         if (!names.insert(g.name).second) {
             refuse(line_no, who + ": the name is already used by an earlier line");
             continue;

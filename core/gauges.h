@@ -35,6 +35,7 @@ struct Gauge {
     std::string name;
     double lat_deg = 0.0, lon_deg = 0.0;   // the point as given (longitude east, 0..360)
     int32_t cell_x = 0, cell_y = 0;        // the grid cell that contains it
+    double cell_lat_deg = 0.0, cell_lon_deg = 0.0;   // that cell's centre
     int line = 0;                          // its line in the gauge file
 };
 

@@ -52,13 +52,6 @@ static void swap_words_from_little_endian(void *data, uint64_t count) {
     }
 }
 
-static bool read_u32_le(FILE *f, uint32_t *out) {
-    unsigned char b[4];
-    if (fread(b, 1, 4, f) != 4) return false;
-    *out = (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
-    return true;
-}
-
 // One fread for the whole array; true when every byte arrived.
 static bool read_array(FILE *f, void *dst, uint64_t bytes) {
     if (bytes == 0) return true;
@@ -125,17 +118,16 @@ struct GridLoad {
 std::string load_grid_body(FILE *f, TsunamiGrid *out) {
     struct stat st;
 
-    char magic[16];
-    if (fread(magic, 1, sizeof magic, f) != sizeof magic) return "data file is truncated";
-    if (memcmp(magic, GRID_FILE_MAGIC, GRID_FILE_MAGIC_CHECKED) != 0)
-        return "data file magic does not match TSUNAMI_SIM_V1";
+    GridFileHeader header;
+    const std::string header_error = grid_file_read_header(f, &header);
+    if (!header_error.empty()) return header_error;
 
     GridLoad load;
     TsunamiGrid &grid = load.grid;
-    if (!read_u32_le(f, &grid.nx) || !read_u32_le(f, &grid.ny) || !read_u32_le(f, &grid.station_count))
-        return "data file header is truncated";
-    if (grid.nx < 1 || grid.nx > GRID_FILE_MAX_SIDE || grid.ny < 1 || grid.ny > GRID_FILE_MAX_SIDE)
-        return "invalid grid dimensions in data file";
+    grid.nx = header.nx;
+    grid.ny = header.ny;
+    grid.station_count = header.station_count;
+    grid.refine = header.refine;
 
     const uint64_t n = grid_cell_count(&grid);
     const uint64_t c = grid.station_count;
@@ -145,7 +137,7 @@ std::string load_grid_body(FILE *f, TsunamiGrid *out) {
     // us reserve gigabytes for a file that cannot hold them. A regular file that is
     // too short is truncated no matter what we allocate.
     if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-        (uint64_t)st.st_size < GRID_FILE_HEADER_BYTES + body_bytes)
+        (uint64_t)st.st_size < header.header_bytes + body_bytes)
         return "data file body is truncated";
 
     grid.depth_m = load.alloc<float>(n);

@@ -28,6 +28,10 @@ struct TsunamiGrid {
     uint32_t nx = 0;
     uint32_t ny = 0;
     uint32_t station_count = 0;
+    // Cells per standard cell along each axis: 1 for the standard grid, 2 .. 8 for a grid
+    // refined with tsunami_grid --refine (core/projection.h). Positions, cell sizes and
+    // the wave step's time step follow it.
+    uint32_t refine = 1;
     float *depth_m = nullptr;          // water depth as read; > 0 water, <= 0 or NaN dry
     float *solver_depth_m = nullptr;   // depth the solver uses, clamped 1..7000 (mask rebuild)
     uint8_t *base_land = nullptr;      // 1 where the file says dry; never changes after loading
@@ -55,8 +59,8 @@ void *tsunami_xcalloc(size_t count, size_t size);
 // Reads a grid file. On failure the grid is empty (nothing allocated) and *error
 // (when given) holds the message: "could not open data file: REASON", "data file is
 // truncated", "data file magic does not match TSUNAMI_SIM_V1", "data file header is
-// truncated", "invalid grid dimensions in data file", "data file body is truncated" or
-// "out of memory"; on success it is empty. The caller decides what a failure means.
+// truncated", "invalid grid dimensions in data file", "invalid grid refinement in data
+// file", "data file body is truncated" or "out of memory"; on success it is empty. The caller decides what a failure means.
 TsunamiGrid load_grid_data(const char *path, std::string *error = nullptr);
 void free_grid_data(TsunamiGrid *grid);
 float visible_effective_depth_m(const TsunamiGrid *grid, int64_t cell);

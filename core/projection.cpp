@@ -14,38 +14,44 @@ constexpr double PROJECTION_CELL_RAD = PROJECTION_CELL_KM_EQUATOR / PROJECTION_E
 
 }  // namespace
 
-double projection_lat_deg_at_row(double y) {
+double projection_lat_deg_at_row(double y, uint32_t refine) {
+    y /= (double)refine;
     double m = (y - PROJECTION_REF_ROW) * PROJECTION_CELL_KM_EQUATOR / PROJECTION_EARTH_RADIUS_KM +
                PROJECTION_REF_MERCATOR_Y;
     return (2.0 * std::atan(std::exp(m)) - PROJECTION_PI / 2.0) * 180.0 / PROJECTION_PI;
 }
 
-double projection_lon_deg_at_col(double x) {
+double projection_lon_deg_at_col(double x, uint32_t refine) {
+    x /= (double)refine;
     return PROJECTION_REF_LON_DEG + (x - PROJECTION_REF_COL) * PROJECTION_CELL_RAD * 180.0 / PROJECTION_PI;
 }
 
-double projection_row_at_lat_deg(double lat_deg) {
+double projection_row_at_lat_deg(double lat_deg, uint32_t refine) {
     double m = std::log(std::tan(lat_deg * PROJECTION_PI / 180.0 * 0.5 + PROJECTION_PI / 4.0));
-    return (m - PROJECTION_REF_MERCATOR_Y) * PROJECTION_EARTH_RADIUS_KM / PROJECTION_CELL_KM_EQUATOR +
-           PROJECTION_REF_ROW;
+    return ((m - PROJECTION_REF_MERCATOR_Y) * PROJECTION_EARTH_RADIUS_KM / PROJECTION_CELL_KM_EQUATOR +
+            PROJECTION_REF_ROW) *
+           (double)refine;
 }
 
-double projection_col_at_lon_deg(double lon_deg) {
-    return (lon_deg - PROJECTION_REF_LON_DEG) * PROJECTION_PI / 180.0 / PROJECTION_CELL_RAD + PROJECTION_REF_COL;
+double projection_col_at_lon_deg(double lon_deg, uint32_t refine) {
+    return ((lon_deg - PROJECTION_REF_LON_DEG) * PROJECTION_PI / 180.0 / PROJECTION_CELL_RAD + PROJECTION_REF_COL) *
+           (double)refine;
 }
 
-double projection_cell_km_at_row(double y) {
-    return PROJECTION_CELL_KM_EQUATOR * std::cos(projection_lat_deg_at_row(y) * PROJECTION_PI / 180.0);
+double projection_cell_km_at_row(double y, uint32_t refine) {
+    return PROJECTION_CELL_KM_EQUATOR * std::cos(projection_lat_deg_at_row(y, refine) * PROJECTION_PI / 180.0) /
+           (double)refine;
 }
 
-float projection_cell_km_at_row_f(float y) {
+float projection_cell_km_at_row_f(float y, uint32_t refine) {
+    y = y / (float)refine;
     float arg = (y - 270.0f) * 5.72096f / 6371.009f + 0.6724051f;
     double e = std::exp((double)arg);
     float lat = 2.0f * std::atan((float)e) - 1.5707964f;
-    return 5.72096f * std::cos(lat);
+    return 5.72096f * std::cos(lat) / (float)refine;
 }
 
-ProjectionPoint projection_point_from_lat_lon(float lat_deg, float lon_deg) {
+ProjectionPoint projection_point_from_lat_lon(float lat_deg, float lon_deg, uint32_t refine) {
     ProjectionPoint p;
     float dlon = lon_deg - 135.79684f;
     float rad = dlon * 3.1415927f;
@@ -69,12 +75,14 @@ ProjectionPoint projection_point_from_lat_lon(float lat_deg, float lon_deg) {
     float fy = m * 6371.009f;
     fy = fy / 5.72096f;
     p.fy = fy + 270.0f;
+    p.fx = p.fx * (float)refine;
+    p.fy = p.fy * (float)refine;
     return p;
 }
 
 bool projection_cell_from_lat_lon(float lat_deg, float lon_deg, uint32_t nx, uint32_t ny,
-                                  int32_t *ix, int32_t *iy, int64_t *cell) {
-    ProjectionPoint p = projection_point_from_lat_lon(lat_deg, lon_deg);
+                                  int32_t *ix, int32_t *iy, int64_t *cell, uint32_t refine) {
+    ProjectionPoint p = projection_point_from_lat_lon(lat_deg, lon_deg, refine);
     float rx = std::floor(p.fx + 0.5f);
     float ry = std::floor(p.fy + 0.5f);
     // Far-off or non-finite points would overflow the integer conversion.

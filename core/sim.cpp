@@ -37,6 +37,7 @@ TsunamiSim create_simulation(const TsunamiGrid *grid, const SimSettings &setting
     sim.grid_cells = (uint64_t)grid->nx * grid->ny;
     sim.stats_cells = (uint64_t)grid->nx * sim.stats_rows;
     sim.padded_cells = (uint64_t)sim.pw * sim.ph;
+    sim.refine = grid->refine;
     bool failed = false;
     sim.eta = sim_alloc<float>(sim.padded_cells, &failed);
     sim.eta_prev = sim_alloc<float>(sim.padded_cells, &failed);
@@ -66,6 +67,7 @@ static void zero_array(T *p, uint64_t count) {
 
 void reset_simulation(const TsunamiGrid *grid, TsunamiSim *sim) {
     if (!grid || !sim) return;
+    sim->refine = grid->refine;
     wave_pool_ensure();
     zero_array(sim->eta, sim->padded_cells);
     zero_array(sim->eta_prev, sim->padded_cells);
@@ -159,6 +161,12 @@ int height_decay_enabled(const SimSettings *settings) { return settings->height_
 
 float global_height_decay_per_step(const SimSettings *settings) {
     return settings->height_decay_enabled ? SIM_HEIGHT_DECAY_PER_STEP : 1.0f;
+}
+
+float height_decay_per_substep(const TsunamiSim *sim) {
+    const float decay = global_height_decay_per_step(&sim->settings);
+    if (sim->refine <= 1 || decay == 1.0f) return decay;
+    return (float)std::pow((double)decay, 1.0 / (double)sim->refine);
 }
 
 void set_wave_speed_mode(SimSettings *settings, int mode) {

@@ -63,6 +63,9 @@ struct TsunamiSim {
     uint64_t grid_cells = 0;
     uint64_t stats_cells = 0;
     uint64_t padded_cells = 0;
+    // The grid's refinement (TsunamiGrid::refine), taken at every reset: a model step of
+    // 15 s is that many steps of 15 / refine s on cells that much smaller.
+    uint32_t refine = 1;
     float *eta = nullptr;        // sea-surface height; 100.0 marks a wall cell
     float *eta_prev = nullptr;   // copy of eta taken at the start of each step
     float *vel = nullptr;        // height change of the last step
@@ -103,7 +106,9 @@ void free_simulation(TsunamiSim *sim);
 // source replaces it, the same delay adds the heights. The applied amount restarts at 0.
 void add_source_grid(const TsunamiGrid *grid, TsunamiSim *sim, int x, int y, float height_m, int delay_s);
 
-// One step of 15 model seconds; t is the model time after the step.
+// One step of 15 model seconds; t is the model time after the step. On a refined grid
+// it is refine steps of 15 / refine s, each with t as its time (a source's rise and the
+// arrival times follow the 15 s clock).
 void simulate_one_step(const TsunamiGrid *grid, TsunamiSim *sim, int t);
 // The same step done cell by cell through the building blocks: the readable reference.
 void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t);
@@ -125,6 +130,9 @@ float source_ramp_seconds(const SimSettings *settings);
 void set_height_decay_enabled(SimSettings *settings, int enabled);
 int height_decay_enabled(const SimSettings *settings);
 float global_height_decay_per_step(const SimSettings *settings);
+// The decay of one step of 15 / refine s on the simulation's grid: the refine-th root of
+// the decay above, so a wave loses as much per hour on a refined grid.
+float height_decay_per_substep(const TsunamiSim *sim);
 
 // Wave speed. The specified step couples every edge with H / 18000 whatever the cell
 // size, so its long waves run at about 1.41 * cos(latitude) * sqrt(g * H): right near

@@ -129,14 +129,15 @@ float wave_row_flux_factor(const TsunamiSim *sim, int py) {
     // the coefficient giving sqrt(g * H) is g * H * dt^2 / ((1 + 2 * w) * dx^2), with dx
     // the cell size at the row's latitude (Mercator cells are square). The edges carry
     // H / 18000; the rest is the row's factor.
-    const double dx_m = projection_cell_km_at_row((double)py - (double)sim->pad) * 1000.0;
+    // A refined grid's cells and steps are both refine times smaller.
+    const double dx_m = projection_cell_km_at_row((double)py - (double)sim->pad, sim->refine) * 1000.0;
+    const double dt_s = WAVE_STEP_SECONDS / (double)sim->refine;
     const double weights = 1.0 + 2.0 * (double)WAVE_DIAGONAL_WEIGHT;
-    return (float)((double)WAVE_COUPLING_DIVISOR * WAVE_GRAVITY_M_S2 * WAVE_STEP_SECONDS * WAVE_STEP_SECONDS /
-                   (weights * dx_m * dx_m));
+    return (float)((double)WAVE_COUPLING_DIVISOR * WAVE_GRAVITY_M_S2 * dt_s * dt_s / (weights * dx_m * dx_m));
 }
 
 float wave_damping_factor(const TsunamiSim *sim, int px, int py) {
-    return wave_border_damping((int)wave_border_distance(sim, px, py), global_height_decay_per_step(&sim->settings));
+    return wave_border_damping((int)wave_border_distance(sim, px, py), height_decay_per_substep(sim));
 }
 
 void simulate_one_step(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
@@ -148,5 +149,5 @@ void simulate_one_step(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
         simulate_one_step_plain(grid, sim, t);
         return;
     }
-    wave_step_fast(grid, sim, t);
+    for (uint32_t k = 0; k < (sim->refine > 1 ? sim->refine : 1); k++) wave_step_fast(grid, sim, t);
 }

@@ -540,9 +540,8 @@ void wave_step_fast(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     if (!(j.ramp_s >= 1.0f)) j.ramp_s = 1.0f;   // as wave_inject_source clamps it
     j.vector = g_vector_kernel > 0;
     j.wide = j.vector && g_wide_kernel > 0;
-    j.damping_cell = wave_is_damping_point(grid, SIM_DAMPING_POINT_X, SIM_DAMPING_POINT_Y)
-                         ? (int64_t)SIM_DAMPING_POINT_Y * grid->nx + SIM_DAMPING_POINT_X
-                         : -1;
+    const int damping_x = wave_damping_point_x(grid), damping_y = wave_damping_point_y(grid);
+    j.damping_cell = wave_is_damping_point(grid, damping_x, damping_y) ? (int64_t)damping_y * grid->nx + damping_x : -1;
     WaveStepTables *tb = sim->step_tables;
     j.tiles = tb;
     j.parity = tb->tile_parity;

@@ -141,8 +141,13 @@ inline float wave_inject_source(float eta_new, int t, float height_m, int32_t de
     return eta_new;
 }
 
+// The locally damped cell of the grid: the standard grid's cell (332, 225), at the same
+// place on a refined grid.
+inline int wave_damping_point_x(const TsunamiGrid *grid) { return SIM_DAMPING_POINT_X * (int)grid->refine; }
+inline int wave_damping_point_y(const TsunamiGrid *grid) { return SIM_DAMPING_POINT_Y * (int)grid->refine; }
+
 // True when the grid has the locally damped cell and (gx, gy) is it.
 inline bool wave_is_damping_point(const TsunamiGrid *grid, int gx, int gy) {
-    return gx == SIM_DAMPING_POINT_X && gy == SIM_DAMPING_POINT_Y && grid->nx > (uint32_t)SIM_DAMPING_POINT_X &&
-           grid->ny > (uint32_t)SIM_DAMPING_POINT_Y;
+    const int x = wave_damping_point_x(grid), y = wave_damping_point_y(grid);
+    return gx == x && gy == y && grid->nx > (uint32_t)x && grid->ny > (uint32_t)y;
 }

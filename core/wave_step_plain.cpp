@@ -11,8 +11,7 @@
 
 #include <cstring>
 
-void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
-    if (!grid || !sim || !sim->eta || !sim->eta_prev || !sim->vel) return;
+static void plain_step(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     memcpy(sim->eta_prev, sim->eta, (size_t)sim->padded_cells * sizeof(float));
 
     static const int offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
@@ -71,4 +70,9 @@ void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
                 sim->arrival[si] = t;
         }
     }
+}
+
+void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
+    if (!grid || !sim || !sim->eta || !sim->eta_prev || !sim->vel) return;
+    for (uint32_t k = 0; k < (sim->refine > 1 ? sim->refine : 1); k++) plain_step(grid, sim, t);
 }

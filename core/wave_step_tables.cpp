@@ -173,7 +173,7 @@ bool wave_step_build_tables(const TsunamiGrid *grid, TsunamiSim *sim) {
     tb->height_decay = sim->settings.height_decay_enabled;
     tb->tiles_known = false;
 
-    const float decay = global_height_decay_per_step(&sim->settings);
+    const float decay = height_decay_per_substep(sim);
     for (uint32_t d = 0; d <= sim->pad; d++)
         for (uint32_t px = 0; px < sim->pw; px++) {
             uint32_t dx = wave_border_distance(sim, (int)px, (int)sim->pad);

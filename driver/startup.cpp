@@ -8,6 +8,7 @@
 #include "core/gauges.h"
 #include "core/grid.h"
 #include "core/masks.h"
+#include "core/projection.h"
 #include "core/sim.h"
 #include "core/sources.h"
 #include "program/run.h"
@@ -103,6 +104,15 @@ bool driver_start_run(const StartupOptions &options, TsunamiGrid *grid, Scenario
     // Grid.
     *grid = load_grid_data(options.data_path.c_str(), &message);
     if (!message.empty()) return fail(STARTUP_GRID_FAILED, message);
+    if (grid->refine > 1 && !options.accept_refined_grid) {
+        char text[200];
+        snprintf(text, sizeof text,
+                 "the grid is refined %u times (cells of %.5g km at the equator); only tsunami_batch and the "
+                 "Python module run refined grids",
+                 grid->refine, PROJECTION_CELL_KM_EQUATOR / grid->refine);
+        free_grid_data(grid);
+        return fail(STARTUP_GRID_FAILED, text);
+    }
     run->grid = grid;
     run->report_link = link;
 

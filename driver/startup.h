@@ -31,6 +31,10 @@ struct StartupOptions {
     // the grid and its stations but never step.
     bool create_simulation = true;
     int coast_guard_cells = 0;              // the coast-guard setting of the mask rebuilds (0 or 1)
+    // True: a refined grid (tsunami_grid --refine) is run. False: it is refused with
+    // STARTUP_GRID_FAILED, for callers whose maps, editors or databases are laid out on
+    // the standard grid's cells.
+    bool accept_refined_grid = false;
     // Called with the status text after the coast overrides and after virtual stations
     // were added: status first (the desktop program's status line), then note.
     std::function<void(const char *status)> status;

@@ -130,8 +130,8 @@ std::string forecast_geojson_text(const TsunamiGrid *grid, const TsunamiSim *sim
     for (int i = 0; i < (int)grid->station_count; i++) {
         if (!result_files_list_station(grid, i)) continue;
         const int64_t cell = grid->station_cell[i];
-        const double lon = projection_lon_deg_at_col((double)(cell % grid->nx));
-        const double lat = projection_lat_deg_at_row((double)(cell / grid->nx));
+        const double lon = projection_lon_deg_at_col((double)(cell % grid->nx), grid->refine);
+        const double lat = projection_lat_deg_at_row((double)(cell / grid->nx), grid->refine);
         const float peak = sim->station_peak ? sim->station_peak[i] : 0.0f;
         const int arrival = sim->station_arrival ? sim->station_arrival[i] : 0;
         const int zone = grid->station_zone[i];

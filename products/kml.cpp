@@ -88,8 +88,8 @@ std::string forecast_kml_text(const TsunamiGrid *grid, const TsunamiSim *sim, co
         child_text(mark, "description", text);
         child_text(mark, "styleUrl", std::string("#level_") + forecast_level_name(level));
         child_text(mark.append_child("Point"), "coordinates",
-                   fixed(projection_lon_deg_at_col((double)(cell % grid->nx))) + "," +
-                       fixed(projection_lat_deg_at_row((double)(cell / grid->nx))));
+                   fixed(projection_lon_deg_at_col((double)(cell % grid->nx), grid->refine)) + "," +
+                       fixed(projection_lat_deg_at_row((double)(cell / grid->nx), grid->refine)));
     }
 
     pugi::xml_node lines = document.append_child("Folder");

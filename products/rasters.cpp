@@ -207,8 +207,8 @@ bool arrival_isochrones(const TsunamiGrid *grid, const TsunamiSim *sim, int time
                     // GDAL repeats a vertex where it joins pieces of a line; one is enough.
                     if (i > 0 && OGR_G_GetX(g, i) == OGR_G_GetX(g, i - 1) && OGR_G_GetY(g, i) == OGR_G_GetY(g, i - 1))
                         continue;
-                    line.points.push_back({projection_lon_deg_at_col(OGR_G_GetX(g, i)),
-                                           projection_lat_deg_at_row(OGR_G_GetY(g, i))});
+                    line.points.push_back({projection_lon_deg_at_col(OGR_G_GetX(g, i), grid->refine),
+                                           projection_lat_deg_at_row(OGR_G_GetY(g, i), grid->refine)});
                 }
                 if (line.points.size() >= 2) out->push_back(std::move(line));
             }
@@ -227,10 +227,10 @@ bool write_max_height_overlay_png(const std::filesystem::path &path, const Tsuna
                                   OverlayBox *box, std::string *error) {
     GdalQuiet quiet;
     const int nx = (int)grid->nx;
-    box->west = projection_lon_deg_at_col(-0.5);
-    box->east = projection_lon_deg_at_col(grid->nx - 0.5);
-    box->south = projection_lat_deg_at_row(-0.5);
-    box->north = projection_lat_deg_at_row(grid->ny - 0.5);
+    box->west = projection_lon_deg_at_col(-0.5, grid->refine);
+    box->east = projection_lon_deg_at_col(grid->nx - 0.5, grid->refine);
+    box->south = projection_lat_deg_at_row(-0.5, grid->refine);
+    box->north = projection_lat_deg_at_row(grid->ny - 0.5, grid->refine);
     // Square pixels in degrees: as many rows as the latitude span takes at the columns' spacing.
     const int height = std::max(1, (int)std::lround(nx * (box->north - box->south) / (box->east - box->west)));
     const std::vector<float> max = max_height_values(grid, sim);
@@ -238,7 +238,7 @@ bool write_max_height_overlay_png(const std::filesystem::path &path, const Tsuna
     for (auto &p : planes) p.assign((size_t)nx * height, 0);
     for (int j = 0; j < height; j++) {
         const double lat = box->north - (j + 0.5) * (box->north - box->south) / height;
-        long row = std::lround(projection_row_at_lat_deg(lat));
+        long row = std::lround(projection_row_at_lat_deg(lat, grid->refine));
         row = std::clamp(row, 0L, (long)grid->ny - 1);
         for (int x = 0; x < nx; x++) {
             const float m = max[(size_t)row * nx + x];

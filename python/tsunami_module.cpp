@@ -168,15 +168,15 @@ std::shared_ptr<Grid> load_grid(const py::object &path_value) {
     return grid;
 }
 
-py::array row_latitudes(uint32_t ny) {
-    std::vector<double> lat(ny);
-    for (uint32_t y = 0; y < ny; ++y) lat[y] = projection_lat_deg_at_row(y);
+py::array row_latitudes(const TsunamiGrid &grid) {
+    std::vector<double> lat(grid.ny);
+    for (uint32_t y = 0; y < grid.ny; ++y) lat[y] = projection_lat_deg_at_row(y, grid.refine);
     return readonly_copy(lat);
 }
 
-py::array column_longitudes(uint32_t nx) {
-    std::vector<double> lon(nx);
-    for (uint32_t x = 0; x < nx; ++x) lon[x] = projection_lon_deg_at_col(x);
+py::array column_longitudes(const TsunamiGrid &grid) {
+    std::vector<double> lon(grid.nx);
+    for (uint32_t x = 0; x < grid.nx; ++x) lon[x] = projection_lon_deg_at_col(x, grid.refine);
     return readonly_copy(lon);
 }
 
@@ -630,9 +630,9 @@ western edge, on a Mercator raster. Create one with `load_grid`.
                                "tuple of int: ``(ny, nx)``, the shape of every per-cell array.")
         .def_property_readonly("station_count", [](const Grid &g) { return g.grid().station_count; },
                                "int: coastal stations of the grid file (station number = index + 1).")
-        .def_property_readonly("lat", [](const Grid &g) { return row_latitudes(g.grid().ny); },
+        .def_property_readonly("lat", [](const Grid &g) { return row_latitudes(g.grid()); },
                                "numpy.ndarray of float64, shape (ny,): latitude of each row's centre, degrees north.")
-        .def_property_readonly("lon", [](const Grid &g) { return column_longitudes(g.grid().nx); },
+        .def_property_readonly("lon", [](const Grid &g) { return column_longitudes(g.grid()); },
                                "numpy.ndarray of float64, shape (nx,): longitude of each column's centre, degrees east.")
         .def_property_readonly(
             "depth",

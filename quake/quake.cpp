@@ -457,11 +457,11 @@ void okada_field(const TsunamiGrid &grid, const std::vector<OkadaSource> &source
     field->assign((size_t)nx * ny, 0.0);
     if (sources.empty()) return;
     std::vector<double> lon(nx), lat(ny), cos_lat(ny), cell_m(ny);
-    for (uint32_t x = 0; x < nx; x++) lon[x] = projection_lon_deg_at_col(x) * DEG;
+    for (uint32_t x = 0; x < nx; x++) lon[x] = projection_lon_deg_at_col(x, grid.refine) * DEG;
     for (uint32_t y = 0; y < ny; y++) {
-        lat[y] = projection_lat_deg_at_row(y) * DEG;
+        lat[y] = projection_lat_deg_at_row(y, grid.refine) * DEG;
         cos_lat[y] = std::cos(lat[y]);
-        cell_m[y] = projection_cell_km_at_row(y) * 1e3;
+        cell_m[y] = projection_cell_km_at_row(y, grid.refine) * 1e3;
     }
     std::vector<double> ue, un;
     if (horizontal) {
@@ -557,7 +557,7 @@ void kajiura_filter(const TsunamiGrid &grid, std::vector<double> *field) {
     const std::vector<double> &table = kajiura_table();
     std::vector<double> out(field->size(), 0.0);
     for (uint32_t y = 0; y < ny; y++) {
-        const double cell_m = projection_cell_km_at_row(y) * 1e3;
+        const double cell_m = projection_cell_km_at_row(y, grid.refine) * 1e3;
         for (uint32_t x = 0; x < nx; x++) {
             const size_t i = (size_t)y * nx + x;
             if (!is_water(grid, i)) continue;
@@ -610,10 +610,11 @@ double quake_kajiura_kernel(double rho) {
     return 0.5 * (sum + previous) / PI;
 }
 
-bool quake_check_on_grid(uint32_t nx, uint32_t ny, const std::vector<Subfault> &subfaults, std::string *error) {
+bool quake_check_on_grid(uint32_t nx, uint32_t ny, const std::vector<Subfault> &subfaults, std::string *error,
+                         uint32_t refine) {
     for (size_t k = 0; k < subfaults.size(); k++) {
         const Subfault &s = subfaults[k];
-        const double col = projection_col_at_lon_deg(s.lon_deg), row = projection_row_at_lat_deg(s.lat_deg);
+        const double col = projection_col_at_lon_deg(s.lon_deg, refine), row = projection_row_at_lat_deg(s.lat_deg, refine);
         if (!(col >= -0.5 && col < nx - 0.5 && row >= -0.5 && row < ny - 0.5)) {
             char buf[160];
             snprintf(buf, sizeof buf, "subfault %zu at %.3f N %.3f E lies off the grid", k + 1, s.lat_deg, s.lon_deg);
@@ -629,7 +630,7 @@ bool quake_deformation(const TsunamiGrid &grid, const std::vector<Subfault> &sub
     *out = QuakeDeformation{};
     out->nx = grid.nx;
     out->ny = grid.ny;
-    if (!quake_check_on_grid(grid.nx, grid.ny, subfaults, error)) return false;
+    if (!quake_check_on_grid(grid.nx, grid.ny, subfaults, error, grid.refine)) return false;
     // Subfaults grouped by their start, rounded to the step as source delays are.
     std::map<int32_t, std::vector<OkadaSource>> groups;
     for (size_t k = 0; k < subfaults.size(); k++) {

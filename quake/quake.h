@@ -130,7 +130,8 @@ constexpr double QUAKE_POINT_SOURCE_RANGE = 10.0;
 
 // Checks that every subfault's centroid lies on an nx by ny grid of the program's
 // projection; *error names the first one that does not (counted from 1).
-bool quake_check_on_grid(uint32_t nx, uint32_t ny, const std::vector<Subfault> &subfaults, std::string *error);
+bool quake_check_on_grid(uint32_t nx, uint32_t ny, const std::vector<Subfault> &subfaults, std::string *error,
+                         uint32_t refine = 1);
 
 // The deformation of the subfaults on the grid. Subfaults that start at different
 // rounded times give separate cells, each its own share of the field. Fails with

@@ -60,7 +60,8 @@ std::string quake_input_label(const QuakeRequest &request) {
     return request.input == QuakeInput::Point ? std::string("option --quake") : request.value;
 }
 
-bool quake_read_source(const QuakeRequest &request, uint32_t nx, uint32_t ny, QuakeSource *out, std::string *error) {
+bool quake_read_source(const QuakeRequest &request, uint32_t nx, uint32_t ny, QuakeSource *out, std::string *error,
+                       uint32_t refine) {
     *out = QuakeSource{};
     const std::string label = quake_input_label(request);
     std::string why;
@@ -106,7 +107,7 @@ bool quake_read_source(const QuakeRequest &request, uint32_t nx, uint32_t ny, Qu
         if (!finite_fault_load(request.value, request.fault_point, &out->subfaults, error)) return false;
         break;
     }
-    if (!quake_check_on_grid(nx, ny, out->subfaults, &why)) {
+    if (!quake_check_on_grid(nx, ny, out->subfaults, &why, refine)) {
         *error = label + ": " + why;
         return false;
     }
@@ -130,7 +131,7 @@ bool quake_lay_source(const TsunamiGrid &grid, const QuakeRequest &request, Quak
 }
 
 bool quake_build_source(const TsunamiGrid &grid, const QuakeRequest &request, QuakeSource *out, std::string *error) {
-    return quake_read_source(request, grid.nx, grid.ny, out, error) && quake_lay_source(grid, request, out, error);
+    return quake_read_source(request, grid.nx, grid.ny, out, error, grid.refine) && quake_lay_source(grid, request, out, error);
 }
 
 bool quake_option_takes_value(const std::string &name) {

@@ -38,7 +38,8 @@ struct QuakeSource {
 // Reads the input into subfaults, moment, size and notes (no grid needed, so a program
 // can refuse a bad input before it writes or loads anything); then checks that every
 // subfault lies on an nx by ny grid. False with *error naming the option or file.
-bool quake_read_source(const QuakeRequest &request, uint32_t nx, uint32_t ny, QuakeSource *out, std::string *error);
+bool quake_read_source(const QuakeRequest &request, uint32_t nx, uint32_t ny, QuakeSource *out, std::string *error,
+                       uint32_t refine = 1);
 // The deformation of a read source on the grid (out->deformation).
 bool quake_lay_source(const TsunamiGrid &grid, const QuakeRequest &request, QuakeSource *out, std::string *error);
 // Both steps.

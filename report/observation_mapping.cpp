@@ -14,10 +14,10 @@
 
 QorvaGridPosition qorva_grid_position_of_latlon(const TsunamiGrid *grid, float lat, float lon) {
     QorvaGridPosition pos{};
-    ProjectionPoint p = projection_point_from_lat_lon(lat, lon);
+    ProjectionPoint p = projection_point_from_lat_lon(lat, lon, grid->refine);
     pos.fx = p.fx;
     pos.fy = p.fy;
-    pos.inside = projection_cell_from_lat_lon(lat, lon, grid->nx, grid->ny, &pos.ix, &pos.iy, &pos.cell);
+    pos.inside = projection_cell_from_lat_lon(lat, lon, grid->nx, grid->ny, &pos.ix, &pos.iy, &pos.cell, grid->refine);
     return pos;
 }
 

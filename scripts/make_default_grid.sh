@@ -6,6 +6,8 @@
 # smears into land or a few metres given the depth just offshore of them (--fill-shallow
 # 10: no sea cell is shallower than 10 m). The grid builder adds the coastal stations and
 # their forecast zones.
+# With --refine R it builds the same area at R times the resolution (cells of 5.72096 / R
+# km at the equator) from the same data, for convergence checks.
 # Installs gmt, gmt-gshhg-high and ferret-datasets with apt-get when they are missing and
 # it runs as root.
 set -eu
@@ -13,11 +15,13 @@ cd "$(dirname "$0")/.."
 
 out=data/tsunami_data.bin
 preview=""
+refine=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out="$2"; shift 2 ;;
     --preview) preview="$2"; shift 2 ;;
-    -h|--help) echo "Usage: scripts/make_default_grid.sh [--out FILE] [--preview PNG]"; exit 0 ;;
+    --refine) refine="$2"; shift 2 ;;
+    -h|--help) echo "Usage: scripts/make_default_grid.sh [--out FILE] [--preview PNG] [--refine R]"; exit 0 ;;
     *) echo "make_default_grid.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -50,6 +54,6 @@ trap 'rm -rf "$work"' EXIT
 etopo=/usr/share/ferret-vis/data/etopo5.cdf
 [ -r "$etopo" ] || etopo=$(dpkg -L ferret-datasets | grep '/etopo5\.cdf$' | head -n 1)
 args=(--bathymetry "$etopo" --bathymetry-var ROSE --landmask "$work/mask.nc" --open-straits --fill-shallow 10
-      --nx 850 --ny 540 --out "$out")
+      --refine "$refine" --out "$out")
 [ -n "$preview" ] && args+=(--preview "$preview")
 "$build/tsunami_grid" "${args[@]}"

@@ -24,6 +24,16 @@ std::vector<uint8_t> header_bytes(uint32_t nx, uint32_t ny, uint32_t stations) {
     return b;
 }
 
+// A refined grid's header: the other magic and the refinement after the station count.
+std::vector<uint8_t> refined_header_bytes(uint32_t nx, uint32_t ny, uint32_t stations, uint32_t refine) {
+    std::vector<uint8_t> b(GRID_FILE_MAGIC_REFINED, GRID_FILE_MAGIC_REFINED + 16);
+    grid_fixture::put_u32_le(b, nx);
+    grid_fixture::put_u32_le(b, ny);
+    grid_fixture::put_u32_le(b, stations);
+    grid_fixture::put_u32_le(b, refine);
+    return b;
+}
+
 std::vector<uint8_t> cut(std::vector<uint8_t> b, size_t drop) {
     b.resize(b.size() - drop);
     return b;
@@ -69,7 +79,7 @@ TEST(GridLoadError, DirectoryIsNotADataFile) {
 
 TEST(GridLoadError, EveryDamageHasItsMessage) {
     std::vector<uint8_t> wrong_magic = small_file();
-    wrong_magic[13] = '2';
+    wrong_magic[13] = '3';
     const std::vector<FatalCase> cases = {
         {"empty", {}, "data file is truncated"},
         {"ten bytes", bytes_of("0123456789"), "data file is truncated"},
@@ -92,6 +102,10 @@ TEST(GridLoadError, EveryDamageHasItsMessage) {
         {"10000 x 10000 without body", header_bytes(10000, 10000, 0), "data file body is truncated"},
         // A damaged station count must not be taken at its word.
         {"absurd station count", header_bytes(2, 2, 0xffffffffu), "data file body is truncated"},
+        {"refined without refinement", cut(refined_header_bytes(4, 3, 0, 2), 2), "data file header is truncated"},
+        {"refined once", refined_header_bytes(4, 3, 0, 1), "invalid grid refinement in data file"},
+        {"refined 9 times", refined_header_bytes(4, 3, 0, 9), "invalid grid refinement in data file"},
+        {"refined without body", refined_header_bytes(4, 3, 0, 2), "data file body is truncated"},
     };
     for (const FatalCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +144,27 @@ TEST(GridLoad, ReadsHeaderArraysAndIgnoresMagicTailAndTrailingBytes) {
         EXPECT_EQ(g.base_land[i], expected_base_land[i]) << "cell " << i;
         EXPECT_EQ(g.land_override[i], -1) << "cell " << i;
     }
+    free_grid_data(&g);
+}
+
+// A refined grid reads its body four bytes later; a standard one is written as before.
+TEST(GridLoad, RefinedGridRoundTrips) {
+    const std::vector<float> depths = {10.0f, 20.0f, 0.0f, 40.0f, 50.0f, 60.0f};
+    const std::vector<uint8_t> land = {0, 0, 1, 0, 0, 0};
+    const int32_t cells[1] = {4}, zones[1] = {12};
+    EXPECT_EQ(grid_file_encode(3, 2, depths.data(), land.data(), cells, zones, 1, 1),
+              grid_fixture::grid_file_bytes(3, 2, depths, {{4, 12}}));
+    const std::vector<uint8_t> bytes = grid_file_encode(3, 2, depths.data(), land.data(), cells, zones, 1, 3);
+    ASSERT_EQ(bytes.size(), GRID_FILE_REFINED_HEADER_BYTES + grid_file_body_bytes(6, 1));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 14), "TSUNAMI_SIM_V2");
+    const TempFile file(grid_fixture::write_bytes_file(bytes));
+    TsunamiGrid g = load_grid_data(file.c_str());
+    ASSERT_EQ(g.nx, 3u);
+    EXPECT_EQ(g.refine, 3u);
+    EXPECT_EQ(g.depth_m[5], 60.0f);
+    EXPECT_EQ(g.base_land[2], 1);
+    EXPECT_EQ(g.station_cell[0], 4);
+    EXPECT_EQ(g.station_zone[0], 12);
     free_grid_data(&g);
 }
 

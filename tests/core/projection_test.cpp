@@ -68,3 +68,31 @@ TEST(Projection, FloatCellSizeFollowsTheDoubleForm) {
         EXPECT_NEAR(projection_cell_km_at_row_f(y), projection_cell_km_at_row(y), 2e-6 * 5.72096) << y;
     EXPECT_EQ(projection_cell_km_at_row_f(270.0f), 4.63344f) << "the reference row's calibrated scale";
 }
+
+// A grid refined R times puts its cell (R x, R y) where the standard cell (x, y) lies,
+// with cells R times smaller, in both precisions; R = 1 is the standard grid itself.
+TEST(Projection, RefinedGridSharesTheStandardCellCentres) {
+    for (uint32_t r : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE("refine " + std::to_string(r));
+        for (double y : {0.0, 125.5, 270.0, 539.0}) {
+            EXPECT_EQ(projection_lat_deg_at_row(y * r, r), projection_lat_deg_at_row(y));
+            EXPECT_NEAR(projection_row_at_lat_deg(projection_lat_deg_at_row(y), r), y * r, 1e-9 * r);
+            EXPECT_NEAR(projection_cell_km_at_row(y * r, r) * r, projection_cell_km_at_row(y), 1e-12);
+            EXPECT_NEAR(projection_cell_km_at_row_f((float)(y * r), r) * (float)r, projection_cell_km_at_row_f((float)y),
+                        1e-5f);
+        }
+        for (double x : {0.0, 425.0, 849.0}) {
+            EXPECT_EQ(projection_lon_deg_at_col(x * r, r), projection_lon_deg_at_col(x));
+            EXPECT_NEAR(projection_col_at_lon_deg(projection_lon_deg_at_col(x), r), x * r, 1e-9 * r);
+        }
+        const ProjectionPoint p = projection_point_from_lat_lon(38.711f, 148.694f, r);
+        const ProjectionPoint q = projection_point_from_lat_lon(38.711f, 148.694f);
+        EXPECT_EQ(p.fx, q.fx * (float)r);
+        EXPECT_EQ(p.fy, q.fy * (float)r);
+        int32_t ix, iy;
+        int64_t cell;
+        ASSERT_TRUE(projection_cell_from_lat_lon(38.711f, 148.694f, 849 * r + 1, 539 * r + 1, &ix, &iy, &cell, r));
+        EXPECT_EQ(ix, (int32_t)std::floor(q.fx * (float)r + 0.5f));
+        EXPECT_EQ(cell, (int64_t)iy * (849 * r + 1) + ix);
+    }
+}

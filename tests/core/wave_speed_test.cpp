@@ -42,11 +42,13 @@ struct Ring {
 // Cells whose centre lies within half a cell of distance_km from the grid cell (cx, cy).
 Ring ring_around(const WaveTestSim &s, int cx, int cy, double distance_km) {
     Ring ring;
-    const double lat0 = projection_lat_deg_at_row(cy), lon0 = projection_lon_deg_at_col(cx);
-    const double half_cell = 0.5 * projection_cell_km_at_row(cy);
+    const uint32_t r = s.sim.refine;
+    const double lat0 = projection_lat_deg_at_row(cy, r), lon0 = projection_lon_deg_at_col(cx, r);
+    const double half_cell = 0.5 * projection_cell_km_at_row(cy, r);
     for (int y = 0; y < (int)s.sim.ny; y++)
         for (int x = 0; x < (int)s.sim.nx; x++) {
-            const double d = great_circle_km(lat0, lon0, projection_lat_deg_at_row(y), projection_lon_deg_at_col(x));
+            const double d =
+                great_circle_km(lat0, lon0, projection_lat_deg_at_row(y, r), projection_lon_deg_at_col(x, r));
             if (std::fabs(d - distance_km) <= half_cell) ring.cells.push_back(s.pidx(x, y));
         }
     ring.series.resize(ring.cells.size());
@@ -71,20 +73,24 @@ double mean_front_s(const Ring &ring) {
         while (i > 0 && h[i - 1] >= half) i--;
         const double before = i > 0 ? h[i - 1] : 0.0;
         const double frac = (half - before) / ((double)h[i] - before);
-        sum += 15.0 * ((double)i + frac);   // series entry i is the height after step i + 1
+        sum += 15.0 * ((double)i + frac);   // series entry i is the height after model step i + 1
     }
     return sum / (double)ring.series.size();
 }
 
 // Speed of the front between rings 60 km and 180 km around a smooth hump of sea surface
-// at row cy, as a multiple of sqrt(g * H).
-double front_speed_ratio(int cy, float depth_m) {
-    const int nx = 121, cx = 60;
-    WaveTestGrid g(nx, 540, depth_m);
+// at standard row cy, as a multiple of sqrt(g * H), on a grid refined refine times (the
+// hump as wide in kilometres).
+double front_speed_ratio(int cy, float depth_m, int refine = 1) {
+    const int nx = 120 * refine + 1, cx = 60 * refine;
+    cy *= refine;
+    WaveTestGrid g(nx, 540 * refine, depth_m);
+    g.grid.refine = (uint32_t)refine;
     WaveTestSim s(&g.grid);
-    const double sigma = 2.5;   // cells: long against the cell, short against the rings
-    for (int y = cy - 16; y <= cy + 16; y++)
-        for (int x = cx - 16; x <= cx + 16; x++) {
+    const double sigma = 2.5 * refine;   // cells: long against the cell, short against the rings
+    const int reach = 16 * refine;
+    for (int y = cy - reach; y <= cy + reach; y++)
+        for (int x = cx - reach; x <= cx + reach; x++) {
             const double r2 = (double)((x - cx) * (x - cx) + (y - cy) * (y - cy));
             s.sim.eta[s.pidx(x, y)] = (float)std::exp(-r2 / (2.0 * sigma * sigma));
         }
@@ -124,6 +130,18 @@ TEST_F(WaveSpeed, FlatSeaCrestSpeedAtThreeLatitudes) {
         EXPECT_NEAR(physical, 1.0, 0.01) << "row " << k.row;
         EXPECT_NEAR(specified, specified_expected, 0.01 * specified_expected) << "row " << k.row;
     }
+}
+
+// A grid refined twice steps twice per 15 s on cells half the size: the physical speed
+// stays sqrt(g * H), and the specified coupling keeps its speed in kilometres per hour.
+TEST_F(WaveSpeed, RefinedGridKeepsBothSpeeds) {
+    set_coastal_reflection_absorption(&g_wave_test_settings, 0, 0.0f);
+    set_wave_speed_mode(&g_wave_test_settings, WAVE_SPEED_PHYSICAL);
+    const double physical = front_speed_ratio(248, 4000.0f, 2);
+    set_wave_speed_mode(&g_wave_test_settings, WAVE_SPEED_SPECIFIED);
+    const double specified = front_speed_ratio(248, 4000.0f, 2), standard = front_speed_ratio(248, 4000.0f);
+    EXPECT_NEAR(physical, 1.0, 0.005);
+    EXPECT_NEAR(specified, standard, 0.01 * standard);
 }
 
 // The deepest water the step allows, far north where the cells are smallest, with a

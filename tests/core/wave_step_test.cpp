@@ -418,6 +418,19 @@ TEST_F(WaveStep, ProductionMatchesPlainBitForBit) {
         }
 }
 
+// A refined grid takes several steps per 15 s, with the height decay shared among them
+// and the locally damped cell where the standard grid has it: the same in both steps.
+TEST_F(WaveStep, ProductionMatchesPlainOnARefinedGrid) {
+    WaveTestGrid g(40, 30);
+    build_coast_scene(g);
+    g.grid.refine = 3;
+    set_wave_speed_mode(&g_wave_test_settings, WAVE_SPEED_PHYSICAL);
+    run_side_by_side(g, k_coast_sources, std::size(k_coast_sources), 60, 20, {{1, true}, {7, true}, {3, false}});
+    WaveTestSim s(&g.grid);
+    EXPECT_EQ(s.sim.refine, 3u);
+    EXPECT_EQ(height_decay_per_substep(&s.sim), std::cbrt(SIM_HEIGHT_DECAY_PER_STEP));
+}
+
 TEST_F(WaveStep, ProductionMatchesPlainWithRampAndDampingPoint) {
     // Large enough to hold the locally damped cell at row 225, column 332.
     WaveTestGrid g(341, 229, 2500.0f);

@@ -33,7 +33,7 @@ bool write_deformation_netcdf(const std::filesystem::path &path, const TsunamiGr
                               const QuakeSource &source, std::string *error) {
     const uint32_t nx = grid->nx, ny = grid->ny;
     const uint64_t n = grid_cell_count(grid);
-    const GridAxes axes = grid_axes(nx, ny);
+    const GridAxes axes = grid_axes(nx, ny, grid->refine);
     std::vector<float> uplift(n, FILL);
     float range[2] = {0.0f, 0.0f};
     for (uint64_t c = 0; c < n && c < source.deformation.uplift_m.size(); ++c) {

@@ -84,8 +84,8 @@ StationVars define_stations(NcWriter &nc, const TsunamiGrid *grid, const Tsunami
         const int32_t cell = grid->station_cell[i];
         const int32_t zone = grid->station_zone ? grid->station_zone[i] : 0;
         st.number.push_back(i + 1);
-        st.lat.push_back(projection_lat_deg_at_row((double)(cell / (int64_t)grid->nx)));
-        st.lon.push_back(projection_lon_deg_at_col((double)(cell % (int64_t)grid->nx)));
+        st.lat.push_back(projection_lat_deg_at_row((double)(cell / (int64_t)grid->nx), grid->refine));
+        st.lon.push_back(projection_lon_deg_at_col((double)(cell % (int64_t)grid->nx), grid->refine));
         st.zone.push_back(zone);
         st.names.push_back(forecast_zone_name_from_id(zone));
         st.peak.push_back(sim->station_peak ? sim->station_peak[i] : 0.0f);
@@ -146,7 +146,7 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
                          int time_s, std::string *error, const FieldsProvenance &about) {
     const uint32_t nx = grid->nx, ny = grid->ny;
     const uint64_t n = grid_cell_count(grid);
-    const GridAxes axes = grid_axes(nx, ny);
+    const GridAxes axes = grid_axes(nx, ny, grid->refine);
     // The maps first: their value ranges go into the header.
     std::vector<float> depth(n), max_height(n), eta(n);
     std::vector<int> arrivals(n);

@@ -7,7 +7,6 @@
 #include "tools/batch/netcdf_writer.h"
 
 #include "core/atomic_file.h"
-#include "core/projection.h"
 
 #include <netcdf.h>
 #include <netcdf_mem.h>
@@ -30,8 +29,8 @@ bool write_gauges_netcdf(const std::filesystem::path &path, const GaugeSet *set,
         names[g] = gauge.name;
         lat[g] = gauge.lat_deg;
         lon[g] = gauge.lon_deg;
-        cell_lat[g] = projection_lat_deg_at_row(gauge.cell_y);
-        cell_lon[g] = projection_lon_deg_at_col(gauge.cell_x);
+        cell_lat[g] = gauge.cell_lat_deg;
+        cell_lon[g] = gauge.cell_lon_deg;
         cell_x[g] = gauge.cell_x;
         cell_y[g] = gauge.cell_y;
     }

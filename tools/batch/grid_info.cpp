@@ -36,13 +36,16 @@ void print_grid_info(FILE *out, const char *data_file, const TsunamiGrid *grid) 
     const GridInfoCounts c = count_grid_info(grid);
     fprintf(out, "data file: %s\n", data_file);
     fprintf(out, "grid: %" PRIu32 " x %" PRIu32 " cells (%" PRIu64 ")\n", grid->nx, grid->ny, c.cells);
+    if (grid->refine > 1)
+        fprintf(out, "refined: %" PRIu32 " cells per standard cell along each axis, steps of %g s\n", grid->refine,
+                15.0 / grid->refine);
     // Cell centres lie at whole rows and columns, so the edges are half a cell out.
-    fprintf(out, "extent: %.3f to %.3f E, %.3f to %.3f N\n", projection_lon_deg_at_col(-0.5),
-            projection_lon_deg_at_col(grid->nx - 0.5), projection_lat_deg_at_row(-0.5),
-            projection_lat_deg_at_row(grid->ny - 0.5));
+    fprintf(out, "extent: %.3f to %.3f E, %.3f to %.3f N\n", projection_lon_deg_at_col(-0.5, grid->refine),
+            projection_lon_deg_at_col(grid->nx - 0.5, grid->refine), projection_lat_deg_at_row(-0.5, grid->refine),
+            projection_lat_deg_at_row(grid->ny - 0.5, grid->refine));
     const double centre_row = (grid->ny - 1) * 0.5;
-    fprintf(out, "cell size at the centre row (%.2f N): %.3f km\n", projection_lat_deg_at_row(centre_row),
-            projection_cell_km_at_row(centre_row));
+    fprintf(out, "cell size at the centre row (%.2f N): %.3f km\n", projection_lat_deg_at_row(centre_row, grid->refine),
+            projection_cell_km_at_row(centre_row, grid->refine));
     fprintf(out, "sea depths: %.1f to %.1f m over %" PRIu64 " cells\n", (double)c.min_depth_m,
             (double)c.max_depth_m, c.sea_cells);
     fprintf(out, "stations: %" PRIu32 " (enabled %" PRIu32 ", disabled %" PRIu32 ")\n", c.stations,

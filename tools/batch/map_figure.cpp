@@ -57,12 +57,12 @@ struct GeoFrame {
 
 GeoFrame geo_frame(const TsunamiGrid *grid) {
     GeoFrame f{};
-    f.wesn[0] = projection_lon_deg_at_col(0.0);
-    f.wesn[1] = projection_lon_deg_at_col((double)(grid->nx - 1));
-    f.wesn[2] = projection_lat_deg_at_row(0.0);
-    const double north = projection_lat_deg_at_row((double)(grid->ny - 1));
+    f.wesn[0] = projection_lon_deg_at_col(0.0, grid->refine);
+    f.wesn[1] = projection_lon_deg_at_col((double)(grid->nx - 1), grid->refine);
+    f.wesn[2] = projection_lat_deg_at_row(0.0, grid->refine);
+    const double north = projection_lat_deg_at_row((double)(grid->ny - 1), grid->refine);
     f.inc[0] = (f.wesn[1] - f.wesn[0]) / (double)(grid->nx - 1);
-    f.inc[1] = north - projection_lat_deg_at_row((double)(grid->ny - 2));
+    f.inc[1] = north - projection_lat_deg_at_row((double)(grid->ny - 2), grid->refine);
     f.cols = grid->nx;
     f.rows = (uint32_t)std::ceil((north - f.wesn[2]) / f.inc[1] - 1e-9) + 1;
     f.wesn[3] = f.wesn[2] + (double)(f.rows - 1) * f.inc[1];
@@ -73,7 +73,7 @@ GeoFrame geo_frame(const TsunamiGrid *grid) {
 std::vector<uint32_t> grid_rows_of(const GeoFrame &f, const TsunamiGrid *grid) {
     std::vector<uint32_t> rows(f.rows);
     for (uint32_t r = 0; r < f.rows; ++r) {
-        double y = std::floor(projection_row_at_lat_deg(f.wesn[2] + r * f.inc[1]) + 0.5);
+        double y = std::floor(projection_row_at_lat_deg(f.wesn[2] + r * f.inc[1], grid->refine) + 0.5);
         rows[r] = (uint32_t)std::clamp(y, 0.0, (double)(grid->ny - 1));
     }
     return rows;
@@ -228,8 +228,8 @@ bool write_map_figure(const std::filesystem::path &path, const TsunamiGrid *grid
     for (int i = 0; i < (int)grid->station_count; ++i) {
         if (!result_files_list_station(grid, i)) continue;
         const int32_t cell = grid->station_cell[i];
-        const double lat = projection_lat_deg_at_row((double)(cell / (int64_t)nx));
-        const double lon = projection_lon_deg_at_col((double)(cell % (int64_t)nx));
+        const double lat = projection_lat_deg_at_row((double)(cell / (int64_t)nx), grid->refine);
+        const double lon = projection_lon_deg_at_col((double)(cell % (int64_t)nx), grid->refine);
         const bool reached = sim->station_arrival && sim->station_arrival[i] > 0;
         (reached ? st_lon : dry_lon).push_back(lon);
         (reached ? st_lat : dry_lat).push_back(lat);

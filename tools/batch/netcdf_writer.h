@@ -91,7 +91,7 @@ struct GridAxes {
     std::vector<double> x, y, lat, lon;
 };
 
-inline GridAxes grid_axes(uint32_t nx, uint32_t ny) {
+inline GridAxes grid_axes(uint32_t nx, uint32_t ny, uint32_t refine) {
     const double radius_m = PROJECTION_EARTH_RADIUS_KM * 1000.0;
     const double cell_m = PROJECTION_CELL_KM_EQUATOR * 1000.0;
     const double ref_x_m = radius_m * (PROJECTION_REF_LON_DEG * M_PI / 180.0);
@@ -102,12 +102,12 @@ inline GridAxes grid_axes(uint32_t nx, uint32_t ny) {
     a.y.resize(ny);
     a.lat.resize(ny);
     for (uint32_t x = 0; x < nx; ++x) {
-        a.x[x] = ref_x_m + ((double)x - PROJECTION_REF_COL) * cell_m;
-        a.lon[x] = projection_lon_deg_at_col((double)x);
+        a.x[x] = ref_x_m + ((double)x / (double)refine - PROJECTION_REF_COL) * cell_m;
+        a.lon[x] = projection_lon_deg_at_col((double)x, refine);
     }
     for (uint32_t y = 0; y < ny; ++y) {
-        a.y[y] = ref_y_m + ((double)y - PROJECTION_REF_ROW) * cell_m;
-        a.lat[y] = projection_lat_deg_at_row((double)y);
+        a.y[y] = ref_y_m + ((double)y / (double)refine - PROJECTION_REF_ROW) * cell_m;
+        a.lat[y] = projection_lat_deg_at_row((double)y, refine);
     }
     return a;
 }

@@ -10,8 +10,9 @@
 
 #include "core/atomic_file.h"
 #include "core/gauges.h"
-#include "core/grid_format.h"
 #include "core/grid.h"
+#include "core/grid_format.h"
+#include "core/input_file.h"
 #include "core/run.h"
 #include "core/sim.h"
 #include "core/sources.h"
@@ -50,7 +51,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <mutex>
@@ -228,25 +228,44 @@ bool place_quick_ff_grid(const BatchScenario &s) {
     return true;
 }
 
-// Columns and rows from the grid file's header, to place an earthquake before anything
-// is loaded; false when the header cannot be read (the loader then says why).
-bool grid_file_size(const std::string &path, uint32_t *nx, uint32_t *ny) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char header[GRID_FILE_HEADER_BYTES];
-    if (!in.read((char *)header, sizeof header)) return false;
-    *nx = (uint32_t)header[16] | (uint32_t)header[17] << 8 | (uint32_t)header[18] << 16 | (uint32_t)header[19] << 24;
-    *ny = (uint32_t)header[20] | (uint32_t)header[21] << 8 | (uint32_t)header[22] << 16 | (uint32_t)header[23] << 24;
-    return *nx > 0 && *ny > 0 && *nx <= GRID_FILE_MAX_SIDE && *ny <= GRID_FILE_MAX_SIDE;
+// Source files and the quick finite-fault grid name cells of the standard grid, so a
+// refined grid takes its sources from an earthquake alone.
+bool refined_grid_takes_inputs(const BatchScenario &s) {
+    const BatchOptions &options = s.options;
+    if (s.state->grid.refine <= 1) return true;
+    const char *option = !options.inputs.empty()          ? (options.inputs[0].preset ? "--preset" : "--sources")
+                         : !options.quickff_file.empty()  ? "--quickff"
+                         : !options.save_sources.empty()  ? "--save-sources"
+                         : !options.save_preset.empty()   ? "--save-preset"
+                                                          : nullptr;
+    if (!option) return true;
+    fprintf(s.messages,
+            "tsunami_batch: %s names cells of the standard grid, and %s is refined %u times; give the "
+            "earthquake with --quake, --quakeml or --fault\n",
+            option, options.data_file.c_str(), s.state->grid.refine);
+    return false;
+}
+
+// The grid file's header, to place an earthquake before anything is loaded; false when
+// the header cannot be read (the loader then says why).
+bool grid_file_header(const std::string &path, GridFileHeader *header) {
+    std::string reason;
+    FILE *f = input_file_open(path.c_str(), INPUT_GRID, nullptr, &reason);
+    if (!f) return false;
+    const bool ok = grid_file_read_header(f, header).empty();
+    fclose(f);
+    return ok;
 }
 
 // The earthquake is read and placed before anything is written: a bad event, model or
 // subfault off the grid ends the run with its reason and leaves no file behind.
 bool read_quake_input(const BatchScenario &s, const BatchOptions &options, QuakeSource *quake) {
     if (options.quake.input == QuakeInput::None) return true;
-    uint32_t nx = GRID_FILE_MAX_SIDE, ny = GRID_FILE_MAX_SIDE;
-    grid_file_size(options.data_file, &nx, &ny);
+    GridFileHeader header;
+    header.nx = header.ny = GRID_FILE_MAX_SIDE;
+    grid_file_header(options.data_file, &header);
     std::string error;
-    if (!quake_read_source(options.quake, nx, ny, quake, &error)) {
+    if (!quake_read_source(options.quake, header.nx, header.ny, quake, &error, header.refine)) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
@@ -296,6 +315,7 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
     startup.program_path = running_program_path();
     startup.wave_step_threads = options.threads;
     startup.wave_speed_mode = options.wave_speed;
+    startup.accept_refined_grid = true;
     // Before the simulation is created: its step tables hold the decay.
     SimSettings &settings = st.run.sim.settings;
     if (options.height_decay >= 0) set_height_decay_enabled(&settings, options.height_decay);
@@ -315,6 +335,7 @@ bool set_up(BatchScenario &s, QuakeSource *quake) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }
+    if (!refined_grid_takes_inputs(s)) return false;
     // A run without sources starts from the same empty report state as one with them.
     qorva_reset_export_state(&st.link);
 
@@ -597,9 +618,10 @@ ScenarioOutcome collect_outcome(const ScenarioRun &r, const RunTotals &totals) {
 
 void print_summary(const ScenarioRun &r, const ScenarioOutcome &run, const QuakeSource &quake) {
     // Grid cells are what another model of the same grid counts; the padded figure adds
-    // the absorbing border the step also computes.
-    const double grid_updates = (double)run.steps * (double)r.sim.grid_cells;
-    const double padded_updates = (double)run.steps * (double)r.sim.padded_cells;
+    // the absorbing border the step also computes. A refined grid's step is several.
+    const double updates = (double)run.steps * (double)(r.sim.refine > 1 ? r.sim.refine : 1);
+    const double grid_updates = updates * (double)r.sim.grid_cells;
+    const double padded_updates = updates * (double)r.sim.padded_cells;
     const double grid_rate = run.wall_s > 0.0 ? grid_updates / run.wall_s : 0.0;
     const double padded_rate = run.wall_s > 0.0 ? padded_updates / run.wall_s : 0.0;
     printf("Done: %lld steps, %.2f model hours, %.2f s wall, %.3g grid cell-updates/s (%.3g with the border), "

@@ -50,8 +50,8 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, const TsunamiGri
         table.station_no.push_back(h.station_no);
         table.zone_id.push_back(h.zone_id);
         table.zone_name.push_back(h.zone_name);
-        table.lat.push_back(projection_lat_deg_at_row((double)h.grid_y));
-        table.lon.push_back(projection_lon_deg_at_col((double)h.grid_x));
+        table.lat.push_back(projection_lat_deg_at_row((double)h.grid_y, grid->refine));
+        table.lon.push_back(projection_lon_deg_at_col((double)h.grid_x, grid->refine));
         for (size_t i = 0; i < rec.sample_count; i++) {
             size_t t = (size_t)(std::lower_bound(times.begin(), times.end(), rec.samples[i].time_s) - times.begin());
             table.eta[r * n_time + t] = rec.samples[i].level_m;

@@ -20,9 +20,10 @@
 #include <cstdio>
 #include <cstring>
 
-void gridtool_init(GridBuild *grid, uint32_t nx, uint32_t ny) {
+void gridtool_init(GridBuild *grid, uint32_t nx, uint32_t ny, uint32_t refine) {
     grid->nx = nx;
     grid->ny = ny;
+    grid->refine = refine;
     grid->depth_m.assign((size_t)nx * ny, 0.0f);
     grid->land.assign((size_t)nx * ny, 1);
     grid->station_cell.clear();
@@ -31,9 +32,9 @@ void gridtool_init(GridBuild *grid, uint32_t nx, uint32_t ny) {
 
 void gridtool_sample_depths(GridBuild *grid, const GridRaster &raster, bool depth_positive) {
     for (uint32_t y = 0; y < grid->ny; y++) {
-        double lat = projection_lat_deg_at_row(y);
+        double lat = projection_lat_deg_at_row(y, grid->refine);
         for (uint32_t x = 0; x < grid->nx; x++) {
-            float v = gridtool_raster_bilinear(raster, projection_lon_deg_at_col(x), lat);
+            float v = gridtool_raster_bilinear(raster, projection_lon_deg_at_col(x, grid->refine), lat);
             float depth = depth_positive ? v : -v;
             size_t k = (size_t)y * grid->nx + x;
             bool sea = depth > 0.0f;  // false for NaN
@@ -47,11 +48,11 @@ void gridtool_apply_land_mask(GridBuild *grid, const GridRaster &mask, double la
                               float min_sea_depth_m) {
     size_t nlon = mask.lon.size();
     for (uint32_t y = 0; y < grid->ny; y++) {
-        double lat_lo = projection_lat_deg_at_row(y - 0.5), lat_hi = projection_lat_deg_at_row(y + 0.5);
+        double lat_lo = projection_lat_deg_at_row(y - 0.5, grid->refine), lat_hi = projection_lat_deg_at_row(y + 0.5, grid->refine);
         size_t j0 = (size_t)(std::lower_bound(mask.lat.begin(), mask.lat.end(), lat_lo) - mask.lat.begin());
         size_t j1 = (size_t)(std::lower_bound(mask.lat.begin(), mask.lat.end(), lat_hi) - mask.lat.begin());
         for (uint32_t x = 0; x < grid->nx; x++) {
-            double lon_lo = projection_lon_deg_at_col(x - 0.5), lon_hi = projection_lon_deg_at_col(x + 0.5);
+            double lon_lo = projection_lon_deg_at_col(x - 0.5, grid->refine), lon_hi = projection_lon_deg_at_col(x + 0.5, grid->refine);
             size_t i0 = (size_t)(std::lower_bound(mask.lon.begin(), mask.lon.end(), lon_lo) - mask.lon.begin());
             size_t i1 = (size_t)(std::lower_bound(mask.lon.begin(), mask.lon.end(), lon_hi) - mask.lon.begin());
             uint64_t land = 0, valid = 0;
@@ -66,7 +67,8 @@ void gridtool_apply_land_mask(GridBuild *grid, const GridRaster &mask, double la
             if (valid > 0) {
                 is_land = (double)land >= land_fraction * (double)valid;
             } else {
-                float v = gridtool_raster_bilinear(mask, projection_lon_deg_at_col(x), projection_lat_deg_at_row(y));
+                float v = gridtool_raster_bilinear(mask, projection_lon_deg_at_col(x, grid->refine),
+                                                   projection_lat_deg_at_row(y, grid->refine));
                 // Where the mask has nothing to say, the depths decide.
                 is_land = std::isnan(v) ? grid->land[(size_t)y * grid->nx + x] != 0 : v >= 0.5f;
             }
@@ -100,7 +102,7 @@ uint64_t gridtool_fill_enclosed_water(GridBuild *grid) {
 bool gridtool_write_data_file(const GridBuild &grid, const char *path, std::string *error) {
     std::vector<uint8_t> out =
         grid_file_encode(grid.nx, grid.ny, grid.depth_m.data(), grid.land.data(), grid.station_cell.data(),
-                         grid.station_zone.data(), (uint32_t)grid.station_cell.size());
+                         grid.station_zone.data(), (uint32_t)grid.station_cell.size(), grid.refine);
 
     // Written beside the target and renamed, so a failed write never leaves a torn grid
     // file in place of a good one.
@@ -137,8 +139,9 @@ uint64_t gridtool_open_straits(GridBuild *grid, float min_sea_depth_m) {
     for (const auto &trace : g_gridtool_straits) {
         long px = -1, py = -1;
         for (size_t i = 0; i + 1 < trace.size(); i++) {
-            double x0 = projection_col_at_lon_deg(trace[i].lon), y0 = projection_row_at_lat_deg(trace[i].lat);
-            double x1 = projection_col_at_lon_deg(trace[i + 1].lon), y1 = projection_row_at_lat_deg(trace[i + 1].lat);
+            const uint32_t r = grid->refine;
+            double x0 = projection_col_at_lon_deg(trace[i].lon, r), y0 = projection_row_at_lat_deg(trace[i].lat, r);
+            double x1 = projection_col_at_lon_deg(trace[i + 1].lon, r), y1 = projection_row_at_lat_deg(trace[i + 1].lat, r);
             int steps = (int)std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)) * 5.0) + 1;
             for (int s = 0; s <= steps; s++) {
                 double t = (double)s / steps;

@@ -5,6 +5,9 @@
  */
 #include "tools/grid/gridtool.h"
 
+#include "core/grid_format.h"
+#include "core/projection.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -41,7 +44,12 @@ const char *const g_gridtool_help =
     "                          where the grid is too coarse for them\n"
     "\n"
     "Grid and stations:\n"
-    "  --nx N, --ny N          grid size (default 850 x 540, at most 10000 each)\n"
+    "  --nx N, --ny N          grid size (default 850 x 540, at most 10000 each; with\n"
+    "                          --refine R, 849 R + 1 by 539 R + 1: the same area)\n"
+    "  --refine R              R cells per standard cell along each axis, 1 to 8\n"
+    "                          (default 1): cells of 5.72096 / R km at the equator, the\n"
+    "                          standard cell (x, y) at cell (R x, R y); the wave step\n"
+    "                          then takes R steps of 15 / R s for every 15 s\n"
     "  --station-spacing C     minimum distance between stations in cells (default 3;\n"
     "                          widened automatically to stay within --max-stations)\n"
     "  --max-stations N        at most N stations, boundary marker included (default 1030)\n"
@@ -64,7 +72,9 @@ struct GridtoolOptions {
     bool depth_positive = false, synthetic = false, quiet = false, open_straits = false;
     double land_fraction = 0.5, min_sea_depth = 5.0;
     double fill_shallow = 0.0;   // 0: off
-    uint32_t nx = 850, ny = 540;
+    uint32_t nx = 0, ny = 0;   // 0: the standard grid's area
+    uint32_t refine = 1;
+    bool spacing_given = false;
     int preview_scale = 2;
     StationOptions stations;
 };
@@ -139,6 +149,9 @@ int gridtool_main(int argc, char **argv) {
             if (!value(&v) || !parse_uint(v, 1, 10000, &n))
                 return usage_error(a + " needs a whole number from 1 to 10000");
             (a == "--nx" ? o.nx : o.ny) = n;
+        } else if (a == "--refine") {
+            if (!value(&v) || !parse_uint(v, 1, PROJECTION_MAX_REFINE, &o.refine))
+                return usage_error("--refine needs a whole number from 1 to 8");
         } else if (a == "--max-stations") {
             if (!value(&v) || !parse_uint(v, 1, 100000000, &o.stations.max_stations))
                 return usage_error("--max-stations needs a whole number of at least 1");
@@ -153,6 +166,7 @@ int gridtool_main(int argc, char **argv) {
             if (a == "--station-spacing") {
                 if (d < 1.0 || d > 1000.0) return usage_error("--station-spacing must lie between 1 and 1000 cells");
                 o.stations.spacing_cells = d;
+                o.spacing_given = true;
             } else if (a == "--zone-distance-km") {
                 if (d <= 0.0) return usage_error("--zone-distance-km must be above 0");
                 o.stations.zone_limit_km = d;
@@ -176,20 +190,26 @@ int gridtool_main(int argc, char **argv) {
     if (o.synthetic && o.landmask.empty()) return usage_error("--synthetic-depths needs --landmask FILE");
     if (o.stations.boundary_marker && o.stations.max_stations < 2)
         return usage_error("--max-stations must be at least 2 with the boundary marker");
+    if (o.nx == 0) o.nx = (PROJECTION_DEFAULT_NX - 1) * o.refine + 1;
+    if (o.ny == 0) o.ny = (PROJECTION_DEFAULT_NY - 1) * o.refine + 1;
+    if (o.nx > GRID_FILE_MAX_SIDE || o.ny > GRID_FILE_MAX_SIDE)
+        return usage_error("the grid would have more than 10000 cells along a side");
+    // Stations as far apart in kilometres as on the standard grid.
+    if (!o.spacing_given) o.stations.spacing_cells *= o.refine;
     if (o.nx < 3) return usage_error("--nx must be at least 3 to leave room for coastal stations");
 
     GridBuild grid;
-    gridtool_init(&grid, o.nx, o.ny);
+    gridtool_init(&grid, o.nx, o.ny, o.refine);
     std::string error;
     if (!o.bathymetry.empty()) {
         GridRaster raster;
-        if (!gridtool_read_raster(o.bathymetry.c_str(), o.bathymetry_var.c_str(), o.nx, o.ny, &raster, &error))
+        if (!gridtool_read_raster(o.bathymetry.c_str(), o.bathymetry_var.c_str(), o.nx, o.ny, &raster, &error, o.refine))
             return input_error(error);
         gridtool_sample_depths(&grid, raster, o.depth_positive);
     }
     if (!o.landmask.empty()) {
         GridRaster mask;
-        if (!gridtool_read_raster(o.landmask.c_str(), o.landmask_var.c_str(), o.nx, o.ny, &mask, &error))
+        if (!gridtool_read_raster(o.landmask.c_str(), o.landmask_var.c_str(), o.nx, o.ny, &mask, &error, o.refine))
             return input_error(error);
         gridtool_apply_land_mask(&grid, mask, o.land_fraction, (float)o.min_sea_depth);
     }

@@ -32,12 +32,12 @@ struct GridRaster {
 
 // Reads the variable (or, when variable is empty, the first two-dimensional variable on
 // longitude/latitude coordinates) from a NetCDF file, keeping the part that covers an
-// nx by ny grid. Returns false with a message when the file cannot be read, the
-// variable is unknown or not usable, or the raster does not cover the grid.
+// nx by ny grid refined refine times. Returns false with a message when the file cannot
+// be read, the variable is unknown or not usable, or the raster does not cover the grid.
 // A file is inspected in a child process first (see raster.cpp); a file the NetCDF
 // library cannot survive gives "cannot read FILE: the NetCDF library failed on it".
 bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, uint32_t ny,
-                          GridRaster *out, std::string *error);
+                          GridRaster *out, std::string *error, uint32_t refine = 1);
 // True (the default): inspect in a child first. The fuzz harness reads in-process.
 extern bool g_gridtool_netcdf_guard;
 // The child's time limit in processor seconds (20; tests shorten it).
@@ -51,13 +51,14 @@ float gridtool_raster_bilinear(const GridRaster &raster, double lon, double lat)
 struct GridBuild {
     uint32_t nx = 0;
     uint32_t ny = 0;
+    uint32_t refine = 1;   // cells per standard cell along each axis (core/projection.h)
     std::vector<float> depth_m;  // per cell, > 0 sea
     std::vector<uint8_t> land;   // per cell, 1 land
     std::vector<int32_t> station_cell;
     std::vector<int32_t> station_zone;
 };
 
-void gridtool_init(GridBuild *grid, uint32_t nx, uint32_t ny);
+void gridtool_init(GridBuild *grid, uint32_t nx, uint32_t ny, uint32_t refine = 1);
 
 // depth = -elevation (or the value itself with depth_positive), bilinear at cell centres;
 // land where the result is not above 0.

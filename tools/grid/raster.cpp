@@ -187,8 +187,8 @@ std::string range_text(const std::vector<double> &v) {
 
 // The reader. With inspect_only it stops after choosing the variable and its cut,
 // before the bulk data is read (that is what the guard's child runs).
-bool read_raster(const char *path, const char *variable, uint32_t nx, uint32_t ny, bool inspect_only,
-                 GridRaster *out, std::string *error) {
+bool read_raster(const char *path, const char *variable, uint32_t nx, uint32_t ny, uint32_t refine,
+                 bool inspect_only, GridRaster *out, std::string *error) {
     struct stat st;
     const uint64_t file_bytes = stat(path, &st) == 0 && S_ISREG(st.st_mode) ? (uint64_t)st.st_size : UINT64_MAX;
     int ncid;
@@ -274,8 +274,8 @@ bool read_raster(const char *path, const char *variable, uint32_t nx, uint32_t n
     std::vector<double> &latv = axes[lat_axis].values;
 
     // What the grid needs: every cell footprint, half a cell beyond the centres.
-    double need_lon_lo = projection_lon_deg_at_col(-0.5), need_lon_hi = projection_lon_deg_at_col(nx - 0.5);
-    double need_lat_lo = projection_lat_deg_at_row(-0.5), need_lat_hi = projection_lat_deg_at_row(ny - 0.5);
+    double need_lon_lo = projection_lon_deg_at_col(-0.5, refine), need_lon_hi = projection_lon_deg_at_col(nx - 0.5, refine);
+    double need_lat_lo = projection_lat_deg_at_row(-0.5, refine), need_lat_hi = projection_lat_deg_at_row(ny - 0.5, refine);
     // Rasters on 0..360 and on -180..180 both occur; shift the grid's longitudes by a
     // full turn when that brings them inside.
     double lon_shift = 0.0;
@@ -351,7 +351,7 @@ bool read_raster(const char *path, const char *variable, uint32_t nx, uint32_t n
 // with the child's own message when it did not, or with "the NetCDF library failed on
 // it" when the child did not come back cleanly (a signal, its memory or time limit).
 bool netcdf_survives_inspection(const char *path, const char *variable, uint32_t nx, uint32_t ny,
-                                std::string *error) {
+                                uint32_t refine, std::string *error) {
     std::fflush(stdout);
     std::fflush(stderr);
     int pipe_fd[2];
@@ -379,7 +379,7 @@ bool netcdf_survives_inspection(const char *path, const char *variable, uint32_t
         std::string message;
         try {
             GridRaster raster;
-            if (!read_raster(path, variable, nx, ny, true, &raster, &message)) code = 1;
+            if (!read_raster(path, variable, nx, ny, refine, true, &raster, &message)) code = 1;
         } catch (...) {
             code = 3;  // out of memory inside the library's callers: not a clean answer
         }
@@ -424,14 +424,14 @@ bool netcdf_survives_inspection(const char *path, const char *variable, uint32_t
 }  // namespace
 
 bool gridtool_read_raster(const char *path, const char *variable, uint32_t nx, uint32_t ny,
-                          GridRaster *out, std::string *error) {
+                          GridRaster *out, std::string *error, uint32_t refine) {
     // The NetCDF library would block on a pipe and read a device for ever.
     FILE *f = input_file_open(path, INPUT_RASTER, error);
     if (!f) return false;
     fclose(f);
-    if (g_gridtool_netcdf_guard && !netcdf_survives_inspection(path, variable, nx, ny, error)) return false;
+    if (g_gridtool_netcdf_guard && !netcdf_survives_inspection(path, variable, nx, ny, refine, error)) return false;
     try {
-        return read_raster(path, variable, nx, ny, false, out, error);
+        return read_raster(path, variable, nx, ny, refine, false, out, error);
     } catch (const std::bad_alloc &) {
         *error = std::string("cannot read ") + path + ": not enough memory for the raster";
         return false;

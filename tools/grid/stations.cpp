@@ -116,14 +116,15 @@ bool gridtool_place_stations(GridBuild *grid, const StationOptions &options, Sta
     // boundary, where the loader would take a station for a boundary marker.
     std::vector<Candidate> candidates;
     for (uint32_t y = 0; y < ny; y++) {
-        double lat = projection_lat_deg_at_row(y);
+        double lat = projection_lat_deg_at_row(y, grid->refine);
         for (uint32_t x = 0; x + 2 < nx; x++) {
             size_t k = (size_t)y * nx + x;
             if (grid->land[k]) continue;
             bool coast = (x > 0 && grid->land[k - 1]) || grid->land[k + 1] || (y > 0 && grid->land[k - nx]) ||
                          (y + 1 < ny && grid->land[k + nx]);
             if (!coast) continue;
-            int32_t zone = gridtool_zone_for_position(lat, projection_lon_deg_at_col(x), options.zone_limit_km, nullptr);
+            int32_t zone = gridtool_zone_for_position(lat, projection_lon_deg_at_col(x, grid->refine), options.zone_limit_km,
+                                                       nullptr);
             if (zone <= 0) continue;
             candidates.push_back({(int32_t)k, zone});
         }

@@ -256,9 +256,9 @@ void gridtool_synthetic_depths(GridBuild *grid) {
     size_t n = (size_t)nx * ny;
     std::vector<double> basin(n), cap(n);
     for (int y = 0; y < ny; y++) {
-        double lat = projection_lat_deg_at_row(y);
+        double lat = projection_lat_deg_at_row(y, grid->refine);
         for (int x = 0; x < nx; x++) {
-            double lon = projection_lon_deg_at_col(x);
+            double lon = projection_lon_deg_at_col(x, grid->refine);
             double b = PACIFIC_FLOOR_M, c = NO_CAP_M;
             for (const Region &r : g_synthetic_regions)
                 if (point_in_outline(r.outline, lat, lon)) b = r.basin_m;
@@ -268,8 +268,9 @@ void gridtool_synthetic_depths(GridBuild *grid) {
             cap[(size_t)y * nx + x] = c;
         }
     }
-    // About 50 km of smoothing at the default cell size, twice.
-    int r = std::max(1, std::min(10, std::min(nx, ny) / 8));
+    // About 50 km of smoothing at the default cell size, twice (as many kilometres on a
+    // refined grid).
+    int r = std::max(1, std::min(10 * (int)grid->refine, std::min(nx, ny) / 8));
     for (int pass = 0; pass < 2; pass++) {
         box_blur(basin, nx, ny, r);
         box_blur(cap, nx, ny, r);
@@ -277,15 +278,15 @@ void gridtool_synthetic_depths(GridBuild *grid) {
 
     std::vector<double> dist2 = land_distance_cells2(*grid);
     for (int y = 0; y < ny; y++) {
-        double lat = projection_lat_deg_at_row(y);
-        double km_per_cell = projection_cell_km_at_row(y);
+        double lat = projection_lat_deg_at_row(y, grid->refine);
+        double km_per_cell = projection_cell_km_at_row(y, grid->refine);
         for (int x = 0; x < nx; x++) {
             size_t k = (size_t)y * nx + x;
             if (grid->land[k]) {
                 grid->depth_m[k] = 0.0f;
                 continue;
             }
-            double lon = projection_lon_deg_at_col(x);
+            double lon = projection_lon_deg_at_col(x, grid->refine);
             double distance_km = std::sqrt(dist2[k]) * km_per_cell;
             double depth = coastal_profile_m(distance_km, basin[k]);
             depth = std::min(depth, cap[k]);
