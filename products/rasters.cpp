@@ -93,12 +93,15 @@ std::vector<float> arrival_values(const TsunamiGrid *grid, const TsunamiSim *sim
     return v;
 }
 
-// x and y in Mercator metres of a fractional column and row (cell centres at whole numbers).
-double mercator_x_m(double col) {
+// x and y in Mercator metres of a fractional column and row (cell centres at whole numbers)
+// of a grid refined refine times.
+double mercator_x_m(double col, uint32_t refine) {
+    col /= (double)refine;
     const double radius_m = PROJECTION_EARTH_RADIUS_KM * 1000.0;
     return radius_m * (PROJECTION_REF_LON_DEG * M_PI / 180.0) + (col - PROJECTION_REF_COL) * PROJECTION_CELL_KM_EQUATOR * 1000.0;
 }
-double mercator_y_m(double row) {
+double mercator_y_m(double row, uint32_t refine) {
+    row /= (double)refine;
     const double radius_m = PROJECTION_EARTH_RADIUS_KM * 1000.0;
     return radius_m * PROJECTION_REF_MERCATOR_Y + (row - PROJECTION_REF_ROW) * PROJECTION_CELL_KM_EQUATOR * 1000.0;
 }
@@ -116,8 +119,9 @@ bool write_geotiff(const std::filesystem::path &path, const TsunamiGrid *grid, c
         *error = "cannot write " + path.string() + ": " + gdal_reason("GTiff");
         return false;
     }
-    const double cell_m = PROJECTION_CELL_KM_EQUATOR * 1000.0;
-    double transform[6] = {mercator_x_m(-0.5), cell_m, 0.0, mercator_y_m(ny - 0.5), 0.0, -cell_m};
+    const double cell_m = PROJECTION_CELL_KM_EQUATOR * 1000.0 / (double)grid->refine;
+    double transform[6] = {mercator_x_m(-0.5, grid->refine), cell_m, 0.0, mercator_y_m(ny - 0.5, grid->refine), 0.0,
+                           -cell_m};
     bool ok = GDALSetGeoTransform(ds, transform) == CE_None;
     OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
     char *wkt = nullptr;

@@ -4,10 +4,12 @@
     scripts/validation_figures.py [BUILD_DIR]      (default: build)
 
 Runs BUILD_DIR/tsunami_validate (flat sea, Gaussian hump, slope, closed basin) and
-BUILD_DIR/tsunami_batch (the 2011 event at the DART buoys 21418 and 21413), writes the
-figures into docs/validation/ and replaces each table of docs/validation.md between its
-"<!-- begin NAME -->" and "<!-- end NAME -->" lines. Needs numpy and matplotlib (Debian
-python3-numpy, python3-matplotlib). Takes about a minute.
+BUILD_DIR/tsunami_batch (the 2011 event at the DART buoys 21418 and 21413, and on a grid
+of twice the resolution that scripts/make_default_grid.sh --refine 2 builds from the same
+data), writes the figures into docs/validation/ and replaces each table of
+docs/validation.md between its "<!-- begin NAME -->" and "<!-- end NAME -->" lines. Needs
+numpy and matplotlib (Debian python3-numpy, python3-matplotlib), and for the finer grid
+what make_default_grid.sh installs. Takes about two minutes.
 """
 import csv
 import os
@@ -143,6 +145,70 @@ def dart_section(work):
     return "\n".join(rows)
 
 
+# --- Convergence: the default grid against one of twice its resolution ----------------
+
+CONVERGENCE_BUOYS = ["21418", "21401", "21413", "21419"]
+
+
+def convergence_section(work):
+    fine = os.path.join(work, "grid_refine2.bin")
+    env = dict(os.environ, TSUNAMI_BUILD_DIR=BUILD)
+    subprocess.run([os.path.join(ROOT, "scripts", "make_default_grid.sh"), "--refine", "2", "--out", fine],
+                   check=True, env=env, stdout=subprocess.DEVNULL)
+    print("  scripts/make_default_grid.sh --refine 2 --out FINE.bin", file=sys.stderr)
+    gauges = os.path.join(ROOT, "data", "gauges", "dart_2011.csv")
+    quakeml = os.path.join(ROOT, "data", "examples", "tohoku_2011_usgs.xml")
+    variants = [("physical", []), ("physical, undamped", ["--height-decay", "off", "--coastal-absorption", "off"])]
+    results = {}
+    for label, extra in variants:
+        for grid_name, grid in (("default", GRID), ("refined", fine)):
+            out = os.path.join(work, "conv_%s_%d" % (grid_name, len(results)))
+            cmd = [os.path.join(BUILD, "tsunami_batch"), grid, "--quakeml", quakeml, *extra, "--hours", "4",
+                   "--quiet", "--gauges", gauges, "--out", out]
+            done = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+            wall = float(done.split(" s wall")[0].rsplit(" ", 1)[1])
+            results[(label, grid_name)] = {"dir": out, "wall_s": wall}
+            shown = [os.path.relpath(c, ROOT) if c.startswith(ROOT) else c for c in cmd[1:]]
+            print("  " + " ".join("FINE.bin" if c == fine else c for c in shown), file=sys.stderr)
+    rows = ["| buoy | run | onset min, default / refined (Δ) | first crest min (Δ) | crest m (ratio) |",
+            "|---|---|---|---|---|"]
+    fig, axes = plt.subplots(1, 2, figsize=(10, 4.0))
+    for buoy in CONVERGENCE_BUOYS:
+        for label, _ in variants:
+            a = first_crest(*series(os.path.join(results[(label, "default")]["dir"], "gauge_%s.csv" % buoy)),
+                            SKIP_S, from_start_level=True)
+            b = first_crest(*series(os.path.join(results[(label, "refined")]["dir"], "gauge_%s.csv" % buoy)),
+                            SKIP_S, from_start_level=True)
+            if a is None or b is None or a["onset_s"] is None or b["onset_s"] is None:
+                rows.append("| %s | %s | – | – | – |" % (buoy, label))
+                continue
+            rows.append("| %s | %s | %.1f / %.1f (%+.1f %%) | %.1f / %.1f (%+.1f %%) | %.2f / %.2f (%.3f) |" % (
+                buoy, label, a["onset_s"] / 60, b["onset_s"] / 60, 100 * (b["onset_s"] / a["onset_s"] - 1),
+                a["peak_s"] / 60, b["peak_s"] / 60, 100 * (b["peak_s"] / a["peak_s"] - 1),
+                a["peak_m"], b["peak_m"], b["peak_m"] / a["peak_m"]))
+    for ax, buoy in zip(axes, ["21418", "21413"]):
+        t_obs, e_obs = series(os.path.join(ROOT, "data", "dart", "dart_%s_2011.csv" % buoy))
+        ax.plot(t_obs / 60, e_obs, color="black", lw=2.0, label="observed (detided)")
+        for grid_name, style in (("default", "-"), ("refined", "--")):
+            t, e = series(os.path.join(results[("physical", grid_name)]["dir"], "gauge_%s.csv" % buoy))
+            keep = t >= SKIP_S
+            e = e - e[keep][0]
+            ax.plot(t[keep] / 60, e[keep], style, lw=1.3,
+                    label="USGS QuakeML, " + ("default grid" if grid_name == "default" else "grid refined twice"))
+        ax.set_xlim(15, 120 if buoy == "21418" else 180)
+        ax.set_xlabel("minutes after 05:46:24 UTC")
+        ax.set_title("DART %s" % buoy)
+        ax.grid(alpha=0.3)
+    axes[0].set_ylabel("sea level (m)")
+    axes[0].legend(fontsize=7, loc="upper right")
+    save(fig, "convergence.png")
+    wall = results[("physical", "default")]["wall_s"], results[("physical", "refined")]["wall_s"]
+    rows.append("")
+    rows.append("Four model hours took %.1f s on the default grid and %.1f s on the refined one (%.1f times as long)."
+                % (wall[0], wall[1], wall[1] / wall[0]))
+    return "\n".join(rows)
+
+
 # --- Theory cases (tsunami_validate) ---------------------------------------------------
 
 def speed_section(d):
@@ -265,7 +331,8 @@ def main():
         theory = os.path.join(work, "theory")
         subprocess.run([os.path.join(BUILD, "tsunami_validate"), theory], check=True)
         tables = {"speed": speed_section(theory), "hump": hump_section(theory), "slope": slope_section(theory),
-                  "basin": basin_section(theory), "dart": dart_section(work)}
+                  "basin": basin_section(theory), "dart": dart_section(work),
+                  "convergence": convergence_section(work)}
     replace_tables(tables)
     for name, table in tables.items():
         print("## %s\n%s\n" % (name, table))

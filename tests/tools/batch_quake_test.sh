@@ -79,5 +79,21 @@ done <<'CASES'
 1|--quakeml missing.xml|missing.xml: No such file
 CASES
 
+# --- A refined grid: an earthquake runs, cell sources are refused -----------------------
+# The default grid's cells read as a grid refined twice: the south-western quarter of the
+# area at twice the resolution (header: the refined magic, the same sizes, refinement 2).
+{ printf 'TSUNAMI_SIM_V2\0\0'; head -c 28 "$grid" | tail -c 12; printf '\2\0\0\0'; tail -c +29 "$grid"; } > refined.bin
+rc=$(run "$batch" refined.bin --info)
+[ "$rc" = 0 ] && grep -q '^refined: 2 cells per standard cell along each axis, steps of 7.5 s$' out.txt \
+    || fail "--info on a refined grid ($rc): $(cat out.txt err.txt)"
+rc=$(run "$batch" refined.bin --quake lat=33.0,lon=135.6,depth=15,mw=8.1,strike=250,dip=10,rake=90 --steps 2 --quiet)
+[ "$rc" = 0 ] || fail "earthquake on a refined grid exited $rc: $(cat err.txt)"
+for option in "--sources tohoku.csv" "--save-sources x.csv"; do
+    rc=$(run "$batch" refined.bin $option --quake lat=33.0,lon=135.6,depth=15,mw=8.1 --steps 1 --out refused --quiet)
+    [ "$rc" = 1 ] && grep -q "^tsunami_batch: ${option%% *} names cells of the standard grid, and refined.bin is refined 2 times" err.txt \
+        || fail "$option on a refined grid ($rc): $(cat err.txt)"
+    [ ! -e x.csv ] && [ ! -e refused/stations.csv ] || fail "$option on a refined grid wrote files"
+done
+
 [ "$failures" = 0 ] && echo "batch quake: all checks passed"
 exit "$failures"

@@ -260,6 +260,36 @@ TEST(GridtoolZones, NearestReferencePointAndReach) {
     }
 }
 
+// Twice the resolution over the same area: every standard cell centre is a refined cell
+// centre, so the relief sampled there is the same, and the file says how it is refined.
+TEST_F(GridtoolBuild, RefinedGridSamplesTheSameReliefAtTheStandardCentres) {
+    const std::filesystem::path standard = temp_path("standard.bin"), refined = temp_path("refined.bin");
+    const std::string nx = std::to_string(TEST_NX), ny = std::to_string(TEST_NY);
+    ASSERT_EQ(run_tool({"--bathymetry", raster_.string(), "--nx", nx, "--ny", ny, "--out", standard.string()}).code, 0);
+    const ToolRun r = run_tool({"--bathymetry", raster_.string(), "--refine", "2", "--nx", std::to_string(2 * TEST_NX - 1),
+                                "--ny", std::to_string(2 * TEST_NY - 1), "--out", refined.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    TsunamiGrid a = load_grid_data(standard.c_str()), b = load_grid_data(refined.c_str());
+    ASSERT_EQ(b.refine, 2u);
+    ASSERT_EQ(b.nx, 2 * TEST_NX - 1);
+    uint64_t compared = 0;
+    for (uint32_t y = 0; y < TEST_NY; y += 7)
+        for (uint32_t x = 0; x < TEST_NX; x += 5) {
+            const size_t i = (size_t)y * a.nx + x, j = (size_t)(2 * y) * b.nx + 2 * x;
+            if (a.base_land[i] || b.base_land[j]) continue;
+            ASSERT_EQ(a.depth_m[i], b.depth_m[j]) << x << "," << y;
+            compared++;
+        }
+    EXPECT_GT(compared, 1000u);
+    // Stations as far apart in kilometres: about as many on the longer coast of cells.
+    EXPECT_GT(b.station_count, a.station_count / 2);
+    EXPECT_LT(b.station_count, a.station_count * 3);
+    free_grid_data(&a);
+    free_grid_data(&b);
+    std::filesystem::remove(standard);
+    std::filesystem::remove(refined);
+}
+
 TEST_F(GridtoolBuild, CommandLineErrors) {
     std::string raster = raster_.string(), out = temp_path("never.bin").string();
     struct Case {
@@ -274,6 +304,8 @@ TEST_F(GridtoolBuild, CommandLineErrors) {
         {{"--out", out, "--synthetic-depths"}, 2, "--synthetic-depths needs --landmask FILE"},
         {{"--out", out, "--bathymetry", raster, "--nx", "10001"}, 2, "--nx needs a whole number from 1 to 10000"},
         {{"--out", out, "--bathymetry", raster, "--station-spacing", "abc"}, 2, "--station-spacing needs a number"},
+        {{"--out", out, "--bathymetry", raster, "--refine", "9"}, 2, "--refine needs a whole number from 1 to 8"},
+        {{"--out", out, "--bathymetry", raster, "--refine", "0"}, 2, "--refine needs a whole number from 1 to 8"},
         {{"--out", out, "--frobnicate"}, 2, "unknown option '--frobnicate'"},
         {{"--out", out, "--bathymetry", "/nonexistent/depth.nc"}, 1, "/nonexistent/depth.nc: No such file or directory"},
         {{"--out", out, "--bathymetry", raster, "--bathymetry-var", "depth"}, 1,

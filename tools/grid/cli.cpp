@@ -5,7 +5,6 @@
  */
 #include "tools/grid/gridtool.h"
 
-#include "core/grid_format.h"
 #include "core/projection.h"
 
 #include <cerrno>
@@ -50,7 +49,7 @@ const char *const g_gridtool_help =
     "                          (default 1): cells of 5.72096 / R km at the equator, the\n"
     "                          standard cell (x, y) at cell (R x, R y); the wave step\n"
     "                          then takes R steps of 15 / R s for every 15 s\n"
-    "  --station-spacing C     minimum distance between stations in cells (default 3;\n"
+    "  --station-spacing C     minimum distance between stations in cells (default 3 R;\n"
     "                          widened automatically to stay within --max-stations)\n"
     "  --max-stations N        at most N stations, boundary marker included (default 1030)\n"
     "  --zone-distance-km KM   no station farther than KM from a zone reference point\n"
@@ -192,8 +191,6 @@ int gridtool_main(int argc, char **argv) {
         return usage_error("--max-stations must be at least 2 with the boundary marker");
     if (o.nx == 0) o.nx = (PROJECTION_DEFAULT_NX - 1) * o.refine + 1;
     if (o.ny == 0) o.ny = (PROJECTION_DEFAULT_NY - 1) * o.refine + 1;
-    if (o.nx > GRID_FILE_MAX_SIDE || o.ny > GRID_FILE_MAX_SIDE)
-        return usage_error("the grid would have more than 10000 cells along a side");
     // Stations as far apart in kilometres as on the standard grid.
     if (!o.spacing_given) o.stations.spacing_cells *= o.refine;
     if (o.nx < 3) return usage_error("--nx must be at least 3 to leave room for coastal stations");
