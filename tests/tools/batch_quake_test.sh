@@ -86,10 +86,10 @@ CASES
 rc=$(run "$batch" refined.bin --info)
 [ "$rc" = 0 ] && grep -q '^refined: 2 cells per standard cell along each axis, steps of 7.5 s$' out.txt \
     || fail "--info on a refined grid ($rc): $(cat out.txt err.txt)"
-rc=$(run "$batch" refined.bin --quake lat=33.0,lon=135.6,depth=15,mw=8.1,strike=250,dip=10,rake=90 --steps 2 --quiet)
+rc=$(run "$batch" refined.bin --quake lat=32.8,lon=133.5,depth=15,mw=8.1,strike=250,dip=10,rake=90 --steps 2 --quiet)
 [ "$rc" = 0 ] || fail "earthquake on a refined grid exited $rc: $(cat err.txt)"
 for option in "--sources tohoku.csv" "--save-sources x.csv"; do
-    rc=$(run "$batch" refined.bin $option --quake lat=33.0,lon=135.6,depth=15,mw=8.1 --steps 1 --out refused --quiet)
+    rc=$(run "$batch" refined.bin $option --quake lat=32.8,lon=133.5,depth=15,mw=8.1 --steps 1 --out refused --quiet)
     [ "$rc" = 1 ] && grep -q "^tsunami_batch: ${option%% *} names cells of the standard grid, and refined.bin is refined 2 times" err.txt \
         || fail "$option on a refined grid ($rc): $(cat err.txt)"
     [ ! -e x.csv ] && [ ! -e refused/stations.csv ] || fail "$option on a refined grid wrote files"
