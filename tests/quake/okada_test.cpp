@@ -101,6 +101,43 @@ TEST(Okada, FarFieldIsThePointSourceAndDecays) {
     }
 }
 
+TEST(Okada, ShallowRectangleIsTheSumOfItsPointSources) {
+    // A long, shallow thrust like a great interface rupture (dip 10, 200 by 60 km, top
+    // 5 km deep), seen from beside it to well beyond its ends, where the point-source
+    // limit does not yet hold: the rectangle's closed form against Okada's point source
+    // summed over a 0.5 km mesh of the plane.
+    const double L = 200e3, W = 60e3, dip = 10, sd = std::sin(dip * M_PI / 180), cd = std::cos(dip * M_PI / 180);
+    const double d = 5e3 + W * sd;  // lower edge
+    const int nl = 400, nw = 120;
+    const struct {
+        double x, y;
+    } points[] = {{100e3, 120e3}, {100e3, 250e3}, {-80e3, 80e3}, {350e3, -60e3}, {100e3, -90e3}, {30e3, 400e3}};
+    for (const auto &pt : points) {
+        for (double rake : {90.0, 30.0}) {
+            const double ss = std::cos(rake * M_PI / 180), ds = std::sin(rake * M_PI / 180);
+            const OkadaDisplacement f = okada85_rectangle(pt.x, pt.y, d, dip, L, W, ss, ds);
+            double ux = 0.0, uy = 0.0, uz = 0.0;
+            const double cell = (L / nl) * (W / nw);
+            for (int i = 0; i < nl; i++) {
+                for (int j = 0; j < nw; j++) {
+                    const double xi = (i + 0.5) * L / nl, eta = (j + 0.5) * W / nw;
+                    const OkadaDisplacement p =
+                        okada85_point(pt.x - xi, pt.y - eta * cd, d - eta * sd, dip, ss * cell, ds * cell);
+                    ux += p.ux;
+                    uy += p.uy;
+                    uz += p.uz;
+                }
+            }
+            SCOPED_TRACE(testing::Message() << "x " << pt.x << " y " << pt.y << " rake " << rake);
+            const double size = std::max({std::fabs(f.ux), std::fabs(f.uy), std::fabs(f.uz)});
+            EXPECT_GT(size, 1e-3);
+            EXPECT_NEAR(f.ux, ux, size * 1e-3);
+            EXPECT_NEAR(f.uy, uy, size * 1e-3);
+            EXPECT_NEAR(f.uz, uz, size * 1e-3);
+        }
+    }
+}
+
 TEST(Okada, ThrustLiftsTheHangingWall) {
     // Rake 90 on a shallow fault: uplift over the fault, subsidence landward.
     const double L = 100e3, W = 50e3, dip = 15, d = 5e3 + W * std::sin(dip * M_PI / 180);
