@@ -93,7 +93,7 @@ bool quake_read_source(const QuakeRequest &request, uint32_t nx, uint32_t ny, Qu
         std::vector<Subfault> along;
         std::string bend_note;
         quake_rupture_along_trench(s, &along, &bend_note);
-        if (along.size() > 1 && quake_check_on_grid(nx, ny, along, &why)) {
+        if (along.size() > 1 && quake_check_on_grid(nx, ny, along, &why, refine)) {
             out->subfaults = along;
             out->note += (out->note.empty() ? "" : "; ") + bend_note;
         } else {

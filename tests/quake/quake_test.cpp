@@ -4,6 +4,7 @@
 #include "quake/plate_interfaces.h"
 #include "quake/quake.h"
 #include "quake/quakeml.h"
+#include "quake/request.h"
 
 #include "core/projection.h"
 #include "tests/common/test_grid.h"
@@ -225,6 +226,28 @@ TEST(QuakeRupture, OtherRupturesStayOneRectangle) {
         EXPECT_EQ(pieces[0].lat_deg, rect.lat_deg);
         EXPECT_EQ(pieces[0].length_km, rect.length_km);
         EXPECT_TRUE(note.empty()) << note;
+    }
+}
+
+TEST(QuakeRupture, StaysStraightWhereAPieceWouldLeaveTheGrid) {
+    // A grid whose northern edge is at 40 N holds the 2011 hypocentre but not the
+    // northern pieces (40.9 N): the rupture stays one rectangle, on a refined grid too.
+    QuakeRequest request;
+    request.input = QuakeInput::Point;
+    request.value = "lat=38.297,lon=142.373,depth=29,mw=9.1,strike=203,dip=10,rake=88";
+    for (uint32_t refine : {1u, 2u}) {
+        SCOPED_TRACE(refine);
+        const uint32_t nx = 850 * refine, full = 540 * refine;
+        const uint32_t short_ny = (uint32_t)projection_row_at_lat_deg(40.0, refine);
+        QuakeSource source;
+        std::string error;
+        ASSERT_TRUE(quake_read_source(request, nx, full, &source, &error, refine)) << error;
+        EXPECT_EQ(source.subfaults.size(), 15u);
+        ASSERT_TRUE(quake_read_source(request, nx, short_ny, &source, &error, refine)) << error;
+        ASSERT_EQ(source.subfaults.size(), 1u);
+        EXPECT_EQ(source.subfaults[0].lat_deg, 38.297);
+        EXPECT_TRUE(source.note.empty()) << source.note;
+        EXPECT_NEAR(source.length_km, std::pow(10.0, -2.477 + 0.585 * 9.1), 1e-9);
     }
 }
 
