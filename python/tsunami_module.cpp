@@ -628,6 +628,9 @@ western edge, on a Mercator raster. Create one with `load_grid`.
         .def_property_readonly("ny", [](const Grid &g) { return g.grid().ny; }, "int: number of rows (y).")
         .def_property_readonly("shape", [](const Grid &g) { return py::make_tuple(g.grid().ny, g.grid().nx); },
                                "tuple of int: ``(ny, nx)``, the shape of every per-cell array.")
+        .def_property_readonly("refine", [](const Grid &g) { return g.grid().refine; },
+                               "int: cells per standard cell along each axis (1, or R for a grid built with "
+                               "``tsunami_grid --refine R``).")
         .def_property_readonly("station_count", [](const Grid &g) { return g.grid().station_count; },
                                "int: coastal stations of the grid file (station number = index + 1).")
         .def_property_readonly("lat", [](const Grid &g) { return row_latitudes(g.grid()); },
@@ -684,7 +687,9 @@ western edge, on a Mercator raster. Create one with `load_grid`.
             "numpy.ndarray of uint8, shape (station_count,): 1 for stations in use.")
         .def("__repr__", [](const Grid &g) {
             return "<tsunami.Grid " + g.path() + ": " + std::to_string(g.grid().nx) + " x " +
-                   std::to_string(g.grid().ny) + " cells, " + std::to_string(g.grid().station_count) + " stations>";
+                   std::to_string(g.grid().ny) + " cells, " +
+                   (g.grid().refine > 1 ? "refined " + std::to_string(g.grid().refine) + " times, " : "") +
+                   std::to_string(g.grid().station_count) + " stations>";
         });
 
     m.def("load_grid", &load_grid, py::arg("path"), R"(Read a grid file.
