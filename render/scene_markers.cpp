@@ -155,19 +155,36 @@ static bool node_selected(const SceneNodeTuneView &v, size_t i) {
     return v.selected && i < v.selected_capacity && v.selected[i];
 }
 
+// Sources of more nodes than this are an earthquake's field or a loaded model rather
+// than hand-drawn points: their markers show only the nodes of at least
+// k_marked_fraction of the largest height. Okada's field reaches a millimetre a
+// thousand kilometres out, and a marker on every such cell would cover the map.
+constexpr size_t k_all_markers_up_to = 2000;
+constexpr float k_marked_fraction = 0.01f;
+
+static float smallest_marked_height_m() {
+    if (g_sources.count <= k_all_markers_up_to) return 0.0f;
+    float largest = 0.0f;
+    for (size_t i = 0; i < g_sources.count; i++) largest = std::fmax(largest, std::fabs(g_sources.items[i].height_m));
+    return k_marked_fraction * largest;
+}
+
 void draw_source_markers(PlatCanvas *canvas) {
     if (!g_show_source_markers || !g_sources.items) return;
     const SceneNodeTuneView tune = node_tune_view();
     const int h_plain = marker_half_size(3);
     const int h_primary = marker_half_size(5);
     const int h_selected = marker_half_size(4);
+    const float smallest_marked = smallest_marked_height_m();
 
     for (size_t i = 0; i < g_sources.count; i++) {
         const SourcePoint &p = g_sources.items[i];
         if (!cell_in_grid(p.grid_x, p.grid_y)) continue;   // kept in the list, shown nowhere
+        const bool selected = node_selected(tune, i);
+        if (!selected && std::fabs(p.height_m) < smallest_marked) continue;
         CellScreenRect r = grid_cell_screen_rect(p.grid_x, p.grid_y);
         const int cx = r.cx, cy = r.cy;
-        if (!node_selected(tune, i)) {
+        if (!selected) {
             uint32_t fill, outline;
             if (std::fabs(p.height_m) < 0.0005f) {
                 fill = 0x787878;

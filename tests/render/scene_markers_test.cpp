@@ -174,3 +174,27 @@ TEST(SourceMarkers, NodesOutsideTheGridAreNotDrawn) {
     source_list_free(&g_sources);
     g_show_source_markers = saved;
 }
+
+// An earthquake's field is a source node on nearly every sea cell: its markers show only
+// the nodes of at least 1 % of the largest height. A few hand-drawn nodes keep every
+// marker, however small.
+TEST(SourceMarkers, AFieldOfManyNodesMarksOnlyItsLargerHeights) {
+    RenderWorld w(100, 60);
+    w.install();
+    compute_viewport_for_client(1280, 760);
+    const int saved = g_show_source_markers;
+    g_show_source_markers = 1;
+    auto ellipses = [] {
+        FakeCanvas canvas(1280, 760, true);
+        draw_source_markers(&canvas);
+        return canvas.count_ops("ellipse");
+    };
+    source_list_append(&g_sources, 5, 5, 2.0f, 0);
+    source_list_append(&g_sources, 6, 5, 0.001f, 0);
+    EXPECT_EQ(ellipses(), 2);
+    for (int y = 0; y < 60; y++)
+        for (int x = 0; x < 100; x++) source_list_append(&g_sources, x, y, (x < 10 ? -0.05f : 0.001f), 0);
+    EXPECT_EQ(ellipses(), 1 + 10 * 60);   // the 2 m node and the 5 cm depression
+    source_list_free(&g_sources);
+    g_show_source_markers = saved;
+}
