@@ -180,7 +180,11 @@ bool write_fields_netcdf(const std::filesystem::path &path, const TsunamiGrid *g
 
     nc.text(NC_GLOBAL, "Conventions", "CF-1.8");
     nc.text(NC_GLOBAL, "title", "Tsunami scenario: depth, maximum wave, arrival time and final sea surface");
-    nc.text(NC_GLOBAL, "source", "tsunami_batch, linear long-wave model in steps of 15 s");
+    nc.text(NC_GLOBAL, "source", model_source_text(grid->refine).c_str());
+    if (grid->refine > 1 && nc.ok()) {
+        const int refine = (int)grid->refine;
+        nc.check(nc_put_att_int(nc.ncid, NC_GLOBAL, "grid_refinement", NC_INT, 1, &refine), "grid_refinement");
+    }
     // What the step did: a file without wave_speed comes from before the physical speed
     // became the default and used the specified one.
     nc.text(NC_GLOBAL, "wave_speed", wave_speed_mode_name(wave_speed_mode(&sim->settings)));

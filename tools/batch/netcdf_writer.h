@@ -85,6 +85,17 @@ inline bool nc_finish_atomic(const std::filesystem::path &path, AtomicFile *temp
     return true;
 }
 
+// The files' "source" attribute: the model and its step, which a refined grid divides.
+inline std::string model_source_text(uint32_t refine) {
+    if (refine <= 1) return "tsunami_batch, linear long-wave model in steps of 15 s";
+    char text[160];
+    snprintf(text, sizeof text,
+             "tsunami_batch, linear long-wave model in steps of %g s (%u to a model step of 15 s, on a grid "
+             "refined %u times)",
+             15.0 / refine, refine, refine);
+    return text;
+}
+
 // The grid's coordinates: Mercator easting and northing of every cell centre on the
 // sphere, in metres, the latitude of every row and the longitude of every column.
 struct GridAxes {

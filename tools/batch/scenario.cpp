@@ -38,6 +38,7 @@
 #include "tools/batch/deformation_netcdf.h"
 #include "tools/batch/fields_netcdf.h"
 #include "tools/batch/gauges_netcdf.h"
+#include "tools/batch/netcdf_writer.h"
 #include "tools/batch/map_figure.h"
 #include "tools/batch/out_dir.h"
 #include "tools/batch/progress.h"
@@ -435,7 +436,8 @@ bool write_gauge_outputs(const BatchScenario &s, const std::filesystem::path &di
     }
     std::string error;
     BatchLibraryLock library;
-    if (!write_gauges_netcdf(dir / "gauges.nc", &gauges, origin, &error)) {
+    const std::string source = model_source_text(s.state->grid.refine);
+    if (!write_gauges_netcdf(dir / "gauges.nc", &gauges, origin, &error, nullptr, source.c_str())) {
         fprintf(s.messages, "tsunami_batch: %s\n", error.c_str());
         return false;
     }

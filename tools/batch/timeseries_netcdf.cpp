@@ -41,7 +41,7 @@ bool write_timeseries_netcdf(const std::filesystem::path &path, const TsunamiGri
 
     StationSeriesTable table;
     table.title = "Tsunami scenario: recorded sea level at selected coastal stations";
-    table.source = "tsunami_batch, linear long-wave model in steps of 15 s";
+    table.source = model_source_text(grid->refine);
     table.eta.assign(n_station * n_time, TS_FILL_FLOAT);
     table.peak.assign(n_station * n_time, TS_FILL_FLOAT);
     for (size_t r = 0; r < n_station; r++) {
