@@ -81,13 +81,7 @@ bool write_gauges_netcdf(const std::filesystem::path &path, const GaugeSet *set,
     int var_cy = nc.def_var("cell_y", NC_INT, 1, &dim_gauge);
     nc.text(var_cy, "long_name", "grid row of the sampled cell (0 = southern edge)");
 
-    int var_time = nc.def_var("time", NC_INT, 1, &dim_time);
-    nc.text(var_time, "standard_name", "time");
-    nc.text(var_time, "long_name",
-            origin.set ? "time of the sample" : "model time since the start of the run (no calendar date)");
-    nc.text(var_time, "units", origin_time_cf_units(origin).c_str());
-    if (origin.set) nc.text(var_time, "calendar", "standard");
-    nc.text(var_time, "axis", "T");
+    const int var_time = nc_define_sample_time(nc, dim_time, origin);
 
     int var_eta = nc.def_var("eta", NC_FLOAT, 2, dims_gt);
     nc.text(var_eta, "standard_name", "sea_surface_height_above_mean_sea_level");

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/atomic_file.h"
+#include "core/origin_time.h"
 #include "core/projection.h"
 
 #include <netcdf.h>
@@ -83,6 +84,18 @@ inline bool nc_finish_atomic(const std::filesystem::path &path, AtomicFile *temp
         return false;
     }
     return true;
+}
+
+// The time axis of a file of recorded series: model seconds, or dates from the origin.
+inline int nc_define_sample_time(NcWriter &nc, int dim_time, const OriginTime &origin) {
+    int var_time = nc.def_var("time", NC_INT, 1, &dim_time);
+    nc.text(var_time, "standard_name", "time");
+    nc.text(var_time, "long_name",
+            origin.set ? "time of the sample" : "model time since the start of the run (no calendar date)");
+    nc.text(var_time, "units", origin_time_cf_units(origin).c_str());
+    if (origin.set) nc.text(var_time, "calendar", "standard");
+    nc.text(var_time, "axis", "T");
+    return var_time;
 }
 
 // The files' "source" attribute: the model and its step, which a refined grid divides.

@@ -110,13 +110,7 @@ bool write_station_series_netcdf(const std::filesystem::path &path, const Statio
     int var_zone_name = nc.def_var("zone_name", NC_STRING, 1, &dim_station);
     nc.text(var_zone_name, "long_name", "forecast zone name of the station");
 
-    int var_time = nc.def_var("time", NC_INT, 1, &dim_time);
-    nc.text(var_time, "standard_name", "time");
-    nc.text(var_time, "long_name",
-            origin.set ? "time of the sample" : "model time since the start of the run (no calendar date)");
-    nc.text(var_time, "units", origin_time_cf_units(origin).c_str());
-    if (origin.set) nc.text(var_time, "calendar", "standard");
-    nc.text(var_time, "axis", "T");
+    const int var_time = nc_define_sample_time(nc, dim_time, origin);
 
     int var_eta = nc.def_var("eta", NC_FLOAT, 2, dims_st);
     nc.text(var_eta, "long_name", "signed shoreline-equivalent sea level at the station");
