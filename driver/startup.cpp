@@ -116,9 +116,20 @@ bool driver_start_run(const StartupOptions &options, TsunamiGrid *grid, Scenario
     run->grid = grid;
     run->report_link = link;
 
-    // Coast overrides: the named file, else the search.
+    // Coast overrides: the named file, else the search. Their cells are the standard
+    // grid's, so a refined grid takes none.
     std::string status;
-    if (!options.coast_override.empty()) {
+    if (grid->refine > 1) {
+        if (!options.coast_override.empty()) {
+            const std::string why = "coast override files name cells of the standard grid; " +
+                                    options.coast_override + " cannot be applied to a grid refined " +
+                                    std::to_string(grid->refine) + " times";
+            free_grid_data(grid);
+            return fail(STARTUP_COAST_OVERRIDE_FAILED, why);
+        }
+        status = "Refined grid: no coast_override.csv looked for (its cells are the standard grid's). Generated "
+                 "mask only.";
+    } else if (!options.coast_override.empty()) {
         std::string why;
         if (!load_land_override_csv(grid, options.coast_override.c_str(), &why)) {
             free_grid_data(grid);

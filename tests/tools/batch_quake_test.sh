@@ -94,6 +94,10 @@ for option in "--sources tohoku.csv" "--save-sources x.csv"; do
         || fail "$option on a refined grid ($rc): $(cat err.txt)"
     [ ! -e x.csv ] && [ ! -e refused/stations.csv ] || fail "$option on a refined grid wrote files"
 done
+printf 'x,y,mode\n3,3,land\n' > overrides.csv
+rc=$(run "$batch" refined.bin --coast-override overrides.csv --steps 1 --quiet)
+[ "$rc" = 1 ] && grep -q "coast override files name cells of the standard grid; overrides.csv cannot be applied to a grid refined 2 times" err.txt \
+    || fail "--coast-override on a refined grid ($rc): $(cat err.txt)"
 
 [ "$failures" = 0 ] && echo "batch quake: all checks passed"
 exit "$failures"
