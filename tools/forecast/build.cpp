@@ -7,7 +7,7 @@
 #include "tools/forecast/common.h"
 #include "tools/forecast/forecast_tool.h"
 
-#include "tools/batch/scenario.h"
+#include "tools/batch/library_lock.h"
 
 #include "core/atomic_file.h"
 #include "core/input_file.h"
@@ -143,7 +143,7 @@ int forecast_build_main(const std::vector<std::string> &args, BuildShare *share)
         if (!unit_tiling_parse_size(a.value("--unit-size"), &tiling, &error)) return fail("--unit-size: " + error, 2);
         info.unit_size = a.value("--unit-size");
     }
-    info.wave_speed = a.value("--wave-speed", "specified");
+    info.wave_speed = a.value("--wave-speed", wave_speed_mode_name(WAVE_SPEED_DEFAULT));
     std::vector<UnitSource> units = unit_sources_tile(tiling);
     if (a.has("--ids")) {
         std::vector<int> ids;
