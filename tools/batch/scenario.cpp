@@ -45,7 +45,6 @@
 #include "tools/batch/raw_arrays.h"
 #include "tools/batch/timeseries_netcdf.h"
 
-#include <hdf5.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -639,35 +638,6 @@ void print_summary(const ScenarioRun &r, const ScenarioOutcome &run, const Quake
 }
 
 }  // namespace
-
-namespace {
-
-std::mutex g_library_lock;   // see BatchLibraryLock
-
-}  // namespace
-
-BatchLibraryLock::BatchLibraryLock() {
-    lock();
-}
-
-BatchLibraryLock::~BatchLibraryLock() {
-    if (held_) unlock();
-}
-
-void BatchLibraryLock::lock() {
-    g_library_lock.lock();
-    held_ = true;
-    thread_local bool quiet = false;
-    if (!quiet) {
-        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-        quiet = true;
-    }
-}
-
-void BatchLibraryLock::unlock() {
-    held_ = false;
-    g_library_lock.unlock();
-}
 
 FieldsProvenance batch_fields_provenance(const BatchOptions &options) {
     FieldsProvenance about;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/batch/library_lock.h"
 #include "tools/batch/options.h"
 #include "tools/batch/fields_netcdf.h"
 
@@ -76,26 +77,6 @@ struct ReportLink;
 const TsunamiGrid *batch_scenario_grid(const BatchScenario *s);
 ScenarioRun *batch_scenario_run(BatchScenario *s);
 ReportLink *batch_scenario_report_link(BatchScenario *s);
-// NetCDF (with HDF5 below it) and GMT keep state of their own that two threads must not
-// touch at once: every file the batch runner writes through them is written holding
-// this one process-wide lock, so scenarios side by side take turns there and only there.
-// Held while alive (from construction, or between lock and unlock).
-// HDF5 prints its error stack for every miss NetCDF makes on purpose (an attribute it
-// looks for) on any thread but the one NetCDF set up on; the first hold on each thread
-// turns that printing off there, as NetCDF does for its own thread.
-class BatchLibraryLock {
-public:
-    BatchLibraryLock();
-    ~BatchLibraryLock();
-    BatchLibraryLock(const BatchLibraryLock &) = delete;
-    BatchLibraryLock &operator=(const BatchLibraryLock &) = delete;
-    void lock();
-    void unlock();
-
-private:
-    bool held_ = false;
-};
-
 // fields.nc's account of what made it: the command line, the grid and the input files.
 FieldsProvenance batch_fields_provenance(const BatchOptions &options);
 
