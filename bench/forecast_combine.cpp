@@ -4,8 +4,9 @@
  *   combine_mw9    reading 16 unit files of 12 h every 60 s (809 stations, 4 gauges,
  *                  the default grid's size) and summing them with fractional delays,
  *                  the work of `tsunami_forecast combine` for the 2011 QuakeML
- *   weights_mw9    spreading that earthquake's 702 x 205 km rectangle over the
- *                  default table's unit sources
+ *   weights_mw9    spreading that earthquake's 702 x 205 km rupture, laid along the
+ *                  Japan Trench in 15 pieces as combine lays it, over the default
+ *                  table's unit sources
  * Counters: unit_files_per_s, and samples_per_s (station and gauge samples summed).
  *
  * The unit files are written once into a temporary directory by the database's own
@@ -120,7 +121,9 @@ void weights_mw9(benchmark::State &state) {
     s.length_km = 702;
     s.width_km = 205;
     s.slip_m = 13;
-    const std::vector<Subfault> subfaults = {s};
+    std::vector<Subfault> subfaults;
+    std::string note;
+    quake_rupture_along_trench(s, &subfaults, &note);
     size_t count = 0;
     for (auto _ : state) {
         double covered = 0.0;
@@ -129,6 +132,7 @@ void weights_mw9(benchmark::State &state) {
         benchmark::DoNotOptimize(covered);
     }
     state.counters["unit_sources"] = (double)count;
+    state.counters["pieces"] = (double)subfaults.size();
 }
 BENCHMARK(weights_mw9)->Unit(benchmark::kMillisecond);
 
