@@ -124,7 +124,7 @@ void open_quake_dialog(PlatWindow owner) {
         plat_raise_window(g_quake_dialog_hwnd);
         return;
     }
-    PlatWindow window = plat_create_window(plat_dialog_spec(QUAKE_DIALOG_CLASS, QUAKE_DIALOG_TITLE, QUAKE_DIALOG_W, QUAKE_DIALOG_H, owner), quake_dialog_wnd_proc);
+    PlatWindow window = plat_create_window(plat_dialog_window(QUAKE_DIALOG_CLASS, QUAKE_DIALOG_TITLE, QUAKE_DIALOG_W, QUAKE_DIALOG_H, owner), quake_dialog_wnd_proc);
     if (window == PLAT_NO_WINDOW) return;
     g_quake_dialog_hwnd = window;
     plat_show_window(window);

@@ -67,7 +67,7 @@ void open_zone_assign_window(PlatWindow owner, int first_station_i) {
     g_zone_assign_hwnd = PLAT_NO_WINDOW;
     g_zone_assign_station_i = first_station_i;
 
-    PlatWindow window = plat_create_window(plat_dialog_spec(ZONE_ASSIGN_WINDOW_CLASS, ZONE_ASSIGN_WINDOW_TITLE, ZONE_ASSIGN_WINDOW_W, ZONE_ASSIGN_WINDOW_H, owner), zone_assign_wnd_proc);
+    PlatWindow window = plat_create_window(plat_dialog_window(ZONE_ASSIGN_WINDOW_CLASS, ZONE_ASSIGN_WINDOW_TITLE, ZONE_ASSIGN_WINDOW_W, ZONE_ASSIGN_WINDOW_H, owner), zone_assign_wnd_proc);
     if (window == PLAT_NO_WINDOW) return;
     g_zone_assign_hwnd = window;
     plat_show_window(window);

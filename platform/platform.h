@@ -196,18 +196,19 @@ struct PlatWindowSpec {
     PlatWindow owner = PLAT_NO_WINDOW;
 };
 
-// A dialog's spec: fixed size, painted directly (no double buffer), owned by owner.
-inline PlatWindowSpec plat_dialog_spec(std::string class_name, std::string title, int width, int height,
-                                       PlatWindow owner) {
-    PlatWindowSpec spec;
-    spec.class_name = std::move(class_name);
-    spec.title = std::move(title);
-    spec.width = width;
-    spec.height = height;
-    spec.resizable = false;
-    spec.double_buffered_paint = false;
-    spec.owner = owner;
-    return spec;
+// The window a dialog opens in: fixed size, painted directly (no double buffer), owned
+// by owner.
+inline PlatWindowSpec plat_dialog_window(std::string class_name, std::string title, int width, int height,
+                                         PlatWindow owner) {
+    PlatWindowSpec window;
+    window.class_name = std::move(class_name);
+    window.title = std::move(title);
+    window.width = width;
+    window.height = height;
+    window.resizable = false;
+    window.double_buffered_paint = false;
+    window.owner = owner;
+    return window;
 }
 
 // Returns PLAT_NO_WINDOW on failure. Create is delivered before this returns.

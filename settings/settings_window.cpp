@@ -33,7 +33,7 @@ void open_settings_window(PlatWindow owner) {
     g_settings_owner = owner;
     g_settings_page = SettingsPage::Main;
 
-    PlatWindow window = plat_create_window(plat_dialog_spec(SETTINGS_WINDOW_CLASS, SETTINGS_WINDOW_TITLE, SETTINGS_WINDOW_W, SETTINGS_WINDOW_H, owner), settings_wnd_proc);
+    PlatWindow window = plat_create_window(plat_dialog_window(SETTINGS_WINDOW_CLASS, SETTINGS_WINDOW_TITLE, SETTINGS_WINDOW_W, SETTINGS_WINDOW_H, owner), settings_wnd_proc);
     if (window == PLAT_NO_WINDOW) return;
     plat_show_window(window);
     settings_refresh();
