@@ -16,7 +16,8 @@
 #include "forecast/combine.h"
 #include "forecast/database.h"
 #include "forecast/unit_sources.h"
-#include "quake/quake.h"
+#include "core/projection.h"
+#include "quake/request.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,20 +111,17 @@ BENCHMARK(combine_mw9)->Unit(benchmark::kMillisecond);
 
 void weights_mw9(benchmark::State &state) {
     const std::vector<UnitSource> units = unit_sources_tile(UnitTiling{});
-    // The 2011 QuakeML's rectangle (data/examples/tohoku_2011_usgs.xml).
-    Subfault s;
-    s.lat_deg = 38.297;
-    s.lon_deg = 142.373;
-    s.depth_km = 29;
-    s.strike_deg = 203;
-    s.dip_deg = 10;
-    s.rake_deg = 88;
-    s.length_km = 702;
-    s.width_km = 205;
-    s.slip_m = 13;
-    std::vector<Subfault> subfaults;
-    std::string note;
-    quake_rupture_along_trench(s, &subfaults, &note);
+    // The 2011 QuakeML event, read and laid out as combine reads it.
+    QuakeRequest request;
+    request.input = QuakeInput::Quakeml;
+    request.value = TSUNAMI_SOURCE_DIR "/data/examples/tohoku_2011_usgs.xml";
+    QuakeSource source;
+    std::string error;
+    if (!quake_read_source(request, PROJECTION_DEFAULT_NX, PROJECTION_DEFAULT_NY, &source, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::vector<Subfault> &subfaults = source.subfaults;
     size_t count = 0;
     for (auto _ : state) {
         double covered = 0.0;
