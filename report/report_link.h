@@ -89,32 +89,13 @@ extern ReportLink g_report_link;
 extern ObservationPoint (&g_qorva_observation_points)[QORVA_MAX_OBSERVATION_POINTS];
 extern int &g_qorva_observation_point_count;
 extern int &g_qorva_observation_points_loaded;
-extern int &g_qorva_observation_csv_station_no_col;
-extern int &g_qorva_observation_csv_zone_id_col;
 
 extern int32_t (&g_qorva_observation_arrival_s)[QORVA_MAX_OBSERVATION_POINTS];
-extern float (&g_qorva_observation_peak_m)[QORVA_MAX_OBSERVATION_POINTS];
-extern uint8_t (&g_qorva_observation_first_queued)[QORVA_MAX_OBSERVATION_POINTS];
-extern int32_t (&g_qorva_observation_last_queued_peak_dm)[QORVA_MAX_OBSERVATION_POINTS];
-extern int32_t (&g_qorva_observation_last_queued_live_dm)[QORVA_MAX_OBSERVATION_POINTS];
 extern std::vector<ObservationEvent> &g_qorva_observation_event_queue;
 extern int &g_qorva_observation_event_count;
 extern int &g_qorva_next_warning_check_h;
 
-extern int &g_qorva_realtime_active;
-extern uint64_t &g_qorva_realtime_start_ms;
-extern int &g_qorva_realtime_qpc_valid;
-extern int64_t &g_qorva_realtime_start_qpc;
-extern int64_t &g_qorva_realtime_qpc_freq;
 extern int &g_qorva_calc_start_delay_s;
 
 extern std::filesystem::path &g_qorva_outbox_path_buf;
 
-extern std::unique_ptr<int32_t[]> &g_qorva_wave_zone_map;
-extern uint64_t &g_qorva_wave_zone_map_cells;
-extern int32_t (&g_qorva_last_sent_observed_rank)[QORVA_ZONE_TABLE_SIZE];
-extern int32_t (&g_qorva_last_sent_observed_active)[QORVA_ZONE_TABLE_SIZE];
-extern int32_t (&g_qorva_last_sent_forecast_rank)[QORVA_ZONE_TABLE_SIZE];
-extern int32_t (&g_qorva_last_sent_forecast_active)[QORVA_ZONE_TABLE_SIZE];
-extern int32_t (&g_qorva_last_sent_forecast_arrival_5min_s)[QORVA_ZONE_TABLE_SIZE];
-extern int32_t (&g_qorva_last_sent_observed_arrival_5min_s)[QORVA_ZONE_TABLE_SIZE];
