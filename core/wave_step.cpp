@@ -149,5 +149,5 @@ void simulate_one_step(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
         simulate_one_step_plain(grid, sim, t);
         return;
     }
-    for (uint32_t k = 0; k < (sim->refine > 1 ? sim->refine : 1); k++) wave_step_fast(grid, sim, t);
+    for (uint32_t k = 0; k < sim->refine; k++) wave_step_fast(grid, sim, t);
 }

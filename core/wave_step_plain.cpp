@@ -74,5 +74,5 @@ static void plain_step(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
 
 void simulate_one_step_plain(const TsunamiGrid *grid, TsunamiSim *sim, int t) {
     if (!grid || !sim || !sim->eta || !sim->eta_prev || !sim->vel) return;
-    for (uint32_t k = 0; k < (sim->refine > 1 ? sim->refine : 1); k++) plain_step(grid, sim, t);
+    for (uint32_t k = 0; k < sim->refine; k++) plain_step(grid, sim, t);
 }

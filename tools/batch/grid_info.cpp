@@ -4,6 +4,7 @@
 #include "tools/batch/grid_info.h"
 
 #include "core/projection.h"
+#include "core/run.h"
 
 #include <cinttypes>
 
@@ -38,7 +39,7 @@ void print_grid_info(FILE *out, const char *data_file, const TsunamiGrid *grid) 
     fprintf(out, "grid: %" PRIu32 " x %" PRIu32 " cells (%" PRIu64 ")\n", grid->nx, grid->ny, c.cells);
     if (grid->refine > 1)
         fprintf(out, "refined: %" PRIu32 " cells per standard cell along each axis, steps of %g s\n", grid->refine,
-                15.0 / grid->refine);
+                (double)RUN_STEP_S / grid->refine);
     // Cell centres lie at whole rows and columns, so the edges are half a cell out.
     fprintf(out, "extent: %.3f to %.3f E, %.3f to %.3f N\n", projection_lon_deg_at_col(-0.5, grid->refine),
             projection_lon_deg_at_col(grid->nx - 0.5, grid->refine), projection_lat_deg_at_row(-0.5, grid->refine),

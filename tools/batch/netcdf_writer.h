@@ -11,6 +11,7 @@
 #include "core/atomic_file.h"
 #include "core/origin_time.h"
 #include "core/projection.h"
+#include "core/run.h"
 
 #include <netcdf.h>
 
@@ -105,7 +106,7 @@ inline std::string model_source_text(uint32_t refine) {
     snprintf(text, sizeof text,
              "tsunami_batch, linear long-wave model in steps of %g s (%u to a model step of 15 s, on a grid "
              "refined %u times)",
-             15.0 / refine, refine, refine);
+             (double)RUN_STEP_S / refine, refine, refine);
     return text;
 }
 

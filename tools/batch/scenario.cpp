@@ -620,7 +620,7 @@ ScenarioOutcome collect_outcome(const ScenarioRun &r, const RunTotals &totals) {
 void print_summary(const ScenarioRun &r, const ScenarioOutcome &run, const QuakeSource &quake) {
     // Grid cells are what another model of the same grid counts; the padded figure adds
     // the absorbing border the step also computes. A refined grid's step is several.
-    const double updates = (double)run.steps * (double)(r.sim.refine > 1 ? r.sim.refine : 1);
+    const double updates = (double)run.steps * (double)r.sim.refine;
     const double grid_updates = updates * (double)r.sim.grid_cells;
     const double padded_updates = updates * (double)r.sim.padded_cells;
     const double grid_rate = run.wall_s > 0.0 ? grid_updates / run.wall_s : 0.0;
